@@ -1,0 +1,127 @@
+#include "l10n/l10n.h"
+
+#include "l10n/applanguage.h"
+#include "store/preferences.h"
+
+#include <QFile>
+#include <QJsonDocument>
+#include <QJsonObject>
+#include <QLocale>
+
+namespace {
+QString resourcePath(const QString& code) { return QStringLiteral(":/translations/%1.json").arg(code); }
+const QString english = QStringLiteral("en");
+} // namespace
+
+L10n::L10n(const Preferences& preferences, QStringList systemUiLanguages, QString systemLocaleName,
+           QObject* parent)
+    : QObject(parent), m_preferences(preferences), m_systemUiLanguages(std::move(systemUiLanguages)),
+      m_systemLocaleName(std::move(systemLocaleName))
+{
+}
+
+QStringList L10n::defaultSystemUiLanguages() { return QLocale::system().uiLanguages(); }
+
+QString L10n::defaultSystemLocaleName() { return QLocale::system().bcp47Name(); }
+
+bool L10n::hasTable(const QString& code) { return !code.isEmpty() && QFile::exists(resourcePath(code)); }
+
+QHash<QString, QString> L10n::loadTable(const QString& code)
+{
+    QHash<QString, QString> result;
+    QFile file(resourcePath(code));
+    if (code.isEmpty() || !file.open(QIODevice::ReadOnly))
+        return result;
+    const QJsonObject object = QJsonDocument::fromJson(file.readAll()).object();
+    result.reserve(object.size());
+    for (auto it = object.begin(); it != object.end(); ++it)
+        result.insert(it.key(), it.value().toString());
+    return result;
+}
+
+const QHash<QString, QString>& L10n::table(const QString& code) const
+{
+    auto it = m_tables.find(code);
+    if (it == m_tables.end())
+        it = m_tables.insert(code, loadTable(code));
+    return *it;
+}
+
+QString L10n::effectiveLanguageCode() const
+{
+    const QString chosen = m_preferences.uiLanguage();
+    if (hasTable(chosen))
+        return chosen;
+    for (const QString& language : m_systemUiLanguages) {
+        const QString code = AppLanguage::matchingCode(language);
+        if (!code.isEmpty())
+            return code;
+    }
+    return english;
+}
+
+QString L10n::string(const QString& key) const
+{
+    const QString code = effectiveLanguageCode();
+    const auto& chosen = table(code);
+    auto it = chosen.constFind(key);
+    if (it != chosen.constEnd())
+        return *it;
+    // A table without the key shows the English text, in this desktop's English wording.
+    const auto& fallback = table(english);
+    it = fallback.constFind(key);
+    return it != fallback.constEnd() ? *it : key;
+}
+
+QString L10n::format(const QString& key, const QStringList& arguments) const
+{
+    return fillPlaceholders(string(key), arguments);
+}
+
+QString L10n::localeName() const
+{
+    const QString chosen = m_preferences.uiLanguage();
+    return chosen.isEmpty() ? m_systemLocaleName : chosen;
+}
+
+bool L10n::isRightToLeft() const
+{
+    const QString code = effectiveLanguageCode();
+    return code == u"ar" || code == u"ur";
+}
+
+QString fillPlaceholders(const QString& format, const QStringList& arguments)
+{
+    QString out;
+    out.reserve(format.size() + 16);
+    qsizetype next = 0;
+    for (qsizetype i = 0; i < format.size(); ++i) {
+        const QChar c = format.at(i);
+        if (c != u'%' || i + 1 >= format.size()) {
+            out.append(c);
+            continue;
+        }
+        const QChar d = format.at(i + 1);
+        if (d == u'%') {
+            out.append(u'%');
+            ++i;
+        } else if (d == u'@') {
+            out.append(arguments.value(next++));
+            ++i;
+        } else if (d.isDigit()) {
+            qsizetype j = i + 1;
+            int position = 0;
+            while (j < format.size() && format.at(j).isDigit())
+                position = position * 10 + format.at(j++).digitValue();
+            if (j + 1 < format.size() && format.at(j) == u'$' && format.at(j + 1) == u'@') {
+                out.append(arguments.value(position - 1));
+                i = j + 1;
+            } else {
+                out.append(c);
+            }
+        } else {
+            out.append(c);
+        }
+    }
+    return out;
+}

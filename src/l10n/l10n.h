@@ -1,0 +1,57 @@
+#pragma once
+
+#include <QHash>
+#include <QObject>
+#include <QStringList>
+
+class Preferences;
+
+// Looks every user-visible text up by its English text, in the chosen interface language or,
+// when none is chosen, in the first of the system's languages that has a table. Reads the
+// choice at every call, so a change shows at the next lookup.
+class L10n : public QObject
+{
+    Q_OBJECT
+public:
+    // The system's languages and locale are passed in so tests can fix them.
+    explicit L10n(const Preferences& preferences, QStringList systemUiLanguages = defaultSystemUiLanguages(),
+                  QString systemLocaleName = defaultSystemLocaleName(), QObject* parent = nullptr);
+
+    Q_INVOKABLE QString string(const QString& key) const;
+    // Fills "%@" (or positional "%1$@") placeholders in the looked-up text, in order.
+    QString format(const QString& key, const QStringList& arguments) const;
+    Q_INVOKABLE QString format(const QString& key, const QString& argument) const
+    {
+        return format(key, QStringList{argument});
+    }
+
+    // The locale used for formatting: the chosen language's, or the system's. A BCP 47 tag.
+    QString localeName() const;
+    QString systemLocaleName() const { return m_systemLocaleName; }
+    // The code of the table lookups use now; "" for the English texts.
+    QString effectiveLanguageCode() const;
+    bool isRightToLeft() const;
+
+    // Tells everything outside the panel that the language changed, once per change.
+    void postLanguageChanged() { Q_EMIT languageChanged(); }
+
+    static QStringList defaultSystemUiLanguages();
+    static QString defaultSystemLocaleName();
+    // The keys present in one compiled-in table; empty when there is none.
+    static QHash<QString, QString> loadTable(const QString& code);
+    static bool hasTable(const QString& code);
+
+Q_SIGNALS:
+    void languageChanged();
+
+private:
+    const QHash<QString, QString>& table(const QString& code) const;
+
+    const Preferences& m_preferences;
+    QStringList m_systemUiLanguages;
+    QString m_systemLocaleName;
+    mutable QHash<QString, QHash<QString, QString>> m_tables; // compiled-in, immutable
+};
+
+// Fills "%@", "%n$@" and "%%" in a format text.
+QString fillPlaceholders(const QString& format, const QStringList& arguments);

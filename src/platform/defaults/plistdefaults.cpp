@@ -1,0 +1,133 @@
+#include "plistdefaults.h"
+
+#include "plistformat.h"
+
+#include <QDateTime>
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
+#include <QSaveFile>
+
+#include <fcntl.h>
+#include <unistd.h>
+
+namespace {
+
+QString stamp() { return QDateTime::currentDateTime().toString(QStringLiteral("yyyyMMdd-HHmmss")); }
+
+// A rename is only durable once its folder is synced.
+void syncFolder(const QString& folder)
+{
+    const int fd = ::open(QFile::encodeName(folder).constData(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+    if (fd >= 0) {
+        ::fsync(fd);
+        ::close(fd);
+    }
+}
+
+bool writeAtomically(const QString& path, const QByteArray& bytes, QString* error)
+{
+    QDir().mkpath(QFileInfo(path).absolutePath());
+    QSaveFile file(path);
+    if (!file.open(QIODevice::WriteOnly) || file.write(bytes) != bytes.size() || !file.commit()) {
+        if (error)
+            *error = file.errorString();
+        file.cancelWriting();
+        return false;
+    }
+    syncFolder(QFileInfo(path).absolutePath());
+    return true;
+}
+
+} // namespace
+
+PlistDefaults::PlistDefaults(QString path, QObject* parent) : UserDefaults(parent), m_path(std::move(path))
+{
+    load();
+}
+
+QString PlistDefaults::defaultPath()
+{
+    QString base = qEnvironmentVariable("XDG_CONFIG_HOME");
+    if (base.isEmpty() || QDir::isRelativePath(base))
+        base = QDir::homePath() + QStringLiteral("/.config");
+    return base + QStringLiteral("/" BRISVALE_APP_ID "/defaults.plist");
+}
+
+QString PlistDefaults::sideFilePath(const QString& stem, const QString& suffix) const
+{
+    const QFileInfo info(m_path);
+    QString candidate = info.absolutePath() + u'/' + stem + QStringLiteral(".unreadable-") + stamp() + suffix;
+    for (int n = 2; QFile::exists(candidate); ++n)
+        candidate = info.absolutePath() + u'/' + stem + QStringLiteral(".unreadable-") + stamp() +
+                    QStringLiteral("-%1").arg(n) + suffix;
+    return candidate;
+}
+
+void PlistDefaults::load()
+{
+    QFile file(m_path);
+    if (!file.exists())
+        return;
+    if (!file.open(QIODevice::ReadOnly)) {
+        m_loadProblem = QStringLiteral("Cannot read %1: %2").arg(m_path, file.errorString());
+        return;
+    }
+    const PlistFormat::ReadResult result = PlistFormat::read(file.readAll());
+    file.close();
+    if (result.root) {
+        m_values = *result.root;
+        return;
+    }
+    // Nothing the user had is destroyed: the damaged file keeps its bytes under a new name.
+    const QString aside = sideFilePath(QFileInfo(m_path).fileName(), QString());
+    if (QFile::rename(m_path, aside)) {
+        m_setAsideFile = aside;
+        m_loadProblem = QStringLiteral("%1 could not be read (%2); it was moved to %3 and the defaults start empty.")
+                            .arg(m_path, result.error, aside);
+    } else {
+        m_loadProblem = QStringLiteral("%1 could not be read (%2) nor moved aside.").arg(m_path, result.error);
+    }
+}
+
+QVariant PlistDefaults::object(const QString& key) const { return m_values.value(key); }
+
+void PlistDefaults::setObject(const QString& key, const QVariant& value)
+{
+    m_values.insert(key, value);
+    write();
+    Q_EMIT changed(key);
+}
+
+void PlistDefaults::removeObject(const QString& key)
+{
+    if (m_values.remove(key) == 0)
+        return;
+    write();
+    Q_EMIT changed(key);
+}
+
+QString PlistDefaults::keepUnreadable(const QString& key)
+{
+    const auto it = m_values.constFind(key);
+    if (it == m_values.constEnd())
+        return QString();
+    const bool isData = it->typeId() == QMetaType::QByteArray;
+    const QString path = sideFilePath(key, isData ? QStringLiteral(".json") : QStringLiteral(".plist"));
+    const QByteArray bytes = isData ? it->toByteArray() : PlistFormat::write({{key, *it}});
+    QString error;
+    if (!writeAtomically(path, bytes, &error)) {
+        Q_EMIT writeFailed(error);
+        return QString();
+    }
+    return path;
+}
+
+bool PlistDefaults::write()
+{
+    QString error;
+    if (writeAtomically(m_path, PlistFormat::write(m_values), &error))
+        return true;
+    Q_EMIT writeFailed(error);
+    return false;
+}

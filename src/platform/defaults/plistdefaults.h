@@ -1,0 +1,42 @@
+#pragma once
+
+#include "store/userdefaults.h"
+
+#include <QVariantMap>
+
+// User defaults kept in one XML property list file, rewritten atomically on every change.
+class PlistDefaults final : public UserDefaults
+{
+    Q_OBJECT
+public:
+    // A file that cannot be parsed is moved aside (see setAsideFile) and the defaults start empty.
+    explicit PlistDefaults(QString path, QObject* parent = nullptr);
+
+    // $XDG_CONFIG_HOME/<app id>/defaults.plist, with ~/.config when the variable is unset.
+    static QString defaultPath();
+
+    QVariant object(const QString& key) const override;
+    void setObject(const QString& key, const QVariant& value) override;
+    void removeObject(const QString& key) override;
+    QString keepUnreadable(const QString& key) override;
+
+    QString path() const { return m_path; }
+    // Where an unreadable file was moved at load, or "".
+    QString setAsideFile() const { return m_setAsideFile; }
+    // What went wrong at load (unreadable file, unreadable folder), or "".
+    QString loadProblem() const { return m_loadProblem; }
+
+Q_SIGNALS:
+    // The file could not be written; the values stay in memory and the next change tries again.
+    void writeFailed(const QString& error);
+
+private:
+    void load();
+    bool write();
+    QString sideFilePath(const QString& stem, const QString& suffix) const;
+
+    QString m_path;
+    QVariantMap m_values;
+    QString m_setAsideFile;
+    QString m_loadProblem;
+};

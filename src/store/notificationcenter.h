@@ -1,0 +1,67 @@
+#pragma once
+
+#include <QList>
+#include <QString>
+#include <QVariantMap>
+
+#include <functional>
+
+struct NotificationAction
+{
+    QString identifier;
+    QString title;
+};
+
+struct NotificationCategory
+{
+    QString identifier;
+    QList<NotificationAction> actions;
+};
+
+// One alert to show once, triggerSeconds after it was added.
+struct NotificationRequest
+{
+    QString identifier;
+    QString title;
+    QString body;
+    QVariantMap userInfo;
+    QString categoryIdentifier; // "" for none
+    bool timeSensitive = false;
+    bool defaultSound = false;
+    double triggerSeconds = 0.0;
+};
+
+// The user's answer to a delivered alert.
+struct NotificationResponse
+{
+    static inline const QString defaultActionIdentifier = QStringLiteral("default");
+
+    QString actionIdentifier; // an action's identifier, or "default" for a click on the alert itself
+    QString requestIdentifier;
+    QVariantMap userInfo;
+};
+
+class NotificationCenterDelegate
+{
+public:
+    virtual ~NotificationCenterDelegate() = default;
+    // completion must be called exactly once.
+    virtual void didReceiveResponse(const NotificationResponse& response, std::function<void()> completion) = 0;
+};
+
+// The notification centre the store schedules its alerts with. Completions may run later than
+// the call that started them; callers must not assume they run before the call returns.
+class NotificationCenter
+{
+public:
+    virtual ~NotificationCenter() = default;
+
+    virtual void requestAuthorization(std::function<void(bool granted)> completion) = 0;
+    virtual void setCategories(const QList<NotificationCategory>& categories) = 0;
+    // Adding a request with the identifier of a pending one replaces it. error is "" on success.
+    virtual void add(const NotificationRequest& request, std::function<void(const QString& error)> completion) = 0;
+    // Identifiers that match nothing are ignored.
+    virtual void removePendingRequests(const QStringList& identifiers) = 0;
+    virtual void removeDeliveredNotifications(const QStringList& identifiers) = 0;
+    virtual void setDelegate(NotificationCenterDelegate* delegate) = 0;
+};

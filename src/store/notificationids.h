@@ -1,0 +1,25 @@
+#pragma once
+
+#include <QStringList>
+#include <QUuid>
+
+// Every identifier the alerts carry, made in one place.
+namespace NotificationIds {
+
+inline const QString category = QStringLiteral("zaved");
+inline const QString actionFiveMinutes = QStringLiteral("five");
+inline const QString actionHour = QStringLiteral("hour");
+inline const QString actionTomorrow = QStringLiteral("tomorrow");
+inline const QString userInfoEntryId = QStringLiteral("entryID");
+
+inline const QString advanceSuffix = QStringLiteral(".fiveMinutes");
+// Never added; removed wherever the advance request is removed.
+inline const QString retiredSuffix = QStringLiteral(".twoMinutes");
+
+QString dueRequest(const QUuid& entryId);
+QString advanceRequest(const QUuid& entryId);
+QString retiredRequest(const QUuid& entryId);
+// The due, advance and retired identifiers, in that order.
+QStringList allRequests(const QUuid& entryId);
+
+} // namespace NotificationIds

@@ -1,0 +1,45 @@
+#pragma once
+
+#include <QString>
+
+class UserDefaults;
+
+namespace PreferenceKeys {
+inline const QString entries = QStringLiteral("entries");
+inline const QString sync = QStringLiteral("sync");
+inline const QString reminderList = QStringLiteral("reminderList");
+inline const QString countdown = QStringLiteral("countdown");
+inline const QString dragScale = QStringLiteral("dragScale");
+inline const QString advanceAlert = QStringLiteral("advanceAlert");
+inline const QString uiLanguage = QStringLiteral("uiLanguage");
+inline const QString appearance = QStringLiteral("reminder.appearance");
+} // namespace PreferenceKeys
+
+// The settings as their readers see them: each applies its own fallback to an absent or
+// mistyped value, and nothing here writes a default back.
+class Preferences
+{
+public:
+    explicit Preferences(UserDefaults& defaults) : m_defaults(defaults) {}
+
+    bool sync() const;            // the store's Boolean conversion; absent gives false
+    QString reminderList() const; // absent gives ""
+    bool countdown() const;       // only a stored false turns it off
+    double dragScale() const;     // a number, or 1.0
+    bool advanceAlert() const;    // only a stored false turns it off
+    QString uiLanguage() const;   // absent gives ""
+    QString appearance() const;   // "automatic", "light" or "dark"
+
+    void setSync(bool on);
+    void setReminderList(const QString& calendarId);
+    void setCountdown(bool on);
+    void setDragScale(double scale);
+    void setAdvanceAlert(bool on);
+    void setUiLanguage(const QString& code);
+    void setAppearance(const QString& appearance);
+
+    UserDefaults& defaults() const { return m_defaults; }
+
+private:
+    UserDefaults& m_defaults;
+};

@@ -1,0 +1,68 @@
+#include "l10n/l10n.h"
+#include "store/clock.h"
+#include "store/notificationcenter.h"
+#include "store/notificationids.h"
+#include "store/timers.h"
+
+#include <QPointer>
+
+#include <algorithm>
+
+namespace {
+constexpr double advanceLeadSeconds = 300.0;
+}
+
+void Timers::schedule(const Entry& entry)
+{
+    const double interval = entry.due - m_clock.now();
+    m_center.removePendingRequests(
+        {NotificationIds::retiredRequest(entry.id), NotificationIds::advanceRequest(entry.id)});
+    if (m_preferences.advanceAlert() && interval > advanceLeadSeconds)
+        postRequest(entry, NotificationIds::advanceRequest(entry.id), true, interval - advanceLeadSeconds);
+    if (interval > 0)
+        postRequest(entry, NotificationIds::dueRequest(entry.id), false, std::max(interval, 1.0));
+    else
+        m_center.removePendingRequests({NotificationIds::dueRequest(entry.id)});
+}
+
+void Timers::postRequest(const Entry& entry, const QString& identifier, bool advance, double seconds)
+{
+    NotificationRequest request;
+    request.identifier = identifier;
+    request.title = m_l10n.string(advance ? QStringLiteral("Reminder in 5 minutes") : QStringLiteral("Reminder"));
+    request.body = entry.title.isEmpty() ? m_l10n.string(QStringLiteral("Timer")) : entry.title;
+    request.userInfo = {{NotificationIds::userInfoEntryId, entry.idText()}};
+    request.timeSensitive = true;
+    request.defaultSound = true;
+    if (!advance)
+        request.categoryIdentifier = NotificationIds::category;
+    request.triggerSeconds = seconds;
+
+    QPointer<Timers> self(this);
+    m_center.add(request, [self](const QString& error) {
+        if (!error.isEmpty() && self)
+            self->setMessage(error);
+    });
+}
+
+void Timers::rescheduleActive(bool removeAdvance)
+{
+    QStringList identifiers;
+    for (const Entry& entry : std::as_const(m_items)) {
+        if (removeAdvance)
+            identifiers.append(NotificationIds::advanceRequest(entry.id));
+        identifiers.append(NotificationIds::retiredRequest(entry.id));
+    }
+    m_center.removePendingRequests(identifiers);
+    const Moment now = m_clock.now();
+    // schedule() never changes the list, so iterating a copy is only for safety against callers.
+    const EntryList entries = m_items;
+    for (const Entry& entry : entries) {
+        if (!entry.completed && entry.due > now)
+            schedule(entry);
+    }
+}
+
+void Timers::resetSchedules() { rescheduleActive(true); }
+
+void Timers::restoreSchedules() { rescheduleActive(false); }

@@ -1,0 +1,130 @@
+#include "store/timers.h"
+
+#include "store/clock.h"
+#include "store/entrylistcodec.h"
+#include "store/notificationcenter.h"
+#include "store/notificationids.h"
+#include "store/userdefaults.h"
+
+#include <cmath>
+
+Timers::Timers(UserDefaults& defaults, NotificationCenter& center, const L10n& l10n, const Clock& clock,
+               QObject* parent)
+    : QObject(parent), m_defaults(defaults), m_preferences(defaults), m_center(center), m_l10n(l10n),
+      m_clock(clock), m_syncing(m_preferences.sync())
+{
+    load();
+}
+
+void Timers::load()
+{
+    const QVariant stored = m_defaults.object(PreferenceKeys::entries);
+    if (!stored.isValid())
+        return;
+    if (stored.typeId() == QMetaType::QByteArray) {
+        if (std::optional<EntryList> decoded = EntryListCodec::decode(stored.toByteArray())) {
+            m_items = std::move(*decoded);
+            return;
+        }
+    }
+    // The list starts empty as if nothing were stored, but the stored value is kept aside first,
+    // since the next save replaces it.
+    m_unreadableListCopy = m_defaults.keepUnreadable(PreferenceKeys::entries);
+}
+
+void Timers::setMessage(const QString& message)
+{
+    m_message = message;
+    Q_EMIT messageChanged();
+}
+
+void Timers::setSyncing(bool syncing)
+{
+    m_syncing = syncing;
+    Q_EMIT syncingChanged();
+}
+
+qsizetype Timers::indexOf(const QUuid& id) const
+{
+    for (qsizetype i = 0; i < m_items.size(); ++i) {
+        if (m_items.at(i).id == id)
+            return i;
+    }
+    return -1;
+}
+
+std::optional<Entry> Timers::entry(const QUuid& id) const
+{
+    const qsizetype i = indexOf(id);
+    return i < 0 ? std::nullopt : std::optional<Entry>(m_items.at(i));
+}
+
+Entry Timers::add(const QString& title, double duration, std::optional<Moment> due)
+{
+    Entry entry;
+    entry.id = QUuid::createUuid();
+    entry.title = title;
+    entry.duration = duration;
+    entry.due = due ? *due : m_clock.now() + duration;
+    m_items.append(entry);
+    Q_EMIT itemsChanged();
+    save();
+    schedule(entry);
+    mirror(entry.id);
+    return entry;
+}
+
+void Timers::rename(const QUuid& id, const QString& text)
+{
+    const qsizetype i = indexOf(id);
+    if (i < 0)
+        return;
+    m_items[i].title = text.trimmed();
+    Q_EMIT itemsChanged();
+    save();
+    if (!m_items.at(i).completed)
+        schedule(m_items.at(i));
+    mirror(id);
+}
+
+void Timers::remove(const QSet<QUuid>& ids)
+{
+    QStringList identifiers;
+    for (const Entry& entry : std::as_const(m_items)) {
+        if (ids.contains(entry.id))
+            identifiers += NotificationIds::allRequests(entry.id);
+    }
+    m_center.removePendingRequests(identifiers);
+    m_center.removeDeliveredNotifications(identifiers);
+    removeMirroredReminders(ids);
+    const qsizetype removed = m_items.removeIf([&ids](const Entry& entry) { return ids.contains(entry.id); });
+    if (removed > 0)
+        Q_EMIT itemsChanged();
+    save();
+}
+
+void Timers::save()
+{
+    // A moment that is not a number cannot be written as JSON: keep the previous stored list.
+    for (const Entry& entry : std::as_const(m_items)) {
+        if (!std::isfinite(entry.duration) || !std::isfinite(entry.due.referenceSeconds()))
+            return;
+    }
+    m_defaults.setObject(PreferenceKeys::entries, EntryListCodec::encode(m_items));
+}
+
+void Timers::completeExpired()
+{
+    const Moment now = m_clock.now();
+    bool changed = false;
+    for (Entry& entry : m_items) {
+        if (!entry.completed && entry.due <= now) {
+            entry.completed = true;
+            changed = true;
+        }
+    }
+    if (!changed)
+        return;
+    Q_EMIT itemsChanged();
+    save();
+}
