@@ -1,0 +1,48 @@
+#pragma once
+
+#include "menubar/durationtexts.h"
+#include "store/timers.h"
+
+#include <QObject>
+#include <QTimer>
+
+#include <optional>
+
+class Clock;
+class L10n;
+class NotificationCenter;
+class UserDefaults;
+
+// The hub of the running app: owns the store and the one-second clock, and wires the desktop's
+// services to them. Lives for the whole process.
+class Delegate : public QObject
+{
+    Q_OBJECT
+public:
+    Delegate(UserDefaults& defaults, NotificationCenter& center, L10n& l10n, const Clock& clock,
+             QObject* parent = nullptr);
+
+    // The start-up sequence, once the event loop is about to run.
+    void applicationDidFinishLaunching();
+
+    // Expires what is due and works out the countdown beside the bell; redraws only on a change.
+    void refreshCountdownLabel();
+    std::optional<QString> currentCountdownLabel() const { return m_currentCountdownLabel; }
+
+    Timers& store() { return m_store; }
+    bool clockRunning() const { return m_clock.isActive(); }
+
+Q_SIGNALS:
+    // The bell should show this countdown, or the plain bell when there is none.
+    void countdownLabelChanged(const std::optional<QString>& label);
+
+private:
+    void updateClockRunning();
+
+    L10n& m_l10n;
+    const Clock& m_time;
+    Timers m_store;
+    DurationTexts m_durationTexts;
+    QTimer m_clock;
+    std::optional<QString> m_currentCountdownLabel;
+};

@@ -1,0 +1,83 @@
+#include "delegate.h"
+#include "singleinstance.h"
+
+#include "l10n/l10n.h"
+#include "plistdefaults.h"
+#include "store/clock.h"
+#include "store/preferences.h"
+
+#include <QGuiApplication>
+#include <QSocketNotifier>
+
+#include <csignal>
+#include <cstdio>
+#include <sys/socket.h>
+#include <unistd.h>
+
+namespace {
+
+int signalPipe[2] = {-1, -1};
+
+void onTerminationSignal(int)
+{
+    const char byte = 1;
+    [[maybe_unused]] const auto written = ::write(signalPipe[1], &byte, 1);
+}
+
+// SIGTERM and SIGINT end the event loop, so everything is saved and closed in order.
+void quitOnTerminationSignals(QCoreApplication& app)
+{
+    if (::socketpair(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0, signalPipe) != 0)
+        return;
+    auto* notifier = new QSocketNotifier(signalPipe[0], QSocketNotifier::Read, &app);
+    QObject::connect(notifier, &QSocketNotifier::activated, &app, [&app] {
+        char byte = 0;
+        [[maybe_unused]] const auto n = ::read(signalPipe[0], &byte, 1);
+        app.quit();
+    });
+    struct sigaction action = {};
+    action.sa_handler = onTerminationSignal;
+    sigemptyset(&action.sa_mask);
+    action.sa_flags = SA_RESTART;
+    sigaction(SIGTERM, &action, nullptr);
+    sigaction(SIGINT, &action, nullptr);
+}
+
+} // namespace
+
+int main(int argc, char** argv)
+{
+    QGuiApplication::setDesktopFileName(QStringLiteral(BRISVALE_APP_ID));
+    QGuiApplication app(argc, argv);
+    QGuiApplication::setApplicationName(QStringLiteral(BRISVALE_APP_ID));
+    QGuiApplication::setApplicationDisplayName(QStringLiteral("Brisvale Reminder"));
+    QGuiApplication::setQuitOnLastWindowClosed(false);
+
+    SingleInstance instance;
+    if (!instance.becomePrimary()) {
+        if (instance.sendToPrimary("activate"))
+            return 0;
+        std::fprintf(stderr, "brisvale-reminder: another instance holds %s but does not answer.\n",
+                     qPrintable(instance.lockPath()));
+        return 1;
+    }
+    quitOnTerminationSignals(app);
+
+    PlistDefaults defaults(PlistDefaults::defaultPath());
+    if (!defaults.loadProblem().isEmpty())
+        std::fprintf(stderr, "brisvale-reminder: %s\n", qPrintable(defaults.loadProblem()));
+    Preferences preferences(defaults);
+    L10n l10n(preferences);
+    SystemClock clock;
+    // APP-WIRING: the desktop notification centre
+    Delegate delegate(defaults, center, l10n, clock);
+    QObject::connect(&defaults, &PlistDefaults::writeFailed, &delegate.store(), &Timers::setMessage);
+    if (!delegate.store().unreadableListCopy().isEmpty())
+        std::fprintf(stderr, "brisvale-reminder: the stored list could not be read; its bytes were kept in %s\n",
+                     qPrintable(delegate.store().unreadableListCopy()));
+
+    delegate.applicationDidFinishLaunching();
+    const int status = app.exec();
+    delegate.store().save();
+    return status;
+}
