@@ -1,11 +1,12 @@
 #pragma once
 
 #include "menubar/durationtexts.h"
+#include "notificationbridge.h"
+#include "notificationresponses.h"
 #include "store/timers.h"
 
 #include <QObject>
 #include <QTimer>
-
 #include <optional>
 
 class Clock;
@@ -29,19 +30,30 @@ public:
     void refreshCountdownLabel();
     std::optional<QString> currentCountdownLabel() const { return m_currentCountdownLabel; }
 
+    // An answer to an alert, handed over by the bridge on the main thread: a snooze makes a new
+    // timer, a click asks for the panel.
+    void handleNotificationAction(const QString& entryIdText, const QString& actionIdentifier);
+
     Timers& store() { return m_store; }
     bool clockRunning() const { return m_clock.isActive(); }
 
 Q_SIGNALS:
     // The bell should show this countdown, or the plain bell when there is none.
     void countdownLabelChanged(const std::optional<QString>& label);
+    // A click on an alert: the panel should open under the bell with its reminders page.
+    void panelRequested();
 
 private:
     void updateClockRunning();
+    void applyLanguage();
+    void prepareReminderServices();
 
     L10n& m_l10n;
     const Clock& m_time;
     Timers m_store;
+    NotificationBridge m_notificationBridge;
+    NotificationResponses m_responses;
+    bool m_reminderServicesPrepared = false;
     DurationTexts m_durationTexts;
     QTimer m_clock;
     std::optional<QString> m_currentCountdownLabel;
