@@ -47,11 +47,11 @@ FreedesktopNotificationCenter::FreedesktopNotificationCenter(const Clock& clock,
     connect(&m_timer, &WallClockTimer::fired, this, &FreedesktopNotificationCenter::deliverDue);
     connect(&m_ownerWatcher, &QDBusServiceWatcher::serviceOwnerChanged, this,
             [this](const QString&, const QString&, const QString& owner) { onOwnerChanged(owner); });
-    // Answers are taken only from the name's owner; the handlers check the sender once more,
-    // since the owner can change while a signal is on its way.
-    m_bus.connect(serviceName, objectPath, interfaceName, QStringLiteral("ActionInvoked"), this,
+    // Any client may send these signals; the handlers take them only from the name's current
+    // owner, and only about notifications it gave us.
+    m_bus.connect(QString(), objectPath, interfaceName, QStringLiteral("ActionInvoked"), this,
                   SLOT(onActionInvoked(QDBusMessage)));
-    m_bus.connect(serviceName, objectPath, interfaceName, QStringLiteral("NotificationClosed"), this,
+    m_bus.connect(QString(), objectPath, interfaceName, QStringLiteral("NotificationClosed"), this,
                   SLOT(onNotificationClosed(QDBusMessage)));
     lookUpOwner();
 
