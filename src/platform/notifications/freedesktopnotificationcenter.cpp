@@ -6,6 +6,7 @@
 #include <QDBusPendingCallWatcher>
 #include <QDir>
 #include <cmath>
+#include <utility>
 
 namespace {
 
@@ -63,7 +64,11 @@ FreedesktopNotificationCenter::FreedesktopNotificationCenter(const Clock& clock,
     rearm();
 }
 
-FreedesktopNotificationCenter::~FreedesktopNotificationCenter() = default;
+FreedesktopNotificationCenter::~FreedesktopNotificationCenter()
+{
+    if (m_saveQueued)
+        writeFile();
+}
 
 QString FreedesktopNotificationCenter::defaultStateDirectory()
 {
@@ -88,18 +93,21 @@ void FreedesktopNotificationCenter::setCategories(const QList<NotificationCatego
 void FreedesktopNotificationCenter::add(const NotificationRequest& request,
                                         std::function<void(const QString& error)> completion)
 {
-    QString error;
     if (!std::isfinite(request.triggerSeconds)) {
-        error = QStringLiteral("The alert has no valid time.");
-    } else {
-        m_pending.add(request);
-        // An answer for the replaced alert's Notify must not bring it back.
-        m_sending.remove(request.identifier);
-        save(&error);
-        rearm();
+        QMetaObject::invokeMethod(
+            this,
+            [completion = std::move(completion)] {
+                completion(QStringLiteral("The alert has no valid time."));
+            },
+            Qt::QueuedConnection);
+        return;
     }
-    QMetaObject::invokeMethod(
-        this, [completion = std::move(completion), error] { completion(error); }, Qt::QueuedConnection);
+    m_pending.add(request);
+    // An answer for the replaced alert's Notify must not bring it back.
+    m_sending.remove(request.identifier);
+    rearm();
+    // Completes once the alert is on disk, since only then does it outlive the process.
+    save(std::move(completion));
 }
 
 void FreedesktopNotificationCenter::removePendingRequests(const QStringList& identifiers)
@@ -129,15 +137,33 @@ void FreedesktopNotificationCenter::removeDeliveredNotifications(const QStringLi
     }
 }
 
-void FreedesktopNotificationCenter::save(QString* error)
+void FreedesktopNotificationCenter::save(std::function<void(const QString& error)> then)
 {
-    QString problem;
-    if (m_file.save(m_pending.alerts(), &problem))
+    if (then)
+        m_afterSave.append(std::move(then));
+    if (m_saveQueued)
         return;
-    if (error)
-        *error = problem;
-    else
-        qWarning("brisvale-reminder: pending alerts: %s", qPrintable(problem));
+    // One synced write for all the changes of this turn of the event loop: a store operation
+    // makes several, and each write waits for the disk.
+    m_saveQueued = true;
+    QMetaObject::invokeMethod(this, &FreedesktopNotificationCenter::writeFile, Qt::QueuedConnection);
+}
+
+void FreedesktopNotificationCenter::writeFile()
+{
+    m_saveQueued = false;
+    QList<PendingAlert> alerts = m_pending.alerts();
+    for (const Sending& sending : std::as_const(m_sending)) {
+        if (!m_pending.contains(sending.alert.request.identifier))
+            alerts.append(sending.alert);
+    }
+    QString error;
+    m_file.save(alerts, &error);
+    const QList<std::function<void(const QString&)>> waiting = std::exchange(m_afterSave, {});
+    if (waiting.isEmpty() && !error.isEmpty())
+        qWarning("brisvale-reminder: pending alerts: %s", qPrintable(error));
+    for (const auto& then : waiting)
+        then(error);
 }
 
 void FreedesktopNotificationCenter::rearm()
@@ -170,9 +196,9 @@ void FreedesktopNotificationCenter::deliverDue()
         });
         return;
     }
-    const QList<PendingAlert> due = m_pending.takeDue();
-    save();
-    for (const PendingAlert& alert : due)
+    // The file keeps a sent alert until the server has answered (onSendFinished), which also
+    // keeps the synced write off the way from the moment to the server.
+    for (const PendingAlert& alert : m_pending.takeDue())
         send(alert);
     rearm();
 }
@@ -216,7 +242,7 @@ void FreedesktopNotificationCenter::send(const PendingAlert& alert)
          << hints << serverDefaultTimeout;
 
     const quint64 serial = m_nextSerial++;
-    m_sending.insert(request.identifier, serial);
+    m_sending.insert(request.identifier, {serial, alert});
     onReply(m_bus, call, this, [this, alert, serial, actionKeys](const QDBusMessage& reply) {
         onSendFinished(alert, serial, actionKeys, reply);
     });
@@ -227,7 +253,8 @@ void FreedesktopNotificationCenter::onSendFinished(const PendingAlert& alert, qu
 {
     const QString& identifier = alert.request.identifier;
     // Not removed nor replaced while the call was out.
-    const bool stillWanted = m_sending.value(identifier) == serial;
+    const auto sending = m_sending.constFind(identifier);
+    const bool stillWanted = sending != m_sending.cend() && sending->serial == serial;
     if (stillWanted)
         m_sending.remove(identifier);
 
@@ -235,12 +262,12 @@ void FreedesktopNotificationCenter::onSendFinished(const PendingAlert& alert, qu
         if (!isNoServer(reply.errorName())) {
             qWarning("brisvale-reminder: the notification server did not show alert %s: %s",
                      qPrintable(identifier), qPrintable(reply.errorMessage()));
+            save();
             return;
         }
-        if (stillWanted && !m_pending.contains(identifier)) {
+        if (stillWanted && !m_pending.contains(identifier))
             m_pending.restore(alert);
-            save();
-        }
+        save();
         m_capabilities.reset();
         if (m_owner.isEmpty())
             m_waitingForServer = true;
@@ -252,6 +279,7 @@ void FreedesktopNotificationCenter::onSendFinished(const PendingAlert& alert, qu
     if (id.typeId() != QMetaType::UInt || id.toUInt() == 0) {
         qWarning("brisvale-reminder: the notification server answered alert %s without an id",
                  qPrintable(identifier));
+        save();
         return;
     }
     const uint serverId = id.toUInt();
@@ -261,6 +289,7 @@ void FreedesktopNotificationCenter::onSendFinished(const PendingAlert& alert, qu
         m_shown.remove(serverId);
     }
     Q_EMIT delivered(identifier, serverId);
+    save();
 }
 
 void FreedesktopNotificationCenter::queryCapabilities(std::function<void(bool answered)> done)

@@ -66,7 +66,9 @@ private:
         QString server;         // unique bus name of the server that gave the id
     };
 
-    void save(QString* error = nullptr);
+    // Writes the file soon, once for all changes made until then; then gets the error, or "".
+    void save(std::function<void(const QString& error)> then = {});
+    void writeFile();
     void rearm();
     void deliverDue();
     void send(const PendingAlert& alert);
@@ -93,7 +95,17 @@ private:
     bool m_waitingForServer = false; // due alerts wait until a server appears
 
     quint64 m_nextSerial = 1;
-    QHash<QString, quint64> m_sending; // identifier -> serial of the Notify call not yet answered
+    struct Sending
+    {
+        quint64 serial = 0;
+        PendingAlert alert;
+    };
+    // Alerts whose Notify has not been answered yet, by identifier. Still written to the file, so
+    // an alert is not lost if the process ends before the server has it.
+    QHash<QString, Sending> m_sending;
     QSet<QString> m_closeWhenShown;
     QHash<uint, Shown> m_shown;
+
+    bool m_saveQueued = false;
+    QList<std::function<void(const QString&)>> m_afterSave;
 };

@@ -42,8 +42,10 @@ void WallClockTimer::arm(Moment moment)
     itimerspec spec = {};
     spec.it_value.tv_sec = static_cast<time_t>(whole);
     spec.it_value.tv_nsec = std::clamp(static_cast<long>(fraction * 1e9), 0L, 999999999L);
-    // Cancel-on-set makes a change of the clock wake us, so the owner can look again.
-    if (::timerfd_settime(m_fd, TFD_TIMER_ABSTIME | TFD_TIMER_CANCEL_ON_SET, &spec, nullptr) != 0) {
+    // Cancel-on-set makes a change of the clock wake us, so the owner can look again. ECANCELED
+    // here only reports a change since the last arming; the timer is armed all the same.
+    if (::timerfd_settime(m_fd, TFD_TIMER_ABSTIME | TFD_TIMER_CANCEL_ON_SET, &spec, nullptr) != 0 &&
+        errno != ECANCELED) {
         qWarning("brisvale-reminder: cannot arm the alert timer: %s", std::strerror(errno));
         return;
     }

@@ -11,6 +11,9 @@
 
 #include <QDBusConnectionInterface>
 #include <QDBusMessage>
+#include <QDir>
+#include <QFile>
+#include <QRegularExpression>
 #include <QSignalSpy>
 #include <QTemporaryDir>
 #include <QTest>
@@ -67,6 +70,15 @@ struct App
     QSignalSpy delivered{&center, &FreedesktopNotificationCenter::delivered};
 
     Timers& store() { return delegate.store(); }
+
+    QStringList identifiersOnDisk()
+    {
+        PendingAlertsFile file(center.stateFilePath());
+        QStringList result;
+        for (const PendingAlert& alert : file.load().alerts)
+            result.append(alert.request.identifier);
+        return result;
+    }
 
     // The server id of the alert with this identifier, once the server has it.
     uint waitForDelivery(const QString& identifier)
@@ -157,11 +169,9 @@ private Q_SLOTS:
         // What is still ahead is held, and on disk.
         const QStringList ahead{NotificationIds::dueRequest(tea.id)};
         QCOMPARE(app.center.pendingIdentifiers(), ahead);
+        QTRY_COMPARE_WITH_TIMEOUT(app.identifiersOnDisk(), ahead, waitMs);
         PendingAlertsFile file(app.center.stateFilePath());
-        const QList<PendingAlert> onDisk = file.load().alerts;
-        QCOMPARE(onDisk.size(), 1);
-        QCOMPARE(onDisk.at(0).request.identifier, ahead.at(0));
-        QCOMPARE(onDisk.at(0).request.body, QStringLiteral("Tea"));
+        QCOMPARE(file.load().alerts.at(0).request.body, QStringLiteral("Tea"));
     }
 
     void addingAPendingIdentifierReplacesIt()
@@ -199,7 +209,7 @@ private Q_SLOTS:
         QCOMPARE(argumentsAt(m_daemon->calls(QStringLiteral("Notify")), Body),
                  (QStringList{QStringLiteral("A"), QStringLiteral("C")}));
         QVERIFY(app.center.pendingIdentifiers().isEmpty());
-        QVERIFY(PendingAlertsFile(app.center.stateFilePath()).load().alerts.isEmpty());
+        QTRY_COMPARE_WITH_TIMEOUT(app.identifiersOnDisk(), QStringList(), waitMs);
 
         // Deleting the entry takes its shown alert off the screen.
         app.store().remove({a.id});
@@ -356,6 +366,37 @@ private Q_SLOTS:
         QCOMPARE(argumentsAt(m_daemon->calls(QStringLiteral("Notify")), Summary),
                  QStringList{QStringLiteral("Missed")});
         QCOMPARE(next.center.pendingIdentifiers(), QStringList{QStringLiteral("ahead")});
+    }
+
+    void unreadableStateIsSetAsideAndReported()
+    {
+        const QString path = m_state->filePath(QStringLiteral("pending-alerts.json"));
+        QFile file(path);
+        QVERIFY(file.open(QIODevice::WriteOnly) && file.write("{\"version\": 1, \"alerts\": [{") > 0);
+        file.close();
+        QTest::ignoreMessage(
+            QtWarningMsg, QRegularExpression(QStringLiteral(
+                              "pending-alerts\\.json could not be read .*; it was moved to .*unreadable")));
+        App app(*m_bus, m_state->path());
+        QVERIFY(app.center.pendingIdentifiers().isEmpty());
+        const QStringList kept =
+            QDir(m_state->path()).entryList({QStringLiteral("pending-alerts.unreadable-*")}, QDir::Files);
+        QCOMPARE(kept.size(), 1);
+        QFile copy(m_state->filePath(kept.at(0)));
+        QVERIFY(copy.open(QIODevice::ReadOnly));
+        QCOMPARE(copy.readAll(), QByteArray("{\"version\": 1, \"alerts\": [{"));
+    }
+
+    void anAlertThatCannotBeSavedIsReportedToTheStore()
+    {
+        // A plain file where the state folder should be.
+        const QString blocker = m_state->filePath(QStringLiteral("state"));
+        QFile file(blocker);
+        QVERIFY(file.open(QIODevice::WriteOnly));
+        file.close();
+        App app(*m_bus, blocker);
+        app.store().add(QStringLiteral("Tea"), 60.0);
+        QTRY_VERIFY_WITH_TIMEOUT(app.store().message().contains(blocker), waitMs);
     }
 
 private:
