@@ -2,6 +2,7 @@
 
 #include "store/clock.h"
 
+#include <QDBusError>
 #include <QDBusMessage>
 #include <QDBusPendingCallWatcher>
 #include <QDir>
@@ -29,6 +30,16 @@ bool isNoServer(const QString& errorName)
 template <typename Handler>
 void onReply(QDBusConnection& bus, const QDBusMessage& call, QObject* context, Handler handler)
 {
+    // Without a bus, Qt gives a call that never finishes; answer it with the error ourselves.
+    if (!bus.isConnected()) {
+        QMetaObject::invokeMethod(
+            context,
+            [reply =
+                 call.createErrorReply(QDBusError::Disconnected, QStringLiteral("Not connected to a bus.")),
+             handler = std::move(handler)]() mutable { handler(reply); },
+            Qt::QueuedConnection);
+        return;
+    }
     auto* watcher = new QDBusPendingCallWatcher(bus.asyncCall(call), context);
     QObject::connect(watcher, &QDBusPendingCallWatcher::finished, context,
                      [watcher, handler = std::move(handler)]() mutable {
@@ -103,8 +114,9 @@ void FreedesktopNotificationCenter::add(const NotificationRequest& request,
         return;
     }
     m_pending.add(request);
-    // An answer for the replaced alert's Notify must not bring it back.
-    m_sending.remove(request.identifier);
+    // A failed Notify of the replaced alert must not bring it back.
+    if (const auto sending = m_sending.find(request.identifier); sending != m_sending.end())
+        sending->withdrawn = true;
     rearm();
     // Completes once the alert is on disk, since only then does it outlive the process.
     save(std::move(completion));
@@ -112,9 +124,15 @@ void FreedesktopNotificationCenter::add(const NotificationRequest& request,
 
 void FreedesktopNotificationCenter::removePendingRequests(const QStringList& identifiers)
 {
-    for (const QString& identifier : identifiers)
-        m_sending.remove(identifier);
-    if (!m_pending.remove(identifiers))
+    bool changed = m_pending.remove(identifiers);
+    for (const QString& identifier : identifiers) {
+        if (const auto sending = m_sending.find(identifier);
+            sending != m_sending.end() && !sending->withdrawn) {
+            sending->withdrawn = true;
+            changed = true;
+        }
+    }
+    if (!changed)
         return;
     save();
     rearm();
@@ -154,7 +172,7 @@ void FreedesktopNotificationCenter::writeFile()
     m_saveQueued = false;
     QList<PendingAlert> alerts = m_pending.alerts();
     for (const Sending& sending : std::as_const(m_sending)) {
-        if (!m_pending.contains(sending.alert.request.identifier))
+        if (!sending.withdrawn && !m_pending.contains(sending.alert.request.identifier))
             alerts.append(sending.alert);
     }
     QString error;
@@ -253,12 +271,15 @@ void FreedesktopNotificationCenter::onSendFinished(const PendingAlert& alert, qu
 {
     const QString& identifier = alert.request.identifier;
     // Not removed nor replaced while the call was out.
-    const auto sending = m_sending.constFind(identifier);
-    const bool stillWanted = sending != m_sending.cend() && sending->serial == serial;
-    if (stillWanted)
-        m_sending.remove(identifier);
+    bool stillWanted = false;
+    if (const auto sending = m_sending.constFind(identifier);
+        sending != m_sending.cend() && sending->serial == serial) {
+        stillWanted = !sending->withdrawn;
+        m_sending.erase(sending);
+    }
 
     if (reply.type() == QDBusMessage::ErrorMessage) {
+        m_closeWhenShown.remove(identifier);
         if (!isNoServer(reply.errorName())) {
             qWarning("brisvale-reminder: the notification server did not show alert %s: %s",
                      qPrintable(identifier), qPrintable(reply.errorMessage()));

@@ -99,6 +99,7 @@ private:
     {
         quint64 serial = 0;
         PendingAlert alert;
+        bool withdrawn = false; // removed or replaced while on its way: not to come back
     };
     // Alerts whose Notify has not been answered yet, by identifier. Still written to the file, so
     // an alert is not lost if the process ends before the server has it.

@@ -56,8 +56,12 @@ QStringList argumentsAt(const QList<QVariantList>& calls, NotifyArgument which)
 // The whole app's side of the alerts: store, bridge and answers on the real centre.
 struct App
 {
-    explicit App(PrivateSessionBus& bus, const QString& stateDirectory)
-        : center(clock, stateDirectory, bus.connection(QStringLiteral("app")))
+    App(PrivateSessionBus& bus, const QString& stateDirectory)
+        : App(bus.connection(QStringLiteral("app")), stateDirectory)
+    {
+    }
+    App(QDBusConnection connection, const QString& stateDirectory)
+        : center(clock, stateDirectory, std::move(connection))
     {
     }
 
@@ -305,9 +309,19 @@ private Q_SLOTS:
         QCOMPARE(panel.size(), 0);
     }
 
+    void noServerMeansRefusal_data()
+    {
+        QTest::addColumn<bool>("busAtAll");
+        QTest::newRow("bus without a server") << true;
+        QTest::newRow("no bus at all") << false;
+    }
     void noServerMeansRefusal()
     {
-        App app(*m_bus, m_state->path());
+        QFETCH(bool, busAtAll);
+        App app(busAtAll ? m_bus->connection(QStringLiteral("app"))
+                         : QDBusConnection::connectToBus(QStringLiteral("unix:path=/nonexistent/bus"),
+                                                         QStringLiteral("nowhere")),
+                m_state->path());
         app.delegate.applicationDidFinishLaunching();
         QTRY_COMPARE_WITH_TIMEOUT(app.store().message(), app.l10n.string(refusal), waitMs);
         QVERIFY(!app.store().message().isEmpty());
