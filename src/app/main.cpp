@@ -1,14 +1,12 @@
 #include "delegate.h"
-#include "singleinstance.h"
-
 #include "l10n/l10n.h"
 #include "plistdefaults.h"
+#include "singleinstance.h"
 #include "store/clock.h"
 #include "store/preferences.h"
 
 #include <QGuiApplication>
 #include <QSocketNotifier>
-
 #include <csignal>
 #include <cstdio>
 #include <sys/socket.h>
@@ -73,7 +71,8 @@ int main(int argc, char** argv)
     Delegate delegate(defaults, center, l10n, clock);
     QObject::connect(&defaults, &PlistDefaults::writeFailed, &delegate.store(), &Timers::setMessage);
     if (!delegate.store().unreadableListCopy().isEmpty())
-        std::fprintf(stderr, "brisvale-reminder: the stored list could not be read; its bytes were kept in %s\n",
+        std::fprintf(stderr,
+                     "brisvale-reminder: the stored list could not be read; its bytes were kept in %s\n",
                      qPrintable(delegate.store().unreadableListCopy()));
 
     delegate.applicationDidFinishLaunching();

@@ -3,7 +3,6 @@
 #include <QJsonArray>
 #include <QJsonDocument>
 #include <QJsonObject>
-
 #include <cctype>
 
 namespace EntryListCodec {
@@ -52,10 +51,8 @@ QByteArray encode(const EntryList& entries)
     QJsonArray array;
     for (const Entry& entry : entries) {
         QJsonObject object{
-            {idKey, entry.idText()},
-            {titleKey, entry.title},
-            {durationKey, entry.duration},
-            {dueKey, entry.due.referenceSeconds()},
+            {idKey, entry.idText()},         {titleKey, entry.title},
+            {durationKey, entry.duration},   {dueKey, entry.due.referenceSeconds()},
             {completedKey, entry.completed},
         };
         if (entry.reminderId)
@@ -90,7 +87,9 @@ std::optional<QUuid> parseUuid(const QString& text)
     for (qsizetype i = 0; i < text.size(); ++i) {
         const QChar c = text.at(i);
         const bool hyphenPlace = i == 8 || i == 13 || i == 18 || i == 23;
-        if (hyphenPlace ? c != u'-' : (c.unicode() >= 128 || std::isxdigit(static_cast<unsigned char>(c.toLatin1())) == 0))
+        if (hyphenPlace
+                ? c != u'-'
+                : (c.unicode() >= 128 || std::isxdigit(static_cast<unsigned char>(c.toLatin1())) == 0))
             return std::nullopt;
     }
     const QUuid uuid = QUuid::fromString(text);

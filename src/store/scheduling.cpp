@@ -5,7 +5,6 @@
 #include "store/timers.h"
 
 #include <QPointer>
-
 #include <algorithm>
 
 namespace {
@@ -64,6 +63,12 @@ void Timers::rescheduleActive(bool removeAdvance)
     }
 }
 
-void Timers::resetSchedules() { rescheduleActive(true); }
+void Timers::resetSchedules()
+{
+    rescheduleActive(true);
+}
 
-void Timers::restoreSchedules() { rescheduleActive(false); }
+void Timers::restoreSchedules()
+{
+    rescheduleActive(false);
+}

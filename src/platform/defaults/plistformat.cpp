@@ -4,7 +4,6 @@
 #include <QTimeZone>
 #include <QXmlStreamReader>
 #include <QXmlStreamWriter>
-
 #include <cmath>
 
 namespace PlistFormat {
@@ -42,8 +41,7 @@ void writeValue(QXmlStreamWriter& xml, const QVariant& value)
         xml.writeTextElement(QStringLiteral("data"), QString::fromLatin1(value.toByteArray().toBase64()));
         break;
     case QMetaType::QDateTime:
-        xml.writeTextElement(QStringLiteral("date"),
-                             value.toDateTime().toUTC().toString(Qt::ISODate));
+        xml.writeTextElement(QStringLiteral("date"), value.toDateTime().toUTC().toString(Qt::ISODate));
         break;
     case QMetaType::QVariantList:
     case QMetaType::QStringList: {
@@ -113,7 +111,10 @@ public:
     }
 
 private:
-    QString errorOr(const QString& fallback) const { return m_xml.hasError() ? m_xml.errorString() : fallback; }
+    QString errorOr(const QString& fallback) const
+    {
+        return m_xml.hasError() ? m_xml.errorString() : fallback;
+    }
 
     bool nextStart()
     {
@@ -156,7 +157,8 @@ private:
         if (name == u"data") {
             QByteArray text = m_xml.readElementText().toLatin1();
             text.replace(' ', "").replace('\n', "").replace('\t', "").replace('\r', "");
-            const auto decoded = QByteArray::fromBase64Encoding(text, QByteArray::AbortOnBase64DecodingErrors);
+            const auto decoded =
+                QByteArray::fromBase64Encoding(text, QByteArray::AbortOnBase64DecodingErrors);
             return decoded ? std::optional<QVariant>(*decoded) : std::nullopt;
         }
         if (name == u"date") {
@@ -230,6 +232,9 @@ QByteArray write(const QVariantMap& root)
     return out;
 }
 
-ReadResult read(const QByteArray& xml) { return Reader(xml).run(); }
+ReadResult read(const QByteArray& xml)
+{
+    return Reader(xml).run();
+}
 
 } // namespace PlistFormat

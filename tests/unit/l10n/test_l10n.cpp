@@ -17,7 +17,8 @@ private Q_SLOTS:
         QStringList codes;
         for (const AppLanguage::Row& row : rows)
             codes << row.code;
-        QCOMPARE(codes, (QStringList{"", "en", "da", "es", "zh-Hans", "hi", "ar", "fr", "bn", "pt", "id", "ur"}));
+        QCOMPARE(codes,
+                 (QStringList{"", "en", "da", "es", "zh-Hans", "hi", "ar", "fr", "bn", "pt", "id", "ur"}));
         QCOMPARE(rows.at(4).name, QStringLiteral("简体中文"));
         QCOMPARE(rows.at(3).name, QStringLiteral("Español").normalized(QString::NormalizationForm_C));
         QCOMPARE(AppLanguage::changedNotification, QStringLiteral("REMINDERLanguageChanged"));
@@ -29,13 +30,19 @@ private Q_SLOTS:
         QTest::addColumn<QStringList>("systemLanguages");
         QTest::addColumn<QString>("expectedCode");
         QTest::addColumn<QString>("expectedLocale");
-        QTest::newRow("chosen Danish") << "da" << QStringList{"fr-FR"} << "da" << "da";
-        QTest::newRow("system French") << "" << QStringList{"fr-FR", "en-US"} << "fr" << "fr-FR";
-        QTest::newRow("system Chinese China") << "" << QStringList{"zh-CN"} << "zh-Hans" << "fr-FR";
-        QTest::newRow("system Traditional Chinese falls to next") << "" << QStringList{"zh-TW", "pt-BR"} << "pt"
-                                                                  << "fr-FR";
-        QTest::newRow("system without a table") << "" << QStringList{"de-DE"} << "en" << "fr-FR";
-        QTest::newRow("hand-written code without table") << "de" << QStringList{"es-ES"} << "es" << "de";
+        QTest::newRow("chosen Danish") << "da" << QStringList{"fr-FR"} << "da"
+                                       << "da";
+        QTest::newRow("system French") << "" << QStringList{"fr-FR", "en-US"} << "fr"
+                                       << "fr-FR";
+        QTest::newRow("system Chinese China") << "" << QStringList{"zh-CN"} << "zh-Hans"
+                                              << "fr-FR";
+        QTest::newRow("system Traditional Chinese falls to next")
+            << "" << QStringList{"zh-TW", "pt-BR"} << "pt"
+            << "fr-FR";
+        QTest::newRow("system without a table") << "" << QStringList{"de-DE"} << "en"
+                                                << "fr-FR";
+        QTest::newRow("hand-written code without table") << "de" << QStringList{"es-ES"} << "es"
+                                                         << "de";
     }
 
     void lookupFollowsTheChoiceAtEveryCall()

@@ -23,7 +23,8 @@ QSet<QString> keysLookedUpInSources()
         const QString text = QString::fromUtf8(file.readAll());
         for (auto match = call.globalMatch(text); match.hasNext();) {
             QString key = match.next().captured(1);
-            key.replace(QStringLiteral("\\\""), QStringLiteral("\"")).replace(QStringLiteral("\\\\"), QStringLiteral("\\"));
+            key.replace(QStringLiteral("\\\""), QStringLiteral("\""))
+                .replace(QStringLiteral("\\\\"), QStringLiteral("\\"));
             keys.insert(key);
         }
     }
@@ -56,7 +57,8 @@ private Q_SLOTS:
             QVERIFY2(L10n::hasTable(row.code), qPrintable(row.code));
             const QHash<QString, QString> table = L10n::loadTable(row.code);
             for (const QString& key : keys)
-                QVERIFY2(table.contains(key), qPrintable(row.code + QStringLiteral(": missing \"") + key + u'"'));
+                QVERIFY2(table.contains(key),
+                         qPrintable(row.code + QStringLiteral(": missing \"") + key + u'"'));
         }
     }
 
@@ -79,7 +81,8 @@ private Q_SLOTS:
                 const QString where = row.code + QStringLiteral(": ") + it.key();
                 QVERIFY2(!it.value().trimmed().isEmpty(), qPrintable(where));
                 QVERIFY2(placeholderCount(it.value()) == placeholderCount(it.key()), qPrintable(where));
-                QVERIFY2(it.value() == it.value().normalized(QString::NormalizationForm_C), qPrintable(where));
+                QVERIFY2(it.value() == it.value().normalized(QString::NormalizationForm_C),
+                         qPrintable(where));
             }
         }
     }

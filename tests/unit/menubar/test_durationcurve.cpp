@@ -3,7 +3,6 @@
 #include "store/preferences.h"
 
 #include <QTest>
-
 #include <cmath>
 
 class TestDurationCurve : public QObject
@@ -50,10 +49,12 @@ private Q_SLOTS:
         QTest::newRow("alt halves the distance") << QVariant() << true << origin + QPointF(0, 144) << 300.0;
         QTest::newRow("sensitivity 1.4") << QVariant(1.4) << false << origin + QPointF(0, 100) << 1200.0;
         QTest::newRow("sensitivity 0.7") << QVariant(0.7) << false << origin + QPointF(0, 100) << 300.0;
-        QTest::newRow("sideways counts the same") << QVariant() << false << origin + QPointF(-100, 0) << 600.0;
-        QTest::newRow("diagonal is straight-line") << QVariant() << false << origin + QPointF(60, 80) << 600.0;
-        QTest::newRow("mistyped sensitivity") << QVariant(QStringLiteral("fast")) << false
-                                              << origin + QPointF(0, 100) << 600.0;
+        QTest::newRow("sideways counts the same")
+            << QVariant() << false << origin + QPointF(-100, 0) << 600.0;
+        QTest::newRow("diagonal is straight-line")
+            << QVariant() << false << origin + QPointF(60, 80) << 600.0;
+        QTest::newRow("mistyped sensitivity")
+            << QVariant(QStringLiteral("fast")) << false << origin + QPointF(0, 100) << 600.0;
     }
 
     void pullScalesWithSensitivityAndAlt()

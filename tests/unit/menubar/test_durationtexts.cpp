@@ -39,7 +39,7 @@ private Q_SLOTS:
         const L10n l10n(preferences, {QStringLiteral("en-US")}, QStringLiteral("en-US"));
         const ManualClock clock;
         const DurationTexts texts(l10n, clock);
-        const QString actual = function == u"duration" ? texts.durationText(seconds)
+        const QString actual = function == u"duration"  ? texts.durationText(seconds)
                                : function == u"precise" ? texts.preciseDurationText(seconds)
                                                         : texts.pullCaption(seconds);
         QCOMPARE(actual, expected);
@@ -61,8 +61,9 @@ private Q_SLOTS:
         QVERIFY2(danish != english && danish.contains(u't'), qPrintable(danish));
         const QString deadline = texts.pullDeadline(25 * 60);
         QVERIFY2(deadline.contains(QStringLiteral("10:25 AM")), qPrintable(deadline));
-        QVERIFY2(deadline.startsWith(l10n.string(QStringLiteral("At %@")).section(QStringLiteral("%@"), 0, 0)),
-                 qPrintable(deadline));
+        QVERIFY2(
+            deadline.startsWith(l10n.string(QStringLiteral("At %@")).section(QStringLiteral("%@"), 0, 0)),
+            qPrintable(deadline));
 
         preferences.setUiLanguage(QStringLiteral("ar"));
         QVERIFY2(texts.durationText(5400).contains(QChar(0x0661)), "Arabic-Indic digits");

@@ -67,7 +67,8 @@ private Q_SLOTS:
     void oneBadElementRejectsTheWholeList_data()
     {
         QTest::addColumn<QByteArray>("element");
-        const QByteArray good = R"("id":"6F1B2C3D-4E5F-4A6B-8C7D-9E0F1A2B3C4D","title":"t","duration":1,"due":2)";
+        const QByteArray good =
+            R"("id":"6F1B2C3D-4E5F-4A6B-8C7D-9E0F1A2B3C4D","title":"t","duration":1,"due":2)";
         QTest::newRow("missing completed") << QByteArray("{" + good + "}");
         QTest::newRow("completed as number") << QByteArray("{" + good + R"(,"completed":1})");
         QTest::newRow("due as date text") << QByteArray(
@@ -78,7 +79,8 @@ private Q_SLOTS:
             R"({"id":"{6F1B2C3D-4E5F-4A6B-8C7D-9E0F1A2B3C4D}","title":"t","duration":1,"due":2,"completed":true})");
         QTest::newRow("uuid not hex") << QByteArray(
             R"({"id":"6F1B2C3D-4E5F-4A6B-8C7D-9E0F1A2B3C4Z","title":"t","duration":1,"due":2,"completed":true})");
-        QTest::newRow("reminderID a number") << QByteArray("{" + good + R"(,"completed":true,"reminderID":7})");
+        QTest::newRow("reminderID a number")
+            << QByteArray("{" + good + R"(,"completed":true,"reminderID":7})");
         QTest::newRow("not an object") << QByteArray("42");
     }
 

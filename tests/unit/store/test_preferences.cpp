@@ -27,12 +27,13 @@ private Q_SLOTS:
         QTest::addColumn<QVariant>("stored");
         QTest::addColumn<QVariant>("expected");
         QTest::newRow("advanceAlert false") << "advanceAlert" << QVariant(false) << QVariant(false);
-        QTest::newRow("advanceAlert as text reads on") << "advanceAlert" << QVariant(QStringLiteral("NO"))
-                                                       << QVariant(true);
-        QTest::newRow("advanceAlert as 0 reads on") << "advanceAlert" << QVariant(qint64(0)) << QVariant(true);
+        QTest::newRow("advanceAlert as text reads on")
+            << "advanceAlert" << QVariant(QStringLiteral("NO")) << QVariant(true);
+        QTest::newRow("advanceAlert as 0 reads on")
+            << "advanceAlert" << QVariant(qint64(0)) << QVariant(true);
         QTest::newRow("countdown false") << "countdown" << QVariant(false) << QVariant(false);
-        QTest::newRow("countdown as text reads on") << "countdown" << QVariant(QStringLiteral("false"))
-                                                    << QVariant(true);
+        QTest::newRow("countdown as text reads on")
+            << "countdown" << QVariant(QStringLiteral("false")) << QVariant(true);
         QTest::newRow("dragScale real") << "dragScale" << QVariant(1.4) << QVariant(1.4);
         QTest::newRow("dragScale integer") << "dragScale" << QVariant(qint64(2)) << QVariant(2.0);
         QTest::newRow("dragScale text") << "dragScale" << QVariant(QStringLiteral("1.4")) << QVariant(1.0);
@@ -76,7 +77,8 @@ private Q_SLOTS:
         preferences.setAdvanceAlert(true);
         QCOMPARE(defaults.values.value(QStringLiteral("advanceAlert")), QVariant(true));
         preferences.setReminderList(QString());
-        QVERIFY2(defaults.values.contains(QStringLiteral("reminderList")), "choosing the default list stores \"\"");
+        QVERIFY2(defaults.values.contains(QStringLiteral("reminderList")),
+                 "choosing the default list stores \"\"");
         QCOMPARE(defaults.values.value(QStringLiteral("reminderList")).toString(), QString());
     }
 };

@@ -1,5 +1,5 @@
-#include "storefixture.h"
 #include "store/notificationids.h"
+#include "storefixture.h"
 
 #include <QTest>
 
@@ -40,7 +40,8 @@ private Q_SLOTS:
         f.store->schedule(entry);
 
         QCOMPARE(f.center.calls.at(0).operation, QStringLiteral("removePending"));
-        QCOMPARE(f.center.calls.at(0).identifiers, (QStringList{NotificationIds::retiredRequest(entry.id), advanceId}));
+        QCOMPARE(f.center.calls.at(0).identifiers,
+                 (QStringList{NotificationIds::retiredRequest(entry.id), advanceId}));
         QCOMPARE(f.center.pending.contains(advanceId), advanceTrigger >= 0);
         if (advanceTrigger >= 0) {
             const NotificationRequest advance = f.center.pending.value(advanceId);
@@ -90,9 +91,10 @@ private Q_SLOTS:
         f.center.calls.clear();
         f.store->resetSchedules();
         QCOMPARE(f.center.calls.at(0).identifiers,
-                 (QStringList{NotificationIds::advanceRequest(far.id), NotificationIds::retiredRequest(far.id),
-                              NotificationIds::advanceRequest(near.id), NotificationIds::retiredRequest(near.id),
-                              NotificationIds::advanceRequest(done.id), NotificationIds::retiredRequest(done.id)}));
+                 (QStringList{
+                     NotificationIds::advanceRequest(far.id), NotificationIds::retiredRequest(far.id),
+                     NotificationIds::advanceRequest(near.id), NotificationIds::retiredRequest(near.id),
+                     NotificationIds::advanceRequest(done.id), NotificationIds::retiredRequest(done.id)}));
         for (const QString& id : f.center.pendingIdentifiers())
             QVERIFY2(!id.endsWith(NotificationIds::advanceSuffix), qPrintable(id));
 
@@ -103,9 +105,9 @@ private Q_SLOTS:
 
         f.center.calls.clear();
         f.store->restoreSchedules();
-        QCOMPARE(f.center.calls.at(0).identifiers,
-                 (QStringList{NotificationIds::retiredRequest(far.id), NotificationIds::retiredRequest(near.id),
-                              NotificationIds::retiredRequest(done.id)}));
+        QCOMPARE(f.center.calls.at(0).identifiers, (QStringList{NotificationIds::retiredRequest(far.id),
+                                                                NotificationIds::retiredRequest(near.id),
+                                                                NotificationIds::retiredRequest(done.id)}));
         for (const auto& call : f.center.calls) {
             if (call.operation == u"add")
                 QVERIFY(!call.identifiers.contains(NotificationIds::dueRequest(done.id)));

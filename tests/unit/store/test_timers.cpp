@@ -1,6 +1,6 @@
-#include "storefixture.h"
 #include "store/entrylistcodec.h"
 #include "store/notificationids.h"
+#include "storefixture.h"
 
 #include <QSignalSpy>
 #include <QTest>
@@ -10,7 +10,8 @@ const QString entriesKey = QStringLiteral("entries");
 
 EntryList storedList(const MemoryDefaults& defaults)
 {
-    const std::optional<EntryList> list = EntryListCodec::decode(defaults.values.value(entriesKey).toByteArray());
+    const std::optional<EntryList> list =
+        EntryListCodec::decode(defaults.values.value(entriesKey).toByteArray());
     return list ? *list : EntryList{};
 }
 } // namespace
@@ -41,8 +42,8 @@ private Q_SLOTS:
     {
         QTest::addColumn<QVariant>("stored");
         QTest::newRow("malformed json") << QVariant(QByteArray("[{\"id\":"));
-        QTest::newRow("element without completed")
-            << QVariant(QByteArray(R"([{"id":"00000000-0000-4000-8000-00000000000A","title":"","duration":1,"due":2}])"));
+        QTest::newRow("element without completed") << QVariant(
+            QByteArray(R"([{"id":"00000000-0000-4000-8000-00000000000A","title":"","duration":1,"due":2}])"));
         QTest::newRow("text instead of data") << QVariant(QStringLiteral("[]"));
     }
 
@@ -71,8 +72,8 @@ private Q_SLOTS:
         QVERIFY(!timer.reminderId);
         QCOMPARE(itemsChanged.count(), 1);
         QCOMPARE(storedList(f.defaults).size(), 1);
-        QCOMPARE(f.center.pendingIdentifiers(),
-                 (QStringList{NotificationIds::dueRequest(timer.id), NotificationIds::advanceRequest(timer.id)}));
+        QCOMPARE(f.center.pendingIdentifiers(), (QStringList{NotificationIds::dueRequest(timer.id),
+                                                             NotificationIds::advanceRequest(timer.id)}));
 
         const Moment chosen = f.clock.now() + 7200;
         const Entry reminder = f.store->add(QStringLiteral("Dentist"), 7100, chosen);
@@ -87,12 +88,14 @@ private Q_SLOTS:
         const Entry active = f.store->add(QString(), 600);
         f.store->rename(active.id, QStringLiteral(" \n Laundry \t"));
         QCOMPARE(f.store->entry(active.id)->title, QStringLiteral("Laundry"));
-        QCOMPARE(f.center.pending.value(NotificationIds::dueRequest(active.id)).body, QStringLiteral("Laundry"));
+        QCOMPARE(f.center.pending.value(NotificationIds::dueRequest(active.id)).body,
+                 QStringLiteral("Laundry"));
         QCOMPARE(storedList(f.defaults).at(0).title, QStringLiteral("Laundry"));
 
         f.store->rename(active.id, QStringLiteral("   "));
         QCOMPARE(f.store->entry(active.id)->title, QString());
-        QCOMPARE(f.center.pending.value(NotificationIds::dueRequest(active.id)).body, QStringLiteral("Timer"));
+        QCOMPARE(f.center.pending.value(NotificationIds::dueRequest(active.id)).body,
+                 QStringLiteral("Timer"));
 
         f.clock.advance(601);
         f.store->completeExpired();
