@@ -4,7 +4,9 @@
 #include "menubar/durationcurve.h"
 #include "menubar/durationtexts.h"
 #include "plistdefaults.h"
+#include "plistformat.h"
 #include "store/clock.h"
+#include "store/entrylistcodec.h"
 #include "store/notificationcenter.h"
 #include "store/preferences.h"
 #include "store/timers.h"
@@ -33,18 +35,27 @@ public:
 struct Fixture
 {
     QTemporaryDir dir;
-    PlistDefaults defaults{dir.filePath("defaults.plist")};
+    PlistDefaults defaults{dir.filePath(QStringLiteral("defaults.plist"))};
     Preferences preferences{defaults};
     L10n l10n{preferences, {QStringLiteral("en-US")}, QStringLiteral("en-US")};
     SystemClock clock;
     QuietCenter center;
     std::unique_ptr<Timers> store;
 
+    // The list is stored once and loaded, as at start-up, rather than built by one save per add.
     explicit Fixture(int entries)
     {
-        store = std::make_unique<Timers>(defaults, center, l10n, clock);
+        EntryList list;
+        const Moment now = clock.now();
         for (int i = 0; i < entries; ++i)
-            store->add(QStringLiteral("Entry %1").arg(i), 60.0 + i);
+            list.append({QUuid::createUuid(),
+                         QStringLiteral("Entry %1").arg(i),
+                         60.0 + i,
+                         now + 60.0 + i,
+                         false,
+                         {}});
+        defaults.setObject(PreferenceKeys::entries, EntryListCodec::encode(list));
+        store = std::make_unique<Timers>(defaults, center, l10n, clock);
     }
 };
 
@@ -131,6 +142,32 @@ void storeLoad(benchmark::State& state)
     }
 }
 BENCHMARK(storeLoad)->Arg(10)->Arg(1000)->Arg(10000)->Unit(benchmark::kMillisecond);
+
+// The pieces of a save and a load of 10,000 entries, to see where the time goes.
+void codecPieces(benchmark::State& state)
+{
+    Fixture f(10000);
+    const QByteArray json = EntryListCodec::encode(f.store->items());
+    const QVariantMap root{{PreferenceKeys::entries, json}};
+    const QByteArray xml = PlistFormat::write(root);
+    for (auto _ : state) {
+        switch (state.range(0)) {
+        case 0:
+            benchmark::DoNotOptimize(EntryListCodec::encode(f.store->items()));
+            break;
+        case 1:
+            benchmark::DoNotOptimize(EntryListCodec::decode(json));
+            break;
+        case 2:
+            benchmark::DoNotOptimize(PlistFormat::write(root));
+            break;
+        case 3:
+            benchmark::DoNotOptimize(PlistFormat::read(xml));
+            break;
+        }
+    }
+}
+BENCHMARK(codecPieces)->ArgName("encode_decode_write_read")->DenseRange(0, 3)->Unit(benchmark::kMillisecond);
 
 } // namespace
 

@@ -85,6 +85,28 @@ private Q_SLOTS:
         QCOMPARE(*result.root, typedValues());
     }
 
+    void readsTheXmlOtherToolsWrite()
+    {
+        const QByteArray xml = "\xEF\xBB\xBF<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n"
+                               "<!DOCTYPE plist PUBLIC \"-//Apple//DTD PLIST 1.0//EN\" \"x.dtd\">\n"
+                               "<!-- written elsewhere -->\n<plist version=\"1.0\"><dict>\n"
+                               "<key>a&amp;b</key><string>&lt;&#x41;&#66;&quot;<![CDATA[<raw>&]]></string>\n"
+                               "<key>d</key><data>\n\tAAEC\n\t/w==\n</data>"
+                               "<key>e</key><array/><key>f</key><dict></dict><key>t</key><true></true>"
+                               "<key>r</key><real>-1.5e3</real><key>i</key><integer> 7 </integer>"
+                               "</dict></plist>\n";
+        const PlistFormat::ReadResult result = PlistFormat::read(xml);
+        QVERIFY2(result.root, qPrintable(result.error));
+        const QVariantMap root = *result.root;
+        QCOMPARE(root.value("a&b").toString(), QStringLiteral("<AB\"<raw>&"));
+        QCOMPARE(root.value("d").toByteArray(), QByteArray("\x00\x01\x02\xff", 4));
+        QCOMPARE(root.value("e").toList().size(), 0);
+        QCOMPARE(root.value("f").typeId(), QMetaType::QVariantMap);
+        QCOMPARE(root.value("t"), QVariant(true));
+        QCOMPARE(root.value("r"), QVariant(-1500.0));
+        QCOMPARE(root.value("i"), QVariant(qint64(7)));
+    }
+
     void unreadableFileIsMovedAsideNotDestroyed_data()
     {
         QTest::addColumn<QByteArray>("content");
@@ -96,6 +118,12 @@ private Q_SLOTS:
             "<plist><dict><key>n</key><integer>4x</integer></dict></plist>");
         QTest::newRow("bad base64") << QByteArray("<plist><dict><key>d</key><data>***</data></dict></plist>");
         QTest::newRow("key without value") << QByteArray("<plist><dict><key>k</key></dict></plist>");
+        QTest::newRow("unknown entity")
+            << QByteArray("<plist><dict><key>k</key><string>&nbsp;</string></dict></plist>");
+        QTest::newRow("mismatched end tag")
+            << QByteArray("<plist><dict><key>k</key><string>x</real></dict></plist>");
+        QTest::newRow("content after the root") << QByteArray("<plist><dict/></plist><dict/>");
+        QTest::newRow("empty file") << QByteArray();
     }
 
     void unreadableFileIsMovedAsideNotDestroyed()
