@@ -5,7 +5,6 @@
 
 #include <QObject>
 #include <QSet>
-
 #include <optional>
 
 class Clock;
