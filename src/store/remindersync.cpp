@@ -128,10 +128,13 @@ void Timers::reconcile()
             continue;
 
         const Reminder& reminder = item.reminder;
-        std::optional<Moment> remoteDue;
-        if (reminder.dueDateComponents)
-            remoteDue = reminder.dueDateComponents->toMoment();
         Entry& entry = m_items[i];
+        std::optional<Moment> remoteDue;
+        // The wall-clock time mirror wrote is the entry's own due moment, also in the hour that
+        // repeats when clocks go back, where the fields alone could name the other occurrence.
+        if (reminder.dueDateComponents &&
+            *reminder.dueDateComponents != DueDateComponents::floatingFromMoment(entry.due))
+            remoteDue = reminder.dueDateComponents->toMoment();
         const Moment due = remoteDue.value_or(entry.due);
         const QString remoteTitle = reminder.title.value_or(QString());
         const bool remoteDone = reminder.completed || due <= now;

@@ -234,7 +234,7 @@ private Q_SLOTS:
         QTest::newRow("as mirrored") << QString() << false << QVariant(timer) << QVariant(600.0) << false
                                      << QString() << 600.5 << false << false;
         QTest::newRow("ticked before due") << QString() << false << QVariant(timer) << QVariant(600.0) << true
-                                           << QString() << 600.0 << true << true;
+                                           << QString() << 600.5 << true << true;
         QTest::newRow("moved 30 seconds") << QString() << false << QVariant(timer) << QVariant(630.0) << false
                                           << QString() << 630.0 << false << true;
         QTest::newRow("moved under a second") << QString() << false << QVariant(timer) << QVariant(601.0)
@@ -244,14 +244,14 @@ private Q_SLOTS:
         QTest::newRow("moved into the past") << QString() << false << QVariant(timer) << QVariant(-10.0)
                                              << false << QString() << -10.0 << true << true;
         QTest::newRow("retitled") << QStringLiteral("Tea") << false << QVariant(QStringLiteral("Coffee"))
-                                  << QVariant(600.0) << false << QStringLiteral("Coffee") << 600.0 << false
+                                  << QVariant(600.0) << false << QStringLiteral("Coffee") << 600.5 << false
                                   << true;
         QTest::newRow("retitled to empty") << QStringLiteral("Tea") << false << QVariant(QString())
-                                           << QVariant(600.0) << false << QString() << 600.0 << false << true;
+                                           << QVariant(600.0) << false << QString() << 600.5 << false << true;
         QTest::newRow("title removed") << QStringLiteral("Tea") << false << none << QVariant(600.0) << false
-                                       << QString() << 600.0 << false << true;
+                                       << QString() << 600.5 << false << true;
         QTest::newRow("reopened, due ahead") << QString() << true << QVariant(timer) << QVariant(600.0)
-                                             << false << QString() << 600.0 << false << true;
+                                             << false << QString() << 600.5 << false << true;
         QTest::newRow("reopened, due passed") << QString() << true << QVariant(timer) << QVariant(-60.0)
                                               << false << QString() << -60.0 << true << true;
     }
@@ -311,6 +311,25 @@ private Q_SLOTS:
         // Delivered alerts stay when the reminder is ticked.
         for (const RecordingNotificationCenter::Call& call : std::as_const(center->calls))
             QVERIFY(call.operation != QStringLiteral("removeDelivered"));
+    }
+
+    void anHourThatRepeatsReadsBackUnchanged_data()
+    {
+        // Clocks in Copenhagen go back at 03:00 on 25 October 2026: 02:00 to 03:00 happens twice.
+        QTest::addColumn<QDateTime>("now");
+        QTest::newRow("first 02:10") << QDateTime(QDate(2026, 10, 25), QTime(0, 10), Qt::UTC);
+        QTest::newRow("second 02:10") << QDateTime(QDate(2026, 10, 25), QTime(1, 10), Qt::UTC);
+    }
+    void anHourThatRepeatsReadsBackUnchanged()
+    {
+        QFETCH(QDateTime, now);
+        clock->set(Moment::fromDateTime(now));
+        const Entry entry = store->add(QStringLiteral("Tea"), 600);
+        QCOMPARE(reminderOf(*store->entry(entry.id)).dueDateComponents->hour, 2);
+        store->reconcile();
+        QVERIFY(!store->entry(entry.id)->completed);
+        QCOMPARE(store->entry(entry.id)->due, entry.due);
+        QVERIFY(center->pending.contains(NotificationIds::dueRequest(entry.id)));
     }
 
     void reconcileDeletesEntriesWhoseReminderIsGone()
