@@ -2,6 +2,7 @@
 
 #include "l10n/l10n.h"
 #include "store/clock.h"
+#include "store/remindersdatabase.h"
 
 #include <algorithm>
 
@@ -17,10 +18,21 @@ Delegate::Delegate(UserDefaults& defaults, NotificationCenter& center, L10n& l10
 
 void Delegate::applicationDidFinishLaunching()
 {
+    prepareReminderServices();
     refreshCountdownLabel();
     // The clock sleeps while nothing counts down and wakes when an entry becomes active.
     connect(&m_store, &Timers::itemsChanged, this, &Delegate::updateClockRunning);
     updateClockRunning();
+}
+
+void Delegate::prepareReminderServices()
+{
+    if (m_reminderServicesPrepared)
+        return;
+    m_reminderServicesPrepared = true;
+    m_store.reconcile();
+    if (RemindersDatabase* database = m_store.remindersDatabase())
+        connect(database, &RemindersDatabase::changed, &m_store, &Timers::reconcile);
 }
 
 void Delegate::updateClockRunning()

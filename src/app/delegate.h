@@ -23,6 +23,8 @@ public:
 
     // The start-up sequence, once the event loop is about to run.
     void applicationDidFinishLaunching();
+    // Once: reads the reminders database back and keeps reading it on every change.
+    void prepareReminderServices();
 
     // Expires what is due and works out the countdown beside the bell; redraws only on a change.
     void refreshCountdownLabel();
@@ -44,4 +46,5 @@ private:
     DurationTexts m_durationTexts;
     QTimer m_clock;
     std::optional<QString> m_currentCountdownLabel;
+    bool m_reminderServicesPrepared = false;
 };

@@ -4,6 +4,7 @@
 #include "singleinstance.h"
 #include "store/clock.h"
 #include "store/preferences.h"
+#include "vdirreminders.h"
 
 #include <QGuiApplication>
 #include <QSocketNotifier>
@@ -67,8 +68,10 @@ int main(int argc, char** argv)
     Preferences preferences(defaults);
     L10n l10n(preferences);
     SystemClock clock;
+    VdirReminders reminders(VdirReminders::defaultPath(), l10n);
     // APP-WIRING: the desktop notification centre
     Delegate delegate(defaults, center, l10n, clock);
+    delegate.store().setRemindersDatabase(&reminders);
     QObject::connect(&defaults, &PlistDefaults::writeFailed, &delegate.store(), &Timers::setMessage);
     if (!delegate.store().unreadableListCopy().isEmpty())
         std::fprintf(stderr,
