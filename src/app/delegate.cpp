@@ -4,6 +4,7 @@
 #include "store/clock.h"
 #include "store/notificationcenter.h"
 #include "store/notificationids.h"
+#include "store/remindersdatabase.h"
 
 #include <QCoreApplication>
 #include <QPointer>
@@ -30,7 +31,6 @@ void Delegate::applicationDidFinishLaunching()
     applyLanguage();
     connect(&m_l10n, &L10n::languageChanged, this, &Delegate::applyLanguage);
     prepareReminderServices();
-
     refreshCountdownLabel();
     // The clock sleeps while nothing counts down and wakes when an entry becomes active.
     connect(&m_store, &Timers::itemsChanged, this, &Delegate::updateClockRunning);
@@ -97,6 +97,10 @@ void Delegate::prepareReminderServices()
                     "Turn on notifications for Brisvale Reminder in System Settings to receive alerts.")));
         });
     });
+    // Without waiting for the answer above.
+    m_store.reconcile();
+    if (RemindersDatabase* database = m_store.remindersDatabase())
+        connect(database, &RemindersDatabase::changed, &m_store, &Timers::reconcile);
 }
 
 void Delegate::handleNotificationAction(const QString& entryIdText, const QString& actionIdentifier)

@@ -25,6 +25,9 @@ public:
 
     // The start-up sequence, once the event loop is about to run.
     void applicationDidFinishLaunching();
+    // Once: asks for notification authorization and then restores the alerts (or says how to
+    // allow them); reads the reminders database back and keeps reading it on every change.
+    void prepareReminderServices();
 
     // Expires what is due and works out the countdown beside the bell; redraws only on a change.
     void refreshCountdownLabel();
@@ -46,15 +49,14 @@ Q_SIGNALS:
 private:
     void updateClockRunning();
     void applyLanguage();
-    void prepareReminderServices();
 
     L10n& m_l10n;
     const Clock& m_time;
     Timers m_store;
     NotificationBridge m_notificationBridge;
     NotificationResponses m_responses;
-    bool m_reminderServicesPrepared = false;
     DurationTexts m_durationTexts;
     QTimer m_clock;
     std::optional<QString> m_currentCountdownLabel;
+    bool m_reminderServicesPrepared = false;
 };

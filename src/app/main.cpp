@@ -5,6 +5,7 @@
 #include "singleinstance.h"
 #include "store/clock.h"
 #include "store/preferences.h"
+#include "vdirreminders.h"
 
 #include <QDBusConnection>
 #include <QGuiApplication>
@@ -69,9 +70,11 @@ int main(int argc, char** argv)
     Preferences preferences(defaults);
     L10n l10n(preferences);
     SystemClock clock;
+    VdirReminders reminders(VdirReminders::defaultPath(), l10n);
     FreedesktopNotificationCenter center(clock, FreedesktopNotificationCenter::defaultStateDirectory(),
                                          QDBusConnection::sessionBus());
     Delegate delegate(defaults, center, l10n, clock);
+    delegate.store().setRemindersDatabase(&reminders);
     QObject::connect(&defaults, &PlistDefaults::writeFailed, &delegate.store(), &Timers::setMessage);
     if (!delegate.store().unreadableListCopy().isEmpty())
         std::fprintf(stderr,
