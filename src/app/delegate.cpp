@@ -37,6 +37,30 @@ void Delegate::applicationDidFinishLaunching()
     updateClockRunning();
 }
 
+void Delegate::prepareReminderServices()
+{
+    if (m_reminderServicesPrepared)
+        return;
+    m_reminderServicesPrepared = true;
+    QPointer<Delegate> self(this);
+    m_store.center().requestAuthorization([self](bool granted) {
+        // The answer may come on any thread; the store is touched only on the main one.
+        QMetaObject::invokeMethod(QCoreApplication::instance(), [self, granted] {
+            if (!self)
+                return;
+            if (granted)
+                self->m_store.restoreSchedules();
+            else
+                self->m_store.setMessage(self->m_l10n.string(QStringLiteral(
+                    "Turn on notifications for Brisvale Reminder in System Settings to receive alerts.")));
+        });
+    });
+    // Without waiting for the answer above.
+    m_store.reconcile();
+    if (RemindersDatabase* database = m_store.remindersDatabase())
+        connect(database, &RemindersDatabase::changed, &m_store, &Timers::reconcile);
+}
+
 void Delegate::updateClockRunning()
 {
     const bool anyActive = std::any_of(m_store.items().cbegin(), m_store.items().cend(),
@@ -77,30 +101,6 @@ void Delegate::applyLanguage()
           {{NotificationIds::actionFiveMinutes, m_l10n.string(QStringLiteral("In 5 minutes"))},
            {NotificationIds::actionHour, m_l10n.string(QStringLiteral("In an hour"))},
            {NotificationIds::actionTomorrow, m_l10n.string(QStringLiteral("Tomorrow"))}}}});
-}
-
-void Delegate::prepareReminderServices()
-{
-    if (m_reminderServicesPrepared)
-        return;
-    m_reminderServicesPrepared = true;
-    QPointer<Delegate> self(this);
-    m_store.center().requestAuthorization([self](bool granted) {
-        // The answer may come on any thread; the store is touched only on the main one.
-        QMetaObject::invokeMethod(QCoreApplication::instance(), [self, granted] {
-            if (!self)
-                return;
-            if (granted)
-                self->m_store.restoreSchedules();
-            else
-                self->m_store.setMessage(self->m_l10n.string(QStringLiteral(
-                    "Turn on notifications for Brisvale Reminder in System Settings to receive alerts.")));
-        });
-    });
-    // Without waiting for the answer above.
-    m_store.reconcile();
-    if (RemindersDatabase* database = m_store.remindersDatabase())
-        connect(database, &RemindersDatabase::changed, &m_store, &Timers::reconcile);
 }
 
 void Delegate::handleNotificationAction(const QString& entryIdText, const QString& actionIdentifier)
