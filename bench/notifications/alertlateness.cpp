@@ -180,6 +180,10 @@ int main(int argc, char** argv)
     const QCommandLineOption countOption(QStringLiteral("count"), QStringLiteral("Alerts per scenario."),
                                          QStringLiteral("n"), QStringLiteral("50"));
     parser.addOption(countOption);
+    // Given to every benchmark by scripts/bench; this one measures a fixed number of alerts.
+    QCommandLineOption minTimeOption(QStringLiteral("benchmark_min_time"), QString(), QStringLiteral("s"));
+    minTimeOption.setFlags(QCommandLineOption::HiddenFromHelp);
+    parser.addOption(minTimeOption);
     parser.process(app);
     const int count = std::max(1, parser.value(countOption).toInt());
 
