@@ -39,12 +39,12 @@ void WallClockTimer::arm(Moment moment)
         unixSeconds = 1.0;
     double whole = 0.0;
     const double fraction = std::modf(unixSeconds, &whole);
-    itimerspec spec = {};
-    spec.it_value.tv_sec = static_cast<time_t>(whole);
-    spec.it_value.tv_nsec = std::clamp(static_cast<long>(fraction * 1e9), 0L, 999999999L);
+    itimerspec timerValue = {};
+    timerValue.it_value.tv_sec = static_cast<time_t>(whole);
+    timerValue.it_value.tv_nsec = std::clamp(static_cast<long>(fraction * 1e9), 0L, 999999999L);
     // Cancel-on-set makes a change of the clock wake us, so the owner can look again. ECANCELED
     // here only reports a change since the last arming; the timer is armed all the same.
-    if (::timerfd_settime(m_fd, TFD_TIMER_ABSTIME | TFD_TIMER_CANCEL_ON_SET, &spec, nullptr) != 0 &&
+    if (::timerfd_settime(m_fd, TFD_TIMER_ABSTIME | TFD_TIMER_CANCEL_ON_SET, &timerValue, nullptr) != 0 &&
         errno != ECANCELED) {
         qWarning("brisvale-reminder: cannot arm the alert timer: %s", std::strerror(errno));
         return;
@@ -56,8 +56,8 @@ void WallClockTimer::disarm()
 {
     if (m_fd < 0)
         return;
-    const itimerspec spec = {};
-    ::timerfd_settime(m_fd, 0, &spec, nullptr);
+    const itimerspec timerValue = {};
+    ::timerfd_settime(m_fd, 0, &timerValue, nullptr);
     m_armedFor.reset();
 }
 
