@@ -1,6 +1,7 @@
 #include "delegate.h"
 
 #include "l10n/l10n.h"
+#include "reminderupdates.h"
 #include "store/clock.h"
 
 #include <algorithm>
@@ -17,6 +18,8 @@ Delegate::Delegate(UserDefaults& defaults, NotificationCenter& center, L10n& l10
 
 void Delegate::applicationDidFinishLaunching()
 {
+    if (m_updates)
+        m_updates->start();
     refreshCountdownLabel();
     // The clock sleeps while nothing counts down and wakes when an entry becomes active.
     connect(&m_store, &Timers::itemsChanged, this, &Delegate::updateClockRunning);

@@ -5,12 +5,12 @@
 
 #include <QObject>
 #include <QTimer>
-
 #include <optional>
 
 class Clock;
 class L10n;
 class NotificationCenter;
+class ReminderUpdates;
 class UserDefaults;
 
 // The hub of the running app: owns the store and the one-second clock, and wires the desktop's
@@ -21,6 +21,9 @@ class Delegate : public QObject
 public:
     Delegate(UserDefaults& defaults, NotificationCenter& center, L10n& l10n, const Clock& clock,
              QObject* parent = nullptr);
+
+    // Before applicationDidFinishLaunching; the updates owner outlives the delegate.
+    void setUpdates(ReminderUpdates* updates) { m_updates = updates; }
 
     // The start-up sequence, once the event loop is about to run.
     void applicationDidFinishLaunching();
@@ -45,4 +48,5 @@ private:
     DurationTexts m_durationTexts;
     QTimer m_clock;
     std::optional<QString> m_currentCountdownLabel;
+    ReminderUpdates* m_updates = nullptr;
 };

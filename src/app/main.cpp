@@ -1,4 +1,5 @@
 #include "delegate.h"
+#include "reminderupdates.h"
 #include "singleinstance.h"
 
 #include "l10n/l10n.h"
@@ -69,8 +70,10 @@ int main(int argc, char** argv)
     Preferences preferences(defaults);
     L10n l10n(preferences);
     SystemClock clock;
+    ReminderUpdates updates(AppInformation::fromBuild(), l10n, clock);
     // APP-WIRING: the desktop notification centre
     Delegate delegate(defaults, center, l10n, clock);
+    delegate.setUpdates(&updates);
     QObject::connect(&defaults, &PlistDefaults::writeFailed, &delegate.store(), &Timers::setMessage);
     if (!delegate.store().unreadableListCopy().isEmpty())
         std::fprintf(stderr, "brisvale-reminder: the stored list could not be read; its bytes were kept in %s\n",
