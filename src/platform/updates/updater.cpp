@@ -93,6 +93,8 @@ Updater::Updater(QUrl feed, QByteArray publicKey, QVersionNumber currentVersion,
 Updater::~Updater()
 {
     dropTransfer();
+    // The windows bind to this object: they go first.
+    delete m_closingWindow;
     delete m_window;
 }
 
@@ -288,8 +290,10 @@ void Updater::dismiss()
     m_offer.reset();
     setPhase(Phase::Idle, {});
     if (m_window) {
+        // Not at once: this may run inside the window's own event.
         m_window->hide();
         m_window->deleteLater();
+        m_closingWindow = m_window;
         m_window = nullptr;
     }
 }
@@ -312,8 +316,11 @@ void Updater::setPhase(Phase phase, Text message, Text detail)
 
 void Updater::showWindow()
 {
-    if (!m_window)
+    if (!m_window) {
         m_window = new UpdateWindow(*this);
+        m_window->show();
+        return;
+    }
     m_window->show();
     m_window->raise();
     m_window->requestActivate();

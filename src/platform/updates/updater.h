@@ -127,4 +127,5 @@ private:
     qint64 m_received = 0;
     QString m_downloadedPath;
     QPointer<UpdateWindow> m_window;
+    QPointer<UpdateWindow> m_closingWindow; // deleted later, or with the updater
 };

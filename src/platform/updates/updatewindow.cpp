@@ -21,6 +21,8 @@ bool UpdateWindow::event(QEvent* event)
 {
     // Closed by the window manager: the same as the Close button.
     if (event->type() == QEvent::Close) {
+        // The updater takes the window down itself, once the event is done.
+        event->ignore();
         m_updater.dismiss();
         return true;
     }
