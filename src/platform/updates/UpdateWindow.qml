@@ -30,11 +30,20 @@ Pane {
             text: root.updater.detail
             wrapMode: Text.Wrap
         }
-        ProgressBar {
+        // Plain rectangles: the styled progress bar's images outlive a closed window in Qt 6.4.
+        Rectangle {
             Layout.fillWidth: true
-            visible: root.updater.busy
-            indeterminate: !root.updater.progressKnown
-            value: root.updater.progress
+            implicitHeight: 4
+            radius: 2
+            visible: root.updater.progressKnown
+            color: root.palette.mid
+
+            Rectangle {
+                width: parent.width * root.updater.progress
+                height: parent.height
+                radius: parent.radius
+                color: root.palette.highlight
+            }
         }
         RowLayout {
             Layout.fillWidth: true

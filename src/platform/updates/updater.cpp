@@ -129,8 +129,12 @@ void Updater::checkInBackgroundIfDue()
 void Updater::check(bool userInitiated)
 {
     if (busy()) {
-        if (userInitiated)
+        if (userInitiated) {
+            // A quiet check under way now reports whatever it finds.
+            if (m_phase == Phase::Checking)
+                m_userInitiated = true;
             showWindow();
+        }
         return;
     }
     m_userInitiated = userInitiated;

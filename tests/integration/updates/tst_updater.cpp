@@ -106,6 +106,7 @@ private Q_SLOTS:
     void quietCheckSpeaksOnlyForANewerVersion_data();
     void quietCheckSpeaksOnlyForANewerVersion();
     void checksAgainOnceADay();
+    void askingDuringAQuietCheckShowsItsOutcome();
     void pressingCheckTwiceMakesOneUpdater();
 
 private:
@@ -580,6 +581,18 @@ void UpdaterTest::checksAgainOnceADay()
     QCOMPARE(updater->phase(), Updater::Phase::Checking);
     QTRY_COMPARE(updater->phase(), Updater::Phase::Idle);
     QCOMPARE(requestsFor(site + QStringLiteral("/feed")), 2);
+}
+
+void UpdaterTest::askingDuringAQuietCheckShowsItsOutcome()
+{
+    const QString site = siteName();
+    auto updater = makeUpdater(publish(site, currentVersion, m_payload), m_key->publicKey());
+    updater->checkInBackgroundIfDue();
+    QCOMPARE(updater->phase(), Updater::Phase::Checking);
+    updater->checkForUpdates();
+    QTRY_COMPARE(updater->phase(), Updater::Phase::UpToDate);
+    QVERIFY(updater->window() && updater->window()->isVisible());
+    QCOMPARE(requestsFor(site + QStringLiteral("/feed")), 1);
 }
 
 void UpdaterTest::pressingCheckTwiceMakesOneUpdater()

@@ -33,6 +33,7 @@ class UpdatesConfigurationTest : public QObject
 {
     Q_OBJECT
 private Q_SLOTS:
+    void buildInformationIsTheConfiguredOne();
     void isConfigured_data();
     void isConfigured();
     void unconfiguredSectionIsDisabledAndExplains();
@@ -47,6 +48,14 @@ private:
     L10n m_l10n{m_preferences, {QStringLiteral("en-US")}, QStringLiteral("en-US")};
     ManualClock m_clock;
 };
+
+void UpdatesConfigurationTest::buildInformationIsTheConfiguredOne()
+{
+    const AppInformation information = AppInformation::fromBuild();
+    QCOMPARE(information.version, QStringLiteral(BUILD_VERSION));
+    QCOMPARE(information.updateFeedAddress, QStringLiteral(BUILD_FEED));
+    QCOMPARE(information.updatePublicKey, QStringLiteral(BUILD_KEY));
+}
 
 void UpdatesConfigurationTest::isConfigured_data()
 {
