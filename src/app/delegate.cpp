@@ -3,6 +3,7 @@
 #include "l10n/l10n.h"
 #include "reminderupdates.h"
 #include "store/clock.h"
+#include "store/remindersdatabase.h"
 
 #include <algorithm>
 
@@ -20,10 +21,21 @@ void Delegate::applicationDidFinishLaunching()
 {
     if (m_updates)
         m_updates->start();
+    prepareReminderServices();
     refreshCountdownLabel();
     // The clock sleeps while nothing counts down and wakes when an entry becomes active.
     connect(&m_store, &Timers::itemsChanged, this, &Delegate::updateClockRunning);
     updateClockRunning();
+}
+
+void Delegate::prepareReminderServices()
+{
+    if (m_reminderServicesPrepared)
+        return;
+    m_reminderServicesPrepared = true;
+    m_store.reconcile();
+    if (RemindersDatabase* database = m_store.remindersDatabase())
+        connect(database, &RemindersDatabase::changed, &m_store, &Timers::reconcile);
 }
 
 void Delegate::updateClockRunning()

@@ -5,7 +5,6 @@
 
 #include <QObject>
 #include <QTimer>
-
 #include <optional>
 
 class Clock;
@@ -28,6 +27,8 @@ public:
 
     // The start-up sequence, once the event loop is about to run.
     void applicationDidFinishLaunching();
+    // Once: reads the reminders database back and keeps reading it on every change.
+    void prepareReminderServices();
 
     // Expires what is due and works out the countdown beside the bell; redraws only on a change.
     void refreshCountdownLabel();
@@ -49,5 +50,6 @@ private:
     DurationTexts m_durationTexts;
     QTimer m_clock;
     std::optional<QString> m_currentCountdownLabel;
+    bool m_reminderServicesPrepared = false;
     ReminderUpdates* m_updates = nullptr;
 };

@@ -41,25 +41,23 @@ QString UpdatesSection::buttonText() const
     return m_l10n.string(QStringLiteral("Check for Updates…"));
 }
 
+// The keys stay whole so the string-table check finds them.
+// clang-format off
 QString UpdatesSection::hint() const
 {
-    return configured()
-               ? m_l10n.string(
-                     QStringLiteral("Check Brisvale Reminder's signed update feed for a newer version."))
-               : m_l10n.string(QStringLiteral("Adding the update feed address and the public signing key "
-                                              "to the build configuration enables updates."));
+    if (configured())
+        return m_l10n.string(QStringLiteral("Check Brisvale Reminder's signed update feed for a newer version."));
+    return m_l10n.string(QStringLiteral("Adding the update feed address and the public signing key to the build configuration enables updates."));
 }
 
 QString UpdatesSection::explanation() const
 {
     if (configured())
-        return m_l10n.string(QStringLiteral(
-            "The updater checks for signed updates of Brisvale Reminder and offers secure installation."));
+        return m_l10n.string(QStringLiteral("The updater checks for signed updates of Brisvale Reminder and offers secure installation."));
     return m_l10n.string(QStringLiteral("Updates are not configured yet.")) + u' ' +
-           m_l10n.string(
-               QStringLiteral("Add the HTTPS feed address and the updater's public signing key to the "
-                              "application's build configuration."));
+           m_l10n.string(QStringLiteral("Add the HTTPS feed address and the updater's public signing key to the application's build configuration."));
 }
+// clang-format on
 
 void UpdatesSection::checkForUpdates()
 {

@@ -22,8 +22,9 @@ QString fetchReason(const L10n& l10n, HttpsFetch::Problem problem, const QString
     case HttpsFetch::Problem::None:
         break;
     case HttpsFetch::Problem::NotHttps:
+        // A download address comes from the feed, which names only https ones.
         return isFeed ? l10n.string(QStringLiteral("The update feed address is not an HTTPS address."))
-                      : l10n.string(QStringLiteral("The download address is not an HTTPS address."));
+                      : l10n.string(QStringLiteral("The update feed names an address that is not HTTPS."));
     case HttpsFetch::Problem::InsecureRedirect:
         return l10n.string(QStringLiteral("The update server redirected to an address that is not HTTPS."));
     case HttpsFetch::Problem::TooLarge:
@@ -51,10 +52,8 @@ QString feedReason(const L10n& l10n, SignedFeed::Problem problem)
     case SignedFeed::Problem::Unreadable:
         return l10n.string(QStringLiteral("The update feed is not in the expected form."));
     case SignedFeed::Problem::InsecureDownload:
-        return l10n.string(QStringLiteral("The update feed names a download address that is not HTTPS."));
     case SignedFeed::Problem::InsecureNotes:
-        return l10n.string(
-            QStringLiteral("The update feed names a release notes address that is not HTTPS."));
+        return l10n.string(QStringLiteral("The update feed names an address that is not HTTPS."));
     }
     return {};
 }
