@@ -1,6 +1,7 @@
 #include "delegate.h"
 
 #include "l10n/l10n.h"
+#include "reminderupdates.h"
 #include "store/clock.h"
 #include "store/notificationcenter.h"
 #include "store/notificationids.h"
@@ -24,6 +25,8 @@ Delegate::Delegate(UserDefaults& defaults, NotificationCenter& center, L10n& l10
 
 void Delegate::applicationDidFinishLaunching()
 {
+    if (m_updates)
+        m_updates->start();
     m_notificationBridge.setOwner(this, [this](const QString& entryIdText, const QString& actionIdentifier) {
         handleNotificationAction(entryIdText, actionIdentifier);
     });

@@ -12,6 +12,7 @@
 class Clock;
 class L10n;
 class NotificationCenter;
+class ReminderUpdates;
 class UserDefaults;
 
 // The hub of the running app: owns the store and the one-second clock, and wires the desktop's
@@ -22,6 +23,9 @@ class Delegate : public QObject
 public:
     Delegate(UserDefaults& defaults, NotificationCenter& center, L10n& l10n, const Clock& clock,
              QObject* parent = nullptr);
+
+    // Before applicationDidFinishLaunching; the updates owner outlives the delegate.
+    void setUpdates(ReminderUpdates* updates) { m_updates = updates; }
 
     // The start-up sequence, once the event loop is about to run.
     void applicationDidFinishLaunching();
@@ -59,4 +63,5 @@ private:
     QTimer m_clock;
     std::optional<QString> m_currentCountdownLabel;
     bool m_reminderServicesPrepared = false;
+    ReminderUpdates* m_updates = nullptr;
 };

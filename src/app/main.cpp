@@ -2,6 +2,7 @@
 #include "freedesktopnotificationcenter.h"
 #include "l10n/l10n.h"
 #include "plistdefaults.h"
+#include "reminderupdates.h"
 #include "singleinstance.h"
 #include "store/clock.h"
 #include "store/preferences.h"
@@ -71,10 +72,12 @@ int main(int argc, char** argv)
     L10n l10n(preferences);
     SystemClock clock;
     VdirReminders reminders(VdirReminders::defaultPath(), l10n);
+    ReminderUpdates updates(AppInformation::fromBuild(), l10n, clock);
     FreedesktopNotificationCenter center(clock, FreedesktopNotificationCenter::defaultStateDirectory(),
                                          QDBusConnection::sessionBus());
     Delegate delegate(defaults, center, l10n, clock);
     delegate.store().setRemindersDatabase(&reminders);
+    delegate.setUpdates(&updates);
     QObject::connect(&defaults, &PlistDefaults::writeFailed, &delegate.store(), &Timers::setMessage);
     if (!delegate.store().unreadableListCopy().isEmpty())
         std::fprintf(stderr,
