@@ -52,6 +52,9 @@ XEmbedStatusItem::XEmbedStatusItem(QObject* parent) : StatusItem(parent)
     m_tooltipDelay.setSingleShot(true);
     m_tooltipDelay.setInterval(tooltipDelayMs);
     connect(&m_tooltipDelay, &QTimer::timeout, this, &XEmbedStatusItem::showToolTip);
+    m_roomCheck.setSingleShot(true);
+    m_roomCheck.setInterval(250);
+    connect(&m_roomCheck, &QTimer::timeout, this, &XEmbedStatusItem::checkRoom);
     dock();
 }
 
@@ -184,6 +187,7 @@ void XEmbedStatusItem::trayLost()
         Q_EMIT dockedChanged(false);
     }
     m_saidWaiting = false;
+    m_traySquare = false;
     dock();
 }
 
@@ -199,7 +203,8 @@ bool XEmbedStatusItem::nativeEventFilter(const QByteArray& eventType, void* mess
             QMetaObject::invokeMethod(this, &XEmbedStatusItem::dock, Qt::QueuedConnection);
         else if (client->type == m_xembed && m_window && client->window == m_window->winId() &&
                  client->data.data32[1] == embeddedNotify)
-            QMetaObject::invokeMethod(this, &XEmbedStatusItem::embedded, Qt::QueuedConnection);
+            embedded(); // before Qt maps the window on this message itself, so that Qt knows it is shown
+
         break;
     }
     case XCB_DESTROY_NOTIFY: {
@@ -230,10 +235,44 @@ std::optional<QRectF> XEmbedStatusItem::barRect() const
 
 void XEmbedStatusItem::requestWidth()
 {
-    // Trays decide the icon's size; ones that honour the request give the pill its full width,
-    // the others keep a square and the countdown is drawn inside it.
-    if (m_window && m_docked && m_window->preferredWidth() != m_window->width())
-        m_window->resize(m_window->preferredWidth(), m_window->height());
+    // Trays decide the icon's size. A tray that makes room gives the pill its full width; most
+    // keep the icon's slot as it is, and then the countdown is drawn inside it.
+    if (!m_window || !m_docked)
+        return;
+    const std::optional<QSize> room = parentSize();
+    const bool wantsPill = m_label && !m_traySquare;
+    const int wanted = wantsPill || !room ? m_window->preferredWidth() : room->width();
+    if (wanted == m_window->width())
+        return;
+    m_window->resize(wanted, m_window->height());
+    if (wantsPill)
+        m_roomCheck.start();
+}
+
+std::optional<QSize> XEmbedStatusItem::parentSize() const
+{
+    auto* tree = xcb_query_tree_reply(
+        m_connection, xcb_query_tree(m_connection, static_cast<xcb_window_t>(m_window->winId())), nullptr);
+    if (!tree)
+        return std::nullopt;
+    const xcb_window_t parent = tree->parent;
+    std::free(tree);
+    auto* geometry = xcb_get_geometry_reply(m_connection, xcb_get_geometry(m_connection, parent), nullptr);
+    if (!geometry)
+        return std::nullopt;
+    const QSizeF native(geometry->width, geometry->height);
+    std::free(geometry);
+    return (native / m_window->devicePixelRatio()).toSize();
+}
+
+void XEmbedStatusItem::checkRoom()
+{
+    // A tray that left its socket as it was clips the wider window: go back to its square for good.
+    const std::optional<QSize> room = parentSize();
+    if (!m_window || !room || room->width() >= m_window->width())
+        return;
+    m_traySquare = true;
+    m_window->resize(room->width(), m_window->height());
 }
 
 void XEmbedStatusItem::showCountdown(const std::optional<QString>& label)

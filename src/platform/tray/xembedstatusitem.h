@@ -3,6 +3,7 @@
 #include "menubar/statusitem.h"
 
 #include <QAbstractNativeEventFilter>
+#include <QSize>
 #include <QTimer>
 #include <cstdint>
 #include <memory>
@@ -36,6 +37,8 @@ private:
     void embedded();
     void trayLost();
     void requestWidth();
+    void checkRoom();
+    std::optional<QSize> parentSize() const;
     void showToolTip();
     std::uint32_t atom(const char* name) const;
     bool managerVisualHasAlpha(std::uint32_t manager) const;
@@ -50,6 +53,8 @@ private:
     std::uint32_t m_manager = 0;
     bool m_docked = false;
     bool m_saidWaiting = false;
+    bool m_traySquare = false; // this tray keeps its icons square
+    QTimer m_roomCheck;
     std::unique_ptr<TrayBellWindow> m_window;
     std::unique_ptr<TooltipWindow> m_tooltip;
     QTimer m_tooltipDelay;
