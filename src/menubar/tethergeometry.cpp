@@ -41,14 +41,6 @@ QPointF gradientEnd(QPointF start, const QRectF& bounds, PullDirection direction
     return {start.x(), direction == PullDirection::Down ? bounds.bottom() : bounds.top()};
 }
 
-std::array<QPointF, 4> band(QPointF start, QPointF end)
-{
-    const QPointF d = end - start;
-    const double length = std::max(std::hypot(d.x(), d.y()), 1.0);
-    const QPointF n(-d.y() * bandHalfWidth / length, d.x() * bandHalfWidth / length);
-    return {start + n, end + n, end - n, start - n};
-}
-
 QRectF labelBox(QPointF end, QSizeF bounds, double captionWidth, double deadlineWidth)
 {
     const double width = std::max(captionWidth, deadlineWidth) + 30;

@@ -6,7 +6,6 @@
 #include <QPointF>
 #include <QRectF>
 #include <QString>
-#include <array>
 
 // The rope of one pull, in the overlay's coordinates.
 struct Tether
@@ -34,8 +33,6 @@ inline constexpr double labelFontSize = 15.0;
 double depthFraction(QPointF start, QPointF end, const QRectF& bounds, PullDirection direction);
 // The gradient runs from the start straight to that edge.
 QPointF gradientEnd(QPointF start, const QRectF& bounds, PullDirection direction);
-// The strip 4 points wide along the rope: start + n, end + n, end - n, start - n.
-std::array<QPointF, 4> band(QPointF start, QPointF end);
 
 // The label box beside the pointer: left of it when there is room, else right of it; centred on it
 // vertically, 2 points from the top edge and 4 from the bottom at least, the bottom rule winning.

@@ -7,7 +7,6 @@
 #include <QLinearGradient>
 #include <QPainter>
 #include <QPainterPath>
-#include <QPolygonF>
 
 namespace TetherPainter {
 
@@ -58,7 +57,8 @@ void paint(QPainter& painter, const Tether& tether, const QRectF& bounds, PullDi
            const QRegion& dirty)
 {
     painter.save();
-    painter.setClipRegion(dirty);
+    // No clip: everything drawn lies inside the coverage, and dirty holds the coverage, so what
+    // is drawn lands on erased pixels only. A clip of many rectangles would cost more than the rope.
     painter.setCompositionMode(QPainter::CompositionMode_Source);
     for (const QRect& rect : dirty)
         painter.fillRect(rect, Qt::transparent);
@@ -72,16 +72,15 @@ void paint(QPainter& painter, const Tether& tether, const QRectF& bounds, PullDi
 
     const double t = depthFraction(tether.start, tether.end, bounds, direction);
     if (t > 0) {
-        const auto corners = band(tether.start, tether.end);
-        QPainterPath strip;
-        strip.addPolygon(QPolygonF({corners[0], corners[1], corners[2], corners[3]}));
-        strip.closeSubpath();
+        // The band start + n, end + n, end - n, start - n is exactly a line 4 points wide with flat
+        // ends; stroked as a line it is drawn many times faster than as a long thin polygon.
         QLinearGradient gradient(tether.start, gradientEnd(tether.start, bounds, direction));
         gradient.setColorAt(0.0, PaletteColors::color(WarmPalette::cream));
         gradient.setColorAt(0.5, PaletteColors::color(WarmPalette::tan));
         gradient.setColorAt(1.0, PaletteColors::color(WarmPalette::umber));
         gradient.setSpread(QGradient::PadSpread);
-        painter.fillPath(strip, gradient);
+        painter.setPen(QPen(QBrush(gradient), 2 * bandHalfWidth, Qt::SolidLine, Qt::FlatCap));
+        painter.drawLine(tether.start, tether.end);
     }
 
     painter.setPen(Qt::NoPen);

@@ -91,6 +91,20 @@ private Q_SLOTS:
         QCOMPARE(qAlpha(painted(retracting).pixel(inside)), 0);
     }
 
+    void bandIsFourPointsWideOverItsShadow()
+    {
+        const QImage image = painted(rope(QPointF(400, 10), QPointF(400, 300)));
+        // Across the rope at y = 150: the band covers x 398 to 402, the shadow 0.75 more each side.
+        for (int x = 398; x < 402; ++x)
+            QCOMPARE(qAlpha(image.pixel(x, 150)), 255);
+        for (int x : {397, 402}) {
+            QVERIFY(qAlpha(image.pixel(x, 150)) > 0);
+            QVERIFY(qAlpha(image.pixel(x, 150)) < 128);
+        }
+        QCOMPARE(qAlpha(image.pixel(396, 150)), 0);
+        QCOMPARE(qAlpha(image.pixel(403, 150)), 0);
+    }
+
     void ropeStartsAtThePress()
     {
         const QImage image = painted(rope(QPointF(123, 40), QPointF(300, 400)));

@@ -106,18 +106,6 @@ private Q_SLOTS:
         QCOMPARE(rgb(std::numeric_limits<double>::quiet_NaN()), WarmPalette::cream);
     }
 
-    void bandIsFourPointsWideAlongTheRope()
-    {
-        const auto corners = TetherGeometry::band(QPointF(100, 100), QPointF(100, 300));
-        QCOMPARE(corners[0], QPointF(98, 100));
-        QCOMPARE(corners[1], QPointF(98, 300));
-        QCOMPARE(corners[2], QPointF(102, 300));
-        QCOMPARE(corners[3], QPointF(102, 100));
-        // A rope of no length does not divide by zero.
-        const auto dot = TetherGeometry::band(QPointF(5, 5), QPointF(5, 5));
-        QCOMPARE(dot[0], QPointF(5, 5));
-    }
-
     void longDiagonalCoversAStripNotItsBox()
     {
         const QPointF start(100, 30);
