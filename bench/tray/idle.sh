@@ -1,10 +1,15 @@
 #!/usr/bin/env bash
 # CPU time and context switches of the whole process over 60 s of idling, on Xvfb with trayer:
 # once with one timer counting down (the pill changes once a minute) and once with nothing active.
-# Usage: bench/tray/idle.sh APP [seconds]
+# Usage: bench/tray/idle.sh [APP [seconds]]; without APP, the app of the build in $BRISVALE_BUILD.
 set -euo pipefail
-app=$(realpath "$1")
+build=${BRISVALE_BUILD:-build/bench}
+app=${1:-$build/src/app/brisvale-reminder}
+# Until the desktop notification centre is part of the build: the same start-up with an in-memory one.
+[ -x "$app" ] || app=$build/bench/tray/brisvale-tray-harness
+app=$(realpath "$app")
 seconds=${2:-60}
+echo "app: $app"
 work=$(mktemp -d "${TMPDIR:-/tmp}/brisvale-idle.XXXXXX")
 pids=()
 cleanup() {

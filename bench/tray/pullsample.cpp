@@ -1,6 +1,6 @@
 // The cost of one pull sample end to end: the duration, both texts and the rope's repaint of the
 // damaged region, delivered to the X server, on a virtual screen of the size given with
-// --screen=WxH (1920x1080 unless told).
+// --screen=WxH; without it, once at 1920x1080 and once at 3840x2160, each in a process of its own.
 
 #include "delegate.h"
 #include "l10n/l10n.h"
@@ -21,6 +21,9 @@
 #include <cstdlib>
 #include <cstring>
 #include <memory>
+#include <sys/wait.h>
+#include <unistd.h>
+#include <vector>
 #include <xcb/xcb.h>
 
 namespace {
@@ -109,17 +112,44 @@ BENCHMARK(BM_DurationAndTexts)->Unit(benchmark::kMicrosecond)->Repetitions(5)->D
 
 } // namespace
 
+// Runs this program again for each screen size; one display per process.
+int runForEachScreen(int argc, char** argv)
+{
+    int status = 0;
+    for (const char* screen : {"--screen=1920x1080", "--screen=3840x2160"}) {
+        std::vector<char*> arguments(argv, argv + argc);
+        arguments.push_back(const_cast<char*>(screen));
+        arguments.push_back(nullptr);
+        std::fflush(stdout);
+        const pid_t pid = ::fork();
+        if (pid == 0) {
+            ::execv("/proc/self/exe", arguments.data());
+            ::_exit(127);
+        }
+        int result = 0;
+        ::waitpid(pid, &result, 0);
+        if (!WIFEXITED(result) || WEXITSTATUS(result) != 0)
+            status = 1;
+    }
+    return status;
+}
+
 int main(int argc, char** argv)
 {
     std::vector<char*> arguments;
+    bool screenGiven = false;
     for (int i = 0; i < argc; ++i) {
         int w = 0;
         int h = 0;
-        if (std::sscanf(argv[i], "--screen=%dx%d", &w, &h) == 2)
+        if (std::sscanf(argv[i], "--screen=%dx%d", &w, &h) == 2) {
             screenSize = QSize(w, h);
-        else
+            screenGiven = true;
+        } else {
             arguments.push_back(argv[i]);
+        }
     }
+    if (!screenGiven)
+        return runForEachScreen(argc, argv);
     int count = static_cast<int>(arguments.size());
 
     qunsetenv("DISPLAY");

@@ -1,6 +1,7 @@
 // Start-up to the bell shown, for the whole process: from fork to the bell's window embedded in
 // the tray and viewable, on Xvfb with trayer. Also the resident memory once it is shown and after
-// the panel has been opened once. Usage: bench_startup APP [runs]
+// the panel has been opened once. Usage: bench_startup [APP [runs]]; options starting with -- are
+// ignored, so it runs beside the Google Benchmark programs.
 
 #include "virtualdisplay.h"
 
@@ -112,12 +113,14 @@ void finish(pid_t pid)
 
 int main(int argc, char** argv)
 {
-    if (argc < 2) {
-        std::fprintf(stderr, "usage: %s APP [runs]\n", argv[0]);
-        return 2;
+    std::vector<QByteArray> arguments;
+    for (int i = 1; i < argc; ++i) {
+        if (!QByteArray(argv[i]).startsWith("--"))
+            arguments.emplace_back(argv[i]);
     }
-    const QByteArray app = argv[1];
-    const int runs = argc > 2 ? std::atoi(argv[2]) : 11;
+    const QByteArray app = arguments.size() > 0 ? arguments[0] : QByteArray(BRISVALE_APP_BINARY);
+    const int runs = arguments.size() > 1 ? arguments[1].toInt() : 11;
+    std::printf("app: %s\n", app.constData());
 
     qunsetenv("DISPLAY");
     VirtualDisplay display;

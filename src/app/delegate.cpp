@@ -10,6 +10,7 @@
 #include "store/clock.h"
 #include "store/notificationcenter.h"
 #include "store/notificationids.h"
+#include "store/remindersdatabase.h"
 #include "weakreminderpanelhandle.h"
 #include "xcbpointer.h"
 #include "xembedstatusitem.h"
@@ -159,8 +160,9 @@ void Delegate::prepareReminderServices()
             },
             Qt::QueuedConnection);
     });
-    // SYNC-HOOK: m_store.reconcile() here at once, then observe the reminders database's changes with
-    // reconcile.
+    m_store.reconcile();
+    if (RemindersDatabase* database = m_store.remindersDatabase())
+        connect(database, &RemindersDatabase::changed, &m_store, &Timers::reconcile);
 }
 
 void Delegate::updateClockRunning()

@@ -36,7 +36,8 @@ public:
     void applicationDidFinishLaunching();
     // The bell's tooltip and the alerts' actions, in the current interface language.
     void applyLanguage();
-    // Notification permission and the saved alerts; once.
+    // Once: notification permission and the saved alerts, then the reminders database read back
+    // at once and on every change.
     void prepareReminderServices();
 
     // Expires what is due and works out the countdown beside the bell; redraws only on a change.

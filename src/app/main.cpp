@@ -1,14 +1,13 @@
 #include "delegate.h"
-#include "singleinstance.h"
-
 #include "l10n/l10n.h"
 #include "plistdefaults.h"
+#include "singleinstance.h"
 #include "store/clock.h"
 #include "store/preferences.h"
+#include "vdirreminders.h"
 
 #include <QGuiApplication>
 #include <QSocketNotifier>
-
 #include <csignal>
 #include <cstdio>
 #include <sys/socket.h>
@@ -69,11 +68,14 @@ int main(int argc, char** argv)
     Preferences preferences(defaults);
     L10n l10n(preferences);
     SystemClock clock;
+    VdirReminders reminders(VdirReminders::defaultPath(), l10n);
     // APP-WIRING: the desktop notification centre
     Delegate delegate(defaults, center, l10n, clock);
+    delegate.store().setRemindersDatabase(&reminders);
     QObject::connect(&defaults, &PlistDefaults::writeFailed, &delegate.store(), &Timers::setMessage);
     if (!delegate.store().unreadableListCopy().isEmpty())
-        std::fprintf(stderr, "brisvale-reminder: the stored list could not be read; its bytes were kept in %s\n",
+        std::fprintf(stderr,
+                     "brisvale-reminder: the stored list could not be read; its bytes were kept in %s\n",
                      qPrintable(delegate.store().unreadableListCopy()));
 
     delegate.applicationDidFinishLaunching();
