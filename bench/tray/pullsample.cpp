@@ -62,21 +62,22 @@ void endPull()
     theDisplay->run({QStringLiteral("xdotool"), QStringLiteral("mouseup"), QStringLiteral("1")});
 }
 
-// A pull going down from a bell near the right end of the bar, as a hand moves.
+// A pull going down from a bell near the right end of the bar as a hand moves: up to 600 points
+// down (nine hours) and drifting 100 to the side.
 void BM_PullSample(benchmark::State& state)
 {
     const double x = screenSize.width() - 40;
     startPull(QPointF(x, 12), QPointF(x, 40));
     int i = 0;
     for (auto _ : state) {
-        const double t = (i++ % 400) / 400.0;
-        theDelegate->gesture().trackPull(false, QPointF(x - 300 * t, 40 + (screenSize.height() - 120) * t));
+        const double t = (i++ % 300) / 300.0;
+        theDelegate->gesture().trackPull(false, QPointF(x - 100 * t, 40 + 600 * t));
         sync();
     }
     endPull();
 }
 
-// The longest rope: from the top right corner to the bottom left, moving along the bottom.
+// The longest rope there is: from the top right corner to the bottom left, moving along the bottom.
 void BM_PullSampleLongDiagonal(benchmark::State& state)
 {
     const double x = screenSize.width() - 10;

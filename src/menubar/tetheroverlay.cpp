@@ -71,7 +71,7 @@ void TetherOverlay::render(const QRegion& region)
     m_backingStore->beginPaint(dirty);
     {
         QPainter painter(m_backingStore->paintDevice());
-        TetherPainter::paint(painter, m_tether, bounds(), m_direction, dirty);
+        TetherPainter::paint(painter, m_tether, bounds(), m_direction, dirty, &m_labelBox);
     }
     m_backingStore->endPaint();
     if (!m_compositing)

@@ -2,6 +2,7 @@
 
 #include "menubar/pulldirection.h"
 #include "menubar/tethergeometry.h"
+#include "menubar/tetherpainter.h"
 #include "store/moment.h"
 
 #include <QRegion>
@@ -50,6 +51,7 @@ private:
     bool m_compositing;
     const Clock& m_clock;
     QRegion m_drawn; // where the current state is drawn
+    TetherPainter::LabelBoxCache m_labelBox;
     QTimer m_retraction;
     Moment m_retractStartedAt;
     QPointF m_retractFrom;

@@ -7,6 +7,7 @@
 #include <QLinearGradient>
 #include <QPainter>
 #include <QPainterPath>
+#include <cmath>
 
 namespace TetherPainter {
 
@@ -53,8 +54,31 @@ QRegion shape(const Tether& tether, const QRectF& bounds)
     return region;
 }
 
+namespace {
+
+void paintLabelBox(QPainter& painter, QRectF box, LabelBoxCache& cache)
+{
+    const qreal ratio = painter.device() ? painter.device()->devicePixelRatioF() : 1.0;
+    if (cache.image.isNull() || cache.size != box.size() || cache.ratio != ratio) {
+        const QSizeF padded = box.size() + QSizeF(2, 2);
+        cache.image = QImage((padded * ratio).toSize() + QSize(1, 1), QImage::Format_ARGB32_Premultiplied);
+        cache.image.setDevicePixelRatio(ratio);
+        cache.image.fill(Qt::transparent);
+        QPainter picture(&cache.image);
+        picture.setRenderHint(QPainter::Antialiasing);
+        picture.setPen(QPen(PaletteColors::color(WarmPalette::tan, 0.45), 1.0));
+        picture.setBrush(PaletteColors::color(WarmPalette::espresso, 0.94));
+        picture.drawRoundedRect(QRectF(QPointF(1, 1), box.size()), labelRadius, labelRadius);
+        cache.size = box.size();
+        cache.ratio = ratio;
+    }
+    painter.drawImage(box.topLeft() - QPointF(1, 1), cache.image);
+}
+
+} // namespace
+
 void paint(QPainter& painter, const Tether& tether, const QRectF& bounds, PullDirection direction,
-           const QRegion& dirty)
+           const QRegion& dirty, LabelBoxCache* cache)
 {
     painter.save();
     // No clip: everything drawn lies inside the coverage, and dirty holds the coverage, so what
@@ -97,12 +121,14 @@ void paint(QPainter& painter, const Tether& tether, const QRectF& bounds, PullDi
     if (!tether.retracting) {
         const QFont font = labelFont();
         const QFontMetricsF metrics(font);
-        const QRectF box =
+        QRectF box =
             TetherGeometry::labelBox(tether.end, bounds.size(), metrics.horizontalAdvance(tether.caption),
                                      metrics.horizontalAdvance(tether.deadline));
-        painter.setPen(QPen(PaletteColors::color(WarmPalette::tan, 0.45), 1.0));
-        painter.setBrush(PaletteColors::color(WarmPalette::espresso, 0.94));
-        painter.drawRoundedRect(box, labelRadius, labelRadius);
+        // On whole device pixels, so the kept picture of the box is the box drawn in place.
+        const qreal ratio = painter.device() ? painter.device()->devicePixelRatioF() : 1.0;
+        box.moveTopLeft(QPointF(std::round(box.x() * ratio) / ratio, std::round(box.y() * ratio) / ratio));
+        LabelBoxCache once;
+        paintLabelBox(painter, box, cache ? *cache : once);
         painter.setFont(font);
         painter.setPen(PaletteColors::color(WarmPalette::ivory));
         const double descent = metrics.descent();

@@ -4,6 +4,7 @@
 #include "menubar/tethergeometry.h"
 
 #include <QFont>
+#include <QImage>
 #include <QRegion>
 
 class QPainter;
@@ -19,8 +20,17 @@ QRectF labelBox(const Tether& tether, const QRectF& bounds);
 QRegion coverage(const Tether& tether, const QRectF& bounds);
 // The exact outline of what is drawn, for a window that cannot be see-through.
 QRegion shape(const Tether& tether, const QRectF& bounds);
-// Erases dirty and draws the rope into it.
+// The label box's picture, kept while its size and the pixel ratio stay: drawn as a path at every
+// sample it would cost as much as the rest of the rope together.
+struct LabelBoxCache
+{
+    QImage image;
+    QSizeF size;
+    qreal ratio = 0;
+};
+
+// Erases dirty and draws the rope into it. The label box lands on whole device pixels.
 void paint(QPainter& painter, const Tether& tether, const QRectF& bounds, PullDirection direction,
-           const QRegion& dirty);
+           const QRegion& dirty, LabelBoxCache* cache = nullptr);
 
 } // namespace TetherPainter

@@ -12,10 +12,6 @@
 #include <cstdlib>
 #include <xcb/xcb.h>
 
-namespace {
-constexpr int minimumSide = 16;
-}
-
 TrayBellWindow::TrayBellWindow(bool alpha) : m_alpha(alpha)
 {
     setFlags(Qt::Window | Qt::FramelessWindowHint | Qt::BypassWindowManagerHint);
@@ -24,8 +20,8 @@ TrayBellWindow::TrayBellWindow(bool alpha) : m_alpha(alpha)
         format.setAlphaBufferSize(8);
         setFormat(format);
     }
-    // Until the tray says otherwise: the bar height the drawings were made for.
-    const int side = static_cast<int>(BellPainter::barHeight);
+    // Until the tray says otherwise: the bar height the drawings were made for, in the server's pixels.
+    const int side = std::max(1, qRound(BellPainter::barHeight / devicePixelRatio()));
     setMinimumSize(QSize(side, side));
     resize(side, side);
     setTitle(QStringLiteral("Brisvale Reminder"));
@@ -40,7 +36,7 @@ void TrayBellWindow::setLabel(const std::optional<QString>& label)
 
 double TrayBellWindow::scale() const
 {
-    return std::max(height(), minimumSide) / BellPainter::barHeight;
+    return height() / BellPainter::barHeight;
 }
 
 int TrayBellWindow::preferredWidth() const

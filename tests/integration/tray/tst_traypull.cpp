@@ -1,11 +1,54 @@
 #include "delegate.h"
 #include "menubar/anchoredpanel.h"
+#include "menubar/panelcontent.h"
 #include "menubar/statusitem.h"
 #include "menubar/tetheroverlay.h"
 #include "tooltipwindow.h"
 #include "trayfixture.h"
 
+#include <QQuickItem>
 #include <QQuickWindow>
+
+namespace {
+
+// A panel made of one grip that starts a pull where it is pressed, as the main panel's handle does.
+class Grip : public QQuickItem
+{
+public:
+    explicit Grip(std::function<void(QPointF)> pull) : m_pull(std::move(pull))
+    {
+        setAcceptedMouseButtons(Qt::LeftButton);
+        setImplicitSize(220, 120);
+    }
+
+protected:
+    void mousePressEvent(QMouseEvent* event) override
+    {
+        m_pull(mapToGlobal(event->position()));
+        event->accept();
+    }
+
+private:
+    std::function<void(QPointF)> m_pull;
+};
+
+class GripContent final : public PanelContent
+{
+public:
+    QQuickItem* makePanel(QQmlEngine&, std::function<void(QPointF)> pull) override { return new Grip(pull); }
+    QQuickItem* makeQuickTitle(QQmlEngine&, const Entry& entry,
+                               std::function<void(const std::optional<QString>&)> finish) override
+    {
+        made = entry;
+        close = std::move(finish);
+        return new Grip([](QPointF) {});
+    }
+
+    std::optional<Entry> made;
+    std::function<void(const std::optional<QString>&)> close;
+};
+
+} // namespace
 
 // The pull and the panel with the tray at the top of the screen, as a user drives them.
 class TestTrayPull : public QObject
@@ -153,6 +196,43 @@ private Q_SLOTS:
         QVERIFY(tip->geometry().top() >= m_fixture.bell().bottom());
         m_fixture.moveAway();
         QTRY_VERIFY(!tip->isVisible());
+    }
+
+    void pullFromThePanelsHandle()
+    {
+        GripContent content;
+        delegate().setPanelContent(&content);
+        m_fixture.clickBell();
+        QTRY_VERIFY(panelShown());
+        const QPointF grip = delegate().panel().frame().center();
+        m_fixture.xdotool({QStringLiteral("mousemove"), QString::number(qRound(grip.x())),
+                           QString::number(qRound(grip.y())), QStringLiteral("mousedown"),
+                           QStringLiteral("1")});
+        QTRY_VERIFY(delegate().gesture().inProgress());
+        QVERIFY(delegate().gesture().fromHandle());
+        // Still open until the pull reaches 5 points.
+        m_fixture.xdotool({QStringLiteral("mousemove"), QString::number(qRound(grip.x())),
+                           QString::number(qRound(grip.y()) + 3)});
+        TrayFixture::settle(100);
+        QVERIFY(panelShown());
+        for (int dy = 20; dy <= 100; dy += 20) {
+            m_fixture.xdotool({QStringLiteral("mousemove"), QString::number(qRound(grip.x())),
+                               QString::number(qRound(grip.y()) + dy)});
+            TrayFixture::settle(20);
+        }
+        QTRY_VERIFY(!panelShown());
+        QTRY_VERIFY(delegate().overlay() && delegate().overlay()->isVisible());
+        m_fixture.release();
+
+        QTRY_COMPARE(m_fixture.storedEntries().size(), 1);
+        QCOMPARE(m_fixture.storedEntries().constFirst().duration, 600.0);
+        QTRY_VERIFY(content.made.has_value());
+        QTRY_VERIFY(panelShown());
+        // Closing the prompt without a title drops the new timer.
+        content.close(std::nullopt);
+        QTRY_VERIFY(m_fixture.storedEntries().isEmpty());
+        QVERIFY(!panelShown());
+        delegate().setPanelContent(nullptr);
     }
 
     void clickElsewhereHides_data()
