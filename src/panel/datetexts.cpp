@@ -1,9 +1,8 @@
 #include "datetexts.h"
 
+#include <memory>
 #include <unicode/datefmt.h>
 #include <unicode/numfmt.h>
-
-#include <memory>
 
 namespace {
 
@@ -46,7 +45,8 @@ QString DateTexts::dateText(Moment moment, const QString& localeName)
 QString DateTexts::twoDigits(int value, const QString& localeName)
 {
     UErrorCode status = U_ZERO_ERROR;
-    std::unique_ptr<icu::NumberFormat> formatter(icu::NumberFormat::createInstance(icuLocale(localeName), status));
+    std::unique_ptr<icu::NumberFormat> formatter(
+        icu::NumberFormat::createInstance(icuLocale(localeName), status));
     if (U_FAILURE(status) || !formatter)
         return QString::number(value).rightJustified(2, u'0');
     formatter->setMinimumIntegerDigits(2);

@@ -15,7 +15,10 @@ bool Maintenance::canDeleteExpired() const
                        [](const Entry& entry) { return entry.completed; });
 }
 
-bool Maintenance::canDeleteAll() const { return !m_store.items().isEmpty(); }
+bool Maintenance::canDeleteAll() const
+{
+    return !m_store.items().isEmpty();
+}
 
 void Maintenance::deleteExpired()
 {

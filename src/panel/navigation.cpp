@@ -1,8 +1,7 @@
 #include "navigation.h"
 
-#include "newreminderform.h"
-
 #include "l10n/l10n.h"
+#include "newreminderform.h"
 
 Navigation::Navigation(const L10n& l10n, NewReminderForm& form, QObject* parent)
     : QObject(parent), m_l10n(l10n), m_form(form)
@@ -35,7 +34,10 @@ QString Navigation::headerSubtitle() const
     return m_l10n.string(QStringLiteral("Your time, beautifully organized"));
 }
 
-QString Navigation::backTooltip() const { return m_l10n.string(QStringLiteral("Back to reminders")); }
+QString Navigation::backTooltip() const
+{
+    return m_l10n.string(QStringLiteral("Back to reminders"));
+}
 
 QString Navigation::settingsButtonText() const
 {
@@ -52,7 +54,10 @@ QString Navigation::settingsButtonTooltip() const
     return m_l10n.string(m_settings ? QStringLiteral("Back to reminders") : QStringLiteral("Settings"));
 }
 
-QString Navigation::tipsTooltip() const { return m_l10n.string(QStringLiteral("Keyboard & gestures")); }
+QString Navigation::tipsTooltip() const
+{
+    return m_l10n.string(QStringLiteral("Keyboard & gestures"));
+}
 
 void Navigation::set(bool settings, bool showingTips)
 {
@@ -84,4 +89,7 @@ void Navigation::pressTips()
     }
 }
 
-void Navigation::pressBack() { set(false, false); }
+void Navigation::pressBack()
+{
+    set(false, false);
+}

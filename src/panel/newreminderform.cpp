@@ -1,7 +1,6 @@
 #include "newreminderform.h"
 
 #include "datetexts.h"
-
 #include "l10n/l10n.h"
 #include "store/clock.h"
 #include "store/timers.h"
@@ -19,22 +18,40 @@ void NewReminderForm::setTitle(const QString& title)
     Q_EMIT titleChanged();
 }
 
-QString NewReminderForm::dateText() const { return DateTexts::dateText(m_due, m_l10n.localeName()); }
+QString NewReminderForm::dateText() const
+{
+    return DateTexts::dateText(m_due, m_l10n.localeName());
+}
 
-int NewReminderForm::hour() const { return m_due.toDateTime().toLocalTime().time().hour(); }
+int NewReminderForm::hour() const
+{
+    return m_due.toDateTime().toLocalTime().time().hour();
+}
 
-int NewReminderForm::minute() const { return m_due.toDateTime().toLocalTime().time().minute(); }
+int NewReminderForm::minute() const
+{
+    return m_due.toDateTime().toLocalTime().time().minute();
+}
 
-QString NewReminderForm::dueText() const { return DateTexts::dueText(m_due, m_l10n.localeName()); }
+QString NewReminderForm::dueText() const
+{
+    return DateTexts::dueText(m_due, m_l10n.localeName());
+}
 
-QString NewReminderForm::twoDigits(int value) const { return DateTexts::twoDigits(value, m_l10n.localeName()); }
+QString NewReminderForm::twoDigits(int value) const
+{
+    return DateTexts::twoDigits(value, m_l10n.localeName());
+}
 
 bool NewReminderForm::canGoToPreviousDay() const
 {
     return m_due.toDateTime().toLocalTime().addDays(-1) > m_store.clock().now().toDateTime();
 }
 
-bool NewReminderForm::canSave() const { return m_due > m_store.clock().now(); }
+bool NewReminderForm::canSave() const
+{
+    return m_due > m_store.clock().now();
+}
 
 QString NewReminderForm::buttonText() const
 {
@@ -66,7 +83,10 @@ void NewReminderForm::toggle()
     setOpen(!m_open);
 }
 
-void NewReminderForm::close() { setOpen(false); }
+void NewReminderForm::close()
+{
+    setOpen(false);
+}
 
 void NewReminderForm::setDue(Moment due)
 {
@@ -83,7 +103,10 @@ void NewReminderForm::setLocalDateTime(const QDateTime& local)
         Q_EMIT dueChanged();
 }
 
-void NewReminderForm::shiftDay(int days) { setLocalDateTime(m_due.toDateTime().toLocalTime().addDays(days)); }
+void NewReminderForm::shiftDay(int days)
+{
+    setLocalDateTime(m_due.toDateTime().toLocalTime().addDays(days));
+}
 
 void NewReminderForm::setHour(int hour)
 {

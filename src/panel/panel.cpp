@@ -1,17 +1,16 @@
 #include "panel.h"
 
+#include "l10n/l10n.h"
 #include "maintenance.h"
 #include "navigation.h"
 #include "newreminderform.h"
 #include "paneltexts.h"
 #include "reminderlistmodel.h"
 #include "settingspage.h"
-#include "theme.h"
-
-#include "l10n/l10n.h"
 #include "store/preferences.h"
 #include "store/timers.h"
 #include "store/userdefaults.h"
+#include "theme.h"
 
 #include <QCoreApplication>
 
@@ -22,7 +21,8 @@ Panel::Panel(Timers& store, L10n& l10n, const DurationTexts& durations, const Pa
       m_theme(new Theme(store.preferences().defaults(), store.preferences(), l10n, services.colorScheme,
                         services.compositorRunning && services.compositorRunning(), this)),
       m_texts(new PanelTexts(l10n, this)), m_form(new NewReminderForm(store, l10n, this)),
-      m_navigation(new Navigation(l10n, *m_form, this)), m_list(new ReminderListModel(store, l10n, durations, this)),
+      m_navigation(new Navigation(l10n, *m_form, this)),
+      m_list(new ReminderListModel(store, l10n, durations, this)),
       m_settings(new SettingsPage(store, l10n, services, this)), m_maintenance(new Maintenance(store, this))
 {
     connect(&store.preferences().defaults(), &UserDefaults::changed, this, &Panel::preferenceChanged);
@@ -109,10 +109,31 @@ void Panel::quit()
         QCoreApplication::quit();
 }
 
-QObject* Panel::navigationObject() const { return m_navigation; }
-QObject* Panel::listObject() const { return m_list; }
-QObject* Panel::formObject() const { return m_form; }
-QObject* Panel::settingsObject() const { return m_settings; }
-QObject* Panel::maintenanceObject() const { return m_maintenance; }
-QObject* Panel::themeObject() const { return m_theme; }
-QObject* Panel::textsObject() const { return m_texts; }
+QObject* Panel::navigationObject() const
+{
+    return m_navigation;
+}
+QObject* Panel::listObject() const
+{
+    return m_list;
+}
+QObject* Panel::formObject() const
+{
+    return m_form;
+}
+QObject* Panel::settingsObject() const
+{
+    return m_settings;
+}
+QObject* Panel::maintenanceObject() const
+{
+    return m_maintenance;
+}
+QObject* Panel::themeObject() const
+{
+    return m_theme;
+}
+QObject* Panel::textsObject() const
+{
+    return m_texts;
+}

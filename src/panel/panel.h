@@ -6,7 +6,6 @@
 #include <QPointF>
 #include <QTimer>
 #include <QVariantList>
-
 #include <functional>
 
 class DurationTexts;

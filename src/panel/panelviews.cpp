@@ -21,9 +21,15 @@ void PanelViews::chooseRenderer()
         QQuickWindow::setGraphicsApi(QSGRendererInterface::Software);
 }
 
-QUrl PanelViews::panelUrl() { return QUrl(QStringLiteral("qrc:/Brisvale/Panel/Panel.qml")); }
+QUrl PanelViews::panelUrl()
+{
+    return QUrl(QStringLiteral("qrc:/Brisvale/Panel/Panel.qml"));
+}
 
-QUrl PanelViews::quickTitleUrl() { return QUrl(QStringLiteral("qrc:/Brisvale/Panel/QuickTitle.qml")); }
+QUrl PanelViews::quickTitleUrl()
+{
+    return QUrl(QStringLiteral("qrc:/Brisvale/Panel/QuickTitle.qml"));
+}
 
 QQmlEngine& PanelViews::engine()
 {
@@ -40,7 +46,8 @@ QQuickItem* PanelViews::createPanel(QQuickItem* parent, Panel::PullCallback pull
     return create(panelUrl(), panel, parent);
 }
 
-QQuickItem* PanelViews::createQuickTitle(QQuickItem* parent, const Entry& entry, QuickTitle::FinishCallback finish)
+QQuickItem* PanelViews::createQuickTitle(QQuickItem* parent, const Entry& entry,
+                                         QuickTitle::FinishCallback finish)
 {
     auto* prompt = new QuickTitle(m_store, m_l10n, m_durations, m_services, entry, std::move(finish));
     return create(quickTitleUrl(), prompt, parent);
@@ -51,7 +58,8 @@ QQuickItem* PanelViews::create(const QUrl& url, QObject* model, QQuickItem* pare
     QQmlComponent component(&engine(), url, QQmlComponent::PreferSynchronous);
     QObject* object = nullptr;
     if (component.isReady())
-        object = component.createWithInitialProperties({{QStringLiteral("model"), QVariant::fromValue(model)}});
+        object =
+            component.createWithInitialProperties({{QStringLiteral("model"), QVariant::fromValue(model)}});
     auto* item = qobject_cast<QQuickItem*>(object);
     if (!item) {
         m_errorString = component.errorString();

@@ -1,19 +1,19 @@
 #include "quicktitle.h"
 
-#include "paneltexts.h"
-#include "theme.h"
-
 #include "l10n/l10n.h"
 #include "menubar/durationtexts.h"
+#include "paneltexts.h"
 #include "store/preferences.h"
 #include "store/timers.h"
 #include "store/userdefaults.h"
+#include "theme.h"
 
 #include <QLocale>
 
 QuickTitle::QuickTitle(Timers& store, const L10n& l10n, const DurationTexts& durations,
                        const PanelServices& services, Entry entry, FinishCallback finish, QObject* parent)
-    : QObject(parent), m_l10n(l10n), m_durations(durations), m_entry(std::move(entry)), m_finish(std::move(finish)),
+    : QObject(parent), m_l10n(l10n), m_durations(durations), m_entry(std::move(entry)),
+      m_finish(std::move(finish)),
       m_theme(new Theme(store.preferences().defaults(), store.preferences(), l10n, services.colorScheme,
                         services.compositorRunning && services.compositorRunning(), this)),
       m_texts(new PanelTexts(l10n, this))
@@ -50,7 +50,10 @@ QString QuickTitle::dueText() const
                          QLocale(m_l10n.systemLocaleName()).toString(time, QLocale::ShortFormat));
 }
 
-void QuickTitle::save() { finish(m_title); }
+void QuickTitle::save()
+{
+    finish(m_title);
+}
 
 void QuickTitle::close()
 {
@@ -68,5 +71,11 @@ void QuickTitle::finish(std::optional<QString> title)
     finish(std::move(title));
 }
 
-QObject* QuickTitle::themeObject() const { return m_theme; }
-QObject* QuickTitle::textsObject() const { return m_texts; }
+QObject* QuickTitle::themeObject() const
+{
+    return m_theme;
+}
+QObject* QuickTitle::textsObject() const
+{
+    return m_texts;
+}

@@ -1,11 +1,9 @@
 #pragma once
 
 #include "panelservices.h"
-
 #include "store/entry.h"
 
 #include <QObject>
-
 #include <functional>
 #include <optional>
 

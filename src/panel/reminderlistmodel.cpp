@@ -1,7 +1,6 @@
 #include "reminderlistmodel.h"
 
 #include "datetexts.h"
-
 #include "l10n/l10n.h"
 #include "menubar/durationtexts.h"
 #include "store/clock.h"
@@ -10,7 +9,6 @@
 #include "store/userdefaults.h"
 
 #include <QLocale>
-
 #include <algorithm>
 
 ReminderListModel::ReminderListModel(Timers& store, const L10n& l10n, const DurationTexts& durations,
@@ -74,7 +72,7 @@ QVariant ReminderListModel::data(const QModelIndex& index, int role) const
 
 QHash<int, QByteArray> ReminderListModel::roleNames() const
 {
-    return {{IdRole, "entryId"},         {TitleRole, "title"},     {CountdownRole, "countdown"},
+    return {{IdRole, "entryId"},          {TitleRole, "title"},       {CountdownRole, "countdown"},
             {CompletedRole, "completed"}, {ExpandedRole, "expanded"}, {EditingRole, "editing"},
             {DueTextRole, "dueText"}};
 }
@@ -113,9 +111,15 @@ QString ReminderListModel::localeNumber(qsizetype n) const
     return QLocale(m_l10n.localeName()).toString(static_cast<qlonglong>(n));
 }
 
-QString ReminderListModel::activeCountText() const { return localeNumber(activeCount()); }
+QString ReminderListModel::activeCountText() const
+{
+    return localeNumber(activeCount());
+}
 
-QString ReminderListModel::totalCountText() const { return localeNumber(m_rows.size()); }
+QString ReminderListModel::totalCountText() const
+{
+    return localeNumber(m_rows.size());
+}
 
 QString ReminderListModel::summaryText() const
 {
@@ -127,9 +131,15 @@ QString ReminderListModel::summarySymbol() const
     return activeCount() > 0 ? QStringLiteral("clock.badge.checkmark") : QStringLiteral("checkmark.circle");
 }
 
-bool ReminderListModel::advanceHintShown() const { return m_store.preferences().advanceAlert(); }
+bool ReminderListModel::advanceHintShown() const
+{
+    return m_store.preferences().advanceAlert();
+}
 
-QString ReminderListModel::message() const { return m_store.message(); }
+QString ReminderListModel::message() const
+{
+    return m_store.message();
+}
 
 void ReminderListModel::setName(const QString& name)
 {
@@ -187,7 +197,10 @@ void ReminderListModel::remove(const QString& id)
         m_store.remove({uuid});
 }
 
-void ReminderListModel::dismissMessage() { m_store.setMessage(QString()); }
+void ReminderListModel::dismissMessage()
+{
+    m_store.setMessage(QString());
+}
 
 void ReminderListModel::tick()
 {

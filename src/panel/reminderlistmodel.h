@@ -4,7 +4,6 @@
 
 #include <QAbstractListModel>
 #include <QUuid>
-
 #include <optional>
 
 class DurationTexts;
@@ -39,7 +38,8 @@ public:
     };
     Q_ENUM(Role)
 
-    ReminderListModel(Timers& store, const L10n& l10n, const DurationTexts& durations, QObject* parent = nullptr);
+    ReminderListModel(Timers& store, const L10n& l10n, const DurationTexts& durations,
+                      QObject* parent = nullptr);
 
     int rowCount(const QModelIndex& parent = QModelIndex()) const override;
     QVariant data(const QModelIndex& index, int role) const override;

@@ -65,7 +65,10 @@ void SettingsPage::setLanguageIndex(int index)
     m_store.preferences().setUiLanguage(rows.at(index).code);
 }
 
-bool SettingsPage::advanceAlert() const { return m_store.preferences().advanceAlert(); }
+bool SettingsPage::advanceAlert() const
+{
+    return m_store.preferences().advanceAlert();
+}
 
 void SettingsPage::setAdvanceAlert(bool on)
 {
@@ -73,7 +76,10 @@ void SettingsPage::setAdvanceAlert(bool on)
         m_store.preferences().setAdvanceAlert(on);
 }
 
-bool SettingsPage::countdown() const { return m_store.preferences().countdown(); }
+bool SettingsPage::countdown() const
+{
+    return m_store.preferences().countdown();
+}
 
 void SettingsPage::setCountdown(bool on)
 {
@@ -106,7 +112,10 @@ void SettingsPage::setScaleIndex(int index)
     m_store.preferences().setDragScale(scales.at(static_cast<std::size_t>(index)).value);
 }
 
-bool SettingsPage::syncing() const { return m_store.syncing(); }
+bool SettingsPage::syncing() const
+{
+    return m_store.syncing();
+}
 
 void SettingsPage::setSyncing(bool on)
 {
@@ -155,7 +164,8 @@ void SettingsPage::setLogin(bool on)
 {
     if (!m_services.loginItem)
         return;
-    const QString failure = on ? m_services.loginItem->registerItem() : m_services.loginItem->unregisterItem();
+    const QString failure =
+        on ? m_services.loginItem->registerItem() : m_services.loginItem->unregisterItem();
     if (!failure.isEmpty())
         m_store.setMessage(failure);
     m_login = m_services.loginItem->isEnabled();
@@ -177,8 +187,9 @@ QString SettingsPage::updatesExplanation() const
         return m_l10n.string(QStringLiteral(
             "The updater checks for signed updates of Brisvale Reminder and offers secure installation."));
     return m_l10n.string(QStringLiteral("Updates are not configured yet.")) + u' ' +
-           m_l10n.string(QStringLiteral("Add the HTTPS feed address and the updater's public signing key to the "
-                                        "application's build configuration."));
+           m_l10n.string(
+               QStringLiteral("Add the HTTPS feed address and the updater's public signing key to the "
+                              "application's build configuration."));
 }
 
 void SettingsPage::checkForUpdates()

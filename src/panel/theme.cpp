@@ -18,7 +18,10 @@ Theme::Theme(UserDefaults& defaults, Preferences& preferences, const L10n& l10n,
         connect(m_scheme, &ColorSchemeSource::changed, this, &Theme::changed);
 }
 
-QString Theme::appearance() const { return m_preferences.appearance(); }
+QString Theme::appearance() const
+{
+    return m_preferences.appearance();
+}
 
 bool Theme::dark() const
 {
@@ -31,7 +34,10 @@ bool Theme::dark() const
     return m_scheme && m_scheme->prefersDark();
 }
 
-bool Theme::rightToLeft() const { return m_l10n.isRightToLeft(); }
+bool Theme::rightToLeft() const
+{
+    return m_l10n.isRightToLeft();
+}
 
 void Theme::setAppearance(const QString& value)
 {
@@ -62,7 +68,10 @@ QVariantList Theme::appearanceChoices() const
     return result;
 }
 
-QString Theme::appearanceTooltip() const { return m_l10n.string(QStringLiteral("Appearance")); }
+QString Theme::appearanceTooltip() const
+{
+    return m_l10n.string(QStringLiteral("Appearance"));
+}
 
 QColor Theme::withAlpha(QColor colour, double alpha)
 {
@@ -70,13 +79,25 @@ QColor Theme::withAlpha(QColor colour, double alpha)
     return colour;
 }
 
-QColor Theme::primary() const { return dark() ? QColor(245, 245, 247) : QColor(29, 29, 31); }
+QColor Theme::primary() const
+{
+    return dark() ? QColor(245, 245, 247) : QColor(29, 29, 31);
+}
 
-QColor Theme::cardFill() const { return dark() ? white(0.07) : white(0.5); }
+QColor Theme::cardFill() const
+{
+    return dark() ? white(0.07) : white(0.5);
+}
 
-QColor Theme::fieldFill() const { return dark() ? white(0.09) : white(0.8); }
+QColor Theme::fieldFill() const
+{
+    return dark() ? white(0.09) : white(0.8);
+}
 
-QColor Theme::popupFill() const { return dark() ? QColor(48, 46, 46) : QColor(250, 248, 245); }
+QColor Theme::popupFill() const
+{
+    return dark() ? QColor(48, 46, 46) : QColor(250, 248, 245);
+}
 
 QColor Theme::backdrop() const
 {

@@ -17,8 +17,9 @@ Dialog {
     modal: true
     visible: maintenance.confirming
     padding: 18
-    Accessible.role: Accessible.AlertMessage
-    Accessible.name: texts.deleteAllQuestion
+    // Read out as the dialog's name; the question is drawn in the content instead of a header.
+    title: texts.deleteAllQuestion
+    header: null
     onClosed: maintenance.answerDeleteAll(false)
 
     background: Rectangle {
@@ -26,7 +27,6 @@ Dialog {
         color: dialog.theme.popupFill
         border.color: dialog.theme.cardOutline
     }
-    Overlay.modal: Rectangle { color: Qt.rgba(0, 0, 0, 0.25); radius: 18 }
 
     contentItem: ColumnLayout {
         spacing: 16

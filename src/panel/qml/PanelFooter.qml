@@ -86,7 +86,6 @@ Item {
                 objectName: "appearanceMenu"
                 y: -height - 4
                 title: footer.texts.appearance
-                Accessible.name: title
                 Instantiator {
                     model: footer.theme.appearanceChoices
                     delegate: MenuItem {

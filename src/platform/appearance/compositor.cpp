@@ -1,11 +1,9 @@
 #include "compositor.h"
 
 #include <QGuiApplication>
-
-#include <xcb/xcb.h>
-
 #include <cstdlib>
 #include <memory>
+#include <xcb/xcb.h>
 
 namespace {
 

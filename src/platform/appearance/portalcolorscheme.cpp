@@ -53,8 +53,8 @@ PortalColorScheme::PortalColorScheme(const QDBusConnection& bus, QObject* parent
     // Giving the service name makes the bus deliver the signal only from the portal's owner.
     m_bus.connect(portalService, portalPath, settingsInterface, QStringLiteral("SettingChanged"), this,
                   SLOT(onSettingChanged(QDBusMessage)));
-    QDBusMessage call =
-        QDBusMessage::createMethodCall(portalService, portalPath, settingsInterface, QStringLiteral("ReadAll"));
+    QDBusMessage call = QDBusMessage::createMethodCall(portalService, portalPath, settingsInterface,
+                                                       QStringLiteral("ReadAll"));
     call << QStringList{appearanceNamespace};
     auto* watcher = new QDBusPendingCallWatcher(m_bus.asyncCall(call, 2000), this);
     connect(watcher, &QDBusPendingCallWatcher::finished, this, &PortalColorScheme::onReadAll);

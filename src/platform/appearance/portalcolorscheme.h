@@ -3,7 +3,6 @@
 #include "store/colorscheme.h"
 
 #include <QDBusConnection>
-
 #include <optional>
 
 class QDBusMessage;

@@ -57,14 +57,16 @@ QString XdgAutostart::defaultEntryPath()
     QString config = qEnvironmentVariable("XDG_CONFIG_HOME");
     if (config.isEmpty() || !QDir::isAbsolutePath(config))
         config = QDir::homePath() + QStringLiteral("/.config");
-    return config + QStringLiteral("/autostart/") + QStringLiteral(BRISVALE_APP_ID) + QStringLiteral(".desktop");
+    return config + QStringLiteral("/autostart/") + QStringLiteral(BRISVALE_APP_ID) +
+           QStringLiteral(".desktop");
 }
 
 bool XdgAutostart::isEnabled() const
 {
     if (!QFileInfo(m_entryPath).isFile())
         return false;
-    return desktopEntryValue(m_entryPath, QStringLiteral("Hidden")).compare(u"true", Qt::CaseInsensitive) != 0;
+    return desktopEntryValue(m_entryPath, QStringLiteral("Hidden")).compare(u"true", Qt::CaseInsensitive) !=
+           0;
 }
 
 QString XdgAutostart::entryText() const
