@@ -15,6 +15,8 @@ Dialog {
     anchors.centerIn: parent
     width: 300
     modal: true
+    // The panel draws its own dimming inside its rounded corners.
+    dim: false
     visible: maintenance.confirming
     padding: 18
     // Read out as the dialog's name; the question is drawn in the content instead of a header.

@@ -81,6 +81,13 @@ Control {
         }
     }
 
+    Rectangle {
+        anchors.fill: parent
+        radius: 18
+        color: Qt.rgba(0, 0, 0, 0.22)
+        visible: root.model.maintenance.confirming
+    }
+
     DeleteAllDialog {
         theme: root.theme
         texts: root.texts

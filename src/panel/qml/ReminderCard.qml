@@ -62,6 +62,8 @@ GlassCard {
                             objectName: "cardTitle"
                             Layout.fillWidth: true
                             text: card.title
+                            // Follows the panel's direction whatever the title's language.
+                            horizontalAlignment: Text.AlignLeft
                             color: card.theme.primary
                             font.pixelSize: 13
                             font.weight: Font.Medium

@@ -71,31 +71,36 @@ GlassCard {
                 onClicked: card.form.shiftDay(1)
             }
             Item { Layout.fillWidth: true }
-            TimeStepper {
-                objectName: "hourStepper"
-                theme: card.theme
-                from: 0
-                to: 23
-                value: card.form.hour
-                textFromValue: (v, locale) => card.form.twoDigits(v)
-                Accessible.name: card.texts.deadline + " " + card.form.twoDigits(card.form.hour)
-                onValueModified: card.form.setHour(value)
-            }
-            Text {
-                text: ":"
-                color: card.theme.primary
-                font.pixelSize: 12
-                Accessible.ignored: true
-            }
-            TimeStepper {
-                objectName: "minuteStepper"
-                theme: card.theme
-                from: 0
-                to: 59
-                value: card.form.minute
-                textFromValue: (v, locale) => card.form.twoDigits(v)
-                Accessible.name: card.texts.deadline + " " + card.form.twoDigits(card.form.minute)
-                onValueModified: card.form.setMinute(value)
+            // Hours before minutes in every reading direction.
+            RowLayout {
+                LayoutMirroring.enabled: false
+                spacing: 4
+                TimeStepper {
+                    objectName: "hourStepper"
+                    theme: card.theme
+                    from: 0
+                    to: 23
+                    value: card.form.hour
+                    textFromValue: (v, locale) => card.form.twoDigits(v)
+                    Accessible.name: card.texts.deadline + " " + card.form.twoDigits(card.form.hour)
+                    onValueModified: card.form.setHour(value)
+                }
+                Text {
+                    text: ":"
+                    color: card.theme.primary
+                    font.pixelSize: 12
+                    Accessible.ignored: true
+                }
+                TimeStepper {
+                    objectName: "minuteStepper"
+                    theme: card.theme
+                    from: 0
+                    to: 59
+                    value: card.form.minute
+                    textFromValue: (v, locale) => card.form.twoDigits(v)
+                    Accessible.name: card.texts.deadline + " " + card.form.twoDigits(card.form.minute)
+                    onValueModified: card.form.setMinute(value)
+                }
             }
         }
 

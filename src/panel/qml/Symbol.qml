@@ -1,7 +1,7 @@
 import QtQuick
 
 // A bundled symbol, tinted, at a size in points; directional ones turn around right to left.
-Image {
+Item {
     id: symbol
 
     property string name
@@ -9,13 +9,18 @@ Image {
     property real size: 12
     property bool directional: false
 
-    width: size
-    height: size
-    sourceSize.width: Math.ceil(size * 2)
-    sourceSize.height: Math.ceil(size * 2)
-    fillMode: Image.PreserveAspectFit
-    smooth: true
-    mirror: directional && LayoutMirroring.enabled
-    source: name.length > 0 ? "image://symbol/" + name + "/" + String(color).substring(1) : ""
+    implicitWidth: size
+    implicitHeight: size
     Accessible.ignored: true
+
+    Image {
+        anchors.fill: parent
+        // Drawn at twice the size, so it stays sharp on a scaled screen.
+        sourceSize.width: Math.ceil(symbol.size * 2)
+        sourceSize.height: Math.ceil(symbol.size * 2)
+        fillMode: Image.PreserveAspectFit
+        smooth: true
+        mirror: symbol.directional && symbol.LayoutMirroring.enabled
+        source: symbol.name.length > 0 ? "image://symbol/" + symbol.name + "/" + String(symbol.color).substring(1) : ""
+    }
 }
