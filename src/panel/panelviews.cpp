@@ -6,6 +6,11 @@
 #include <QQmlEngine>
 #include <QQuickItem>
 #include <QQuickWindow>
+#include <QTimer>
+
+#ifdef __GLIBC__
+#include <malloc.h>
+#endif
 
 PanelViews::PanelViews(Timers& store, L10n& l10n, const DurationTexts& durations, PanelServices services,
                        QObject* parent)
@@ -70,8 +75,20 @@ QQuickItem* PanelViews::create(const QUrl& url, QObject* model, QQuickItem* pare
         return nullptr;
     }
     m_errorString.clear();
+    connect(item, &QObject::destroyed, this, [this] { QTimer::singleShot(0, this, &PanelViews::trim); });
     model->setParent(item);
     item->setParentItem(parent);
     item->setParent(parent);
     return item;
+}
+
+void PanelViews::trim()
+{
+    if (!m_engine)
+        return;
+    m_engine->collectGarbage();
+    m_engine->trimComponentCache();
+#ifdef __GLIBC__
+    malloc_trim(0);
+#endif
 }

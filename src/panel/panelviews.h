@@ -37,6 +37,9 @@ public:
     QQuickItem* createQuickTitle(QQuickItem* parent, const Entry& entry, QuickTitle::FinishCallback finish);
 
     bool engineStarted() const { return m_engine != nullptr; }
+    // Gives back what closed content left behind (unused compiled components, garbage, freed
+    // heap), keeping the engine warm for the next opening. Runs by itself after content goes.
+    void trim();
     QQmlEngine& engine();
     QString errorString() const { return m_errorString; }
 

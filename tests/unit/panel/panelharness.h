@@ -110,10 +110,26 @@ struct PanelHarness
         settle();
         if (!shown(item))
             return false;
+        scrollIntoView(item);
         const QPointF centre = item->mapToScene(QPointF(item->width() / 2, item->height() / 2));
         QTest::mouseClick(&window, Qt::LeftButton, Qt::NoModifier, centre.toPoint());
         settle();
         return true;
+    }
+
+    // As a user scrolls a list or a page until the control is in sight.
+    void scrollIntoView(QQuickItem* item)
+    {
+        for (QQuickItem* parent = item->parentItem(); parent; parent = parent->parentItem()) {
+            if (!parent->inherits("QQuickFlickable"))
+                continue;
+            QQuickItem* contentItem = parent->property("contentItem").value<QQuickItem*>();
+            const QRectF inContent = item->mapRectToItem(contentItem, item->boundingRect());
+            const qreal top = parent->property("contentY").toReal();
+            if (inContent.top() < top || inContent.bottom() > top + parent->height())
+                parent->setProperty("contentY", std::max<qreal>(0, inContent.bottom() - parent->height()));
+            settle();
+        }
     }
 
     bool click(const QString& name) { return click(find(name)); }

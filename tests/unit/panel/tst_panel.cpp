@@ -3,6 +3,7 @@
 #include "panelharness.h"
 #include "reminderlistmodel.h"
 #include "store/notificationids.h"
+#include "xdgautostart.h"
 
 #include <QSignalSpy>
 #include <QtTest>
@@ -543,6 +544,63 @@ private Q_SLOTS:
         QCOMPARE(presses.size(), 1);
         QCOMPARE(presses.first(), QPointF(h->window.mapToGlobal(scene)));
         QTest::mouseRelease(&h->window, Qt::LeftButton, Qt::NoModifier, scene);
+    }
+
+    void openAtLoginShowsTheRealStatus()
+    {
+        XdgAutostart login(h->dir.filePath(QStringLiteral("autostart/brisvale-reminder.desktop")),
+                           QStringLiteral("/usr/bin/brisvale-reminder"));
+        h->services.loginItem = &login;
+        QVERIFY(h->openPanel());
+        QVERIFY(h->click(QStringLiteral("settingsButton")));
+        QQuickItem* toggle = h->find(QStringLiteral("loginSwitch"));
+        QVERIFY(toggle->isEnabled());
+        QVERIFY(!toggle->property("checked").toBool());
+        QVERIFY(h->click(toggle));
+        QVERIFY(login.isEnabled());
+        QVERIFY(toggle->property("checked").toBool());
+        QVERIFY(h->click(toggle));
+        QVERIFY(!login.isEnabled());
+        QVERIFY(!toggle->property("checked").toBool());
+
+        // The folder cannot be made: the toggle stays off and the failure shows as the message.
+        QFile blocker(h->dir.filePath(QStringLiteral("autostart")));
+        QVERIFY(QDir(blocker.fileName()).removeRecursively());
+        QVERIFY(blocker.open(QIODevice::WriteOnly));
+        blocker.close();
+        QVERIFY(h->click(toggle));
+        QVERIFY(!toggle->property("checked").toBool());
+        QVERIFY(h->store.message().contains(blocker.fileName()));
+    }
+
+    void controlsWithoutTheirServiceAreDisabled()
+    {
+        QVERIFY(h->openPanel());
+        QVERIFY(h->click(QStringLiteral("settingsButton")));
+        for (const char* name : {"syncSwitch", "loginSwitch", "checkForUpdatesButton"})
+            QVERIFY2(!h->find(QString::fromLatin1(name))->isEnabled(), name);
+    }
+
+    void syncAndUpdatesCallTheirServices()
+    {
+        bool syncing = false;
+        int checks = 0;
+        h->services.setSyncEnabled = [&syncing](bool on) { syncing = on; };
+        h->services.updatesConfigured = [] { return true; };
+        h->services.checkForUpdates = [&checks] { ++checks; };
+        QVERIFY(h->openPanel());
+        QVERIFY(h->click(QStringLiteral("settingsButton")));
+        QVERIFY(h->click(QStringLiteral("syncSwitch")));
+        QVERIFY(syncing);
+        // The store did not turn syncing on, so the toggle shows off and no list is offered.
+        QVERIFY(!h->find(QStringLiteral("syncSwitch"))->property("checked").toBool());
+        QVERIFY(!PanelHarness::shown(h->find(QStringLiteral("listPicker"))));
+        QVERIFY(h->click(QStringLiteral("checkForUpdatesButton")));
+        QCOMPARE(checks, 1);
+        QCOMPARE(h->text(QStringLiteral("updatesExplanation")),
+                 h->l10n.string(
+                     QStringLiteral("The updater checks for signed updates of Brisvale Reminder and offers "
+                                    "secure installation.")));
     }
 
     void quickTitleKeys_data()
