@@ -37,6 +37,20 @@ void settle(int ms)
     loop.exec();
 }
 
+// Resident memory split into the heap and other anonymous pages, and mapped files (code, fonts).
+QString residentBreakdown()
+{
+    QFile status(QStringLiteral("/proc/self/status"));
+    if (!status.open(QIODevice::ReadOnly))
+        return QString();
+    QStringList parts;
+    for (const QByteArray& line : status.readAll().split('\n')) {
+        if (line.startsWith("RssAnon:") || line.startsWith("RssFile:") || line.startsWith("RssShmem:"))
+            parts.append(QString::fromLatin1(line.simplified()));
+    }
+    return parts.join(QStringLiteral(", "));
+}
+
 double median(QList<double> values)
 {
     if (values.isEmpty())
@@ -66,6 +80,7 @@ int main(int argc, char** argv)
     const double before = residentMegabytes();
 
     QList<double> openings;
+    QList<double> creations;
     double open = 0;
     double after = 0;
     double afterTrim = 0;
@@ -76,6 +91,7 @@ int main(int argc, char** argv)
         QElapsedTimer timer;
         timer.start();
         QQuickItem* content = views.createPanel(window.contentItem(), {});
+        creations.append(static_cast<double>(timer.nsecsElapsed()) / 1e6);
         if (!content) {
             std::fprintf(stderr, "%s\n", qPrintable(views.errorString()));
             return 1;
@@ -106,8 +122,11 @@ int main(int argc, char** argv)
                 rounds);
     std::printf("open to first frame: first (cold) %.1f ms, median warm %.1f ms\n", openings.first(),
                 median(openings.mid(1)));
+    std::printf("of which making the content: first %.1f ms, median warm %.1f ms\n", creations.first(),
+                median(creations.mid(1)));
     std::printf("resident memory: before first opening %.1f MB, open %.1f MB, closed %.1f MB "
                 "(%.1f MB after malloc_trim), after %d openings %.1f MB\n",
                 before, open, after, afterTrim, rounds, residentMegabytes());
+    std::printf("of the last: %s\n", qPrintable(residentBreakdown()));
     return 0;
 }

@@ -87,7 +87,6 @@ void PanelViews::trim()
     if (!m_engine)
         return;
     m_engine->collectGarbage();
-    m_engine->trimComponentCache();
 #ifdef __GLIBC__
     malloc_trim(0);
 #endif

@@ -37,9 +37,10 @@ public:
     QQuickItem* createQuickTitle(QQuickItem* parent, const Entry& entry, QuickTitle::FinishCallback finish);
 
     bool engineStarted() const { return m_engine != nullptr; }
-    // Gives back what closed content left behind (unused compiled components, garbage, freed
-    // heap), keeping the engine warm for the next opening. Runs by itself after content goes.
+    // Gives back what closed content left behind (garbage, freed heap), keeping the engine warm
+    // for the next opening. Runs by itself after content goes.
     void trim();
+
     QQmlEngine& engine();
     QString errorString() const { return m_errorString; }
 
@@ -54,5 +55,6 @@ private:
     const DurationTexts& m_durations;
     PanelServices m_services;
     std::unique_ptr<QQmlEngine> m_engine;
+
     QString m_errorString;
 };

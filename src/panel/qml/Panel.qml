@@ -88,9 +88,15 @@ Control {
         visible: root.model.maintenance.confirming
     }
 
-    DeleteAllDialog {
-        theme: root.theme
-        texts: root.texts
-        maintenance: root.model.maintenance
+    // Made only when asked, so an opening does not pay for it.
+    Loader {
+        active: root.model.maintenance.confirming
+        sourceComponent: Item {
+            DeleteAllDialog {
+                theme: root.theme
+                texts: root.texts
+                maintenance: root.model.maintenance
+            }
+        }
     }
 }

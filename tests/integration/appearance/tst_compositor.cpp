@@ -5,7 +5,6 @@
 #include <QGuiApplication>
 #include <QProcess>
 #include <QtTest>
-
 #include <csignal>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -31,8 +30,8 @@ public:
         if (xvfbPid == 0) {
             ::close(fds[0]);
             const QByteArray fd = QByteArray::number(fds[1]);
-            ::execlp("Xvfb", "Xvfb", "-displayfd", fd.constData(), "-screen", "0", "800x600x24", "-nolisten", "tcp",
-                     static_cast<char*>(nullptr));
+            ::execlp("Xvfb", "Xvfb", "-displayfd", fd.constData(), "-screen", "0", "800x600x24", "-nolisten",
+                     "tcp", static_cast<char*>(nullptr));
             ::_exit(127);
         }
         ::close(fds[1]);

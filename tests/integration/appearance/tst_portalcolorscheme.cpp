@@ -10,7 +10,6 @@
 #include <QSignalSpy>
 #include <QStandardPaths>
 #include <QtTest>
-
 #include <csignal>
 
 using namespace Qt::StringLiterals;
@@ -46,7 +45,8 @@ private:
         process.setProcessEnvironment(busEnvironment());
         process.start(u"gdbus"_s, arguments);
         if (!process.waitForFinished(10000) || process.exitCode() != 0) {
-            qWarning("gdbus %s: %s", qPrintable(arguments.join(u' ')), process.readAllStandardError().constData());
+            qWarning("gdbus %s: %s", qPrintable(arguments.join(u' ')),
+                     process.readAllStandardError().constData());
             return false;
         }
         return true;
@@ -86,7 +86,8 @@ private:
                         u"/org/freedesktop/portal/desktop"_s, u"org.freedesktop.portal.Settings"_s});
         QVERIFY(m_portal.waitForStarted());
         QDBusConnection bus = connection();
-        QTRY_VERIFY_WITH_TIMEOUT(bus.interface()->isServiceRegistered(u"org.freedesktop.portal.Desktop"_s), 15000);
+        QTRY_VERIFY_WITH_TIMEOUT(bus.interface()->isServiceRegistered(u"org.freedesktop.portal.Desktop"_s),
+                                 15000);
     }
 
     void stopPortal()
@@ -99,10 +100,7 @@ private:
         m_portal.waitForFinished(5000);
     }
 
-    QDBusConnection connection() const
-    {
-        return QDBusConnection::connectToBus(m_address, u"portal-test"_s);
-    }
+    QDBusConnection connection() const { return QDBusConnection::connectToBus(m_address, u"portal-test"_s); }
 
     std::unique_ptr<PortalColorScheme> makeScheme()
     {
@@ -120,8 +118,8 @@ private Q_SLOTS:
             !QFile::exists(u"/usr/bin/python3"_s))
             QFAIL("dbus-daemon and python3-dbusmock are needed (scripts/setup installs them)");
         QProcess daemon;
-        daemon.start(u"dbus-daemon"_s, {u"--session"_s, u"--fork"_s, u"--print-address=1"_s, u"--print-pid=1"_s,
-                                        u"--nopidfile"_s});
+        daemon.start(u"dbus-daemon"_s, {u"--session"_s, u"--fork"_s, u"--print-address=1"_s,
+                                        u"--print-pid=1"_s, u"--nopidfile"_s});
         QVERIFY(daemon.waitForFinished(10000));
         const QStringList lines = QString::fromUtf8(daemon.readAllStandardOutput()).split(u'\n');
         QVERIFY(lines.size() >= 2);

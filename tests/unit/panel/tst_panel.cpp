@@ -5,6 +5,7 @@
 #include "store/notificationids.h"
 #include "xdgautostart.h"
 
+#include <QPointer>
 #include <QSignalSpy>
 #include <QtTest>
 
@@ -426,7 +427,7 @@ private Q_SLOTS:
         addExpired(QStringLiteral("c"), 60);
         QVERIFY(h->openPanel());
         QVERIFY(h->click(QStringLiteral("deleteAllButton")));
-        auto* dialog = h->content->findChild<QObject*>(QStringLiteral("deleteAllDialog"));
+        QPointer<QObject> dialog = h->content->findChild<QObject*>(QStringLiteral("deleteAllDialog"));
         QVERIFY(dialog);
         QTRY_VERIFY(dialog->property("opened").toBool());
         QCOMPARE(h->store.items().size(), 3);
@@ -434,7 +435,8 @@ private Q_SLOTS:
         QVERIFY(button);
         QVERIFY(h->click(button));
         QCOMPARE(h->store.items().size(), left);
-        QTRY_VERIFY(!dialog->property("visible").toBool());
+        // The dialog goes with the question.
+        QTRY_VERIFY(!dialog);
         QCOMPARE(h->find(QStringLiteral("deleteAllButton"))->isEnabled(), left > 0);
     }
 
