@@ -1,0 +1,49 @@
+#pragma once
+
+#include "l10n/l10n.h"
+#include "menubar/durationtexts.h"
+#include "plistdefaults.h"
+#include "store/clock.h"
+#include "store/notificationcenter.h"
+#include "store/preferences.h"
+#include "store/timers.h"
+
+#include <QTemporaryDir>
+
+// A notification centre that accepts everything, for measuring the panel alone.
+class QuietNotificationCenter final : public NotificationCenter
+{
+public:
+    void requestAuthorization(std::function<void(bool)> completion) override { completion(true); }
+    void setCategories(const QList<NotificationCategory>&) override {}
+    void add(const NotificationRequest&, std::function<void(const QString&)> completion) override
+    {
+        completion(QString());
+    }
+    void removePendingRequests(const QStringList&) override {}
+    void removeDeliveredNotifications(const QStringList&) override {}
+    void setDelegate(NotificationCenterDelegate*) override {}
+};
+
+// The store as the app has it, over a defaults file in a temporary folder, with a few entries.
+struct SampleStore
+{
+    QTemporaryDir dir;
+    PlistDefaults defaults{dir.filePath(QStringLiteral("defaults.plist"))};
+    QuietNotificationCenter center;
+    Preferences preferences{defaults};
+    L10n l10n{preferences, QStringList{QStringLiteral("en-GB")}, QStringLiteral("en-GB")};
+    SystemClock clock;
+    Timers store{defaults, center, l10n, clock};
+    DurationTexts durations{l10n, clock};
+
+    void addSamples()
+    {
+        store.add(QStringLiteral("Stand-up meeting"), 25 * 60);
+        store.add(QStringLiteral("Tea"), 4 * 60 + 10);
+        store.add(QString(), 15 * 60);
+        const Entry laundry = store.add(QStringLiteral("Laundry"), 45 * 60, clock.now() + -120.0);
+        Q_UNUSED(laundry);
+        store.completeExpired();
+    }
+};

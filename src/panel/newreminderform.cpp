@@ -1,0 +1,144 @@
+#include "newreminderform.h"
+
+#include "datetexts.h"
+#include "l10n/l10n.h"
+#include "store/clock.h"
+#include "store/timers.h"
+
+NewReminderForm::NewReminderForm(Timers& store, const L10n& l10n, QObject* parent)
+    : QObject(parent), m_store(store), m_l10n(l10n), m_due(store.clock().now() + 3600.0)
+{
+}
+
+void NewReminderForm::setTitle(const QString& title)
+{
+    if (title == m_title)
+        return;
+    m_title = title;
+    Q_EMIT titleChanged();
+}
+
+QString NewReminderForm::dateText() const
+{
+    return DateTexts::dateText(m_due, m_l10n.localeName());
+}
+
+int NewReminderForm::hour() const
+{
+    return m_due.toDateTime().toLocalTime().time().hour();
+}
+
+int NewReminderForm::minute() const
+{
+    return m_due.toDateTime().toLocalTime().time().minute();
+}
+
+QString NewReminderForm::dueText() const
+{
+    return DateTexts::dueText(m_due, m_l10n.localeName());
+}
+
+QString NewReminderForm::twoDigits(int value) const
+{
+    return DateTexts::twoDigits(value, m_l10n.localeName());
+}
+
+bool NewReminderForm::canGoToPreviousDay() const
+{
+    return m_due.toDateTime().toLocalTime().addDays(-1) > m_store.clock().now().toDateTime();
+}
+
+bool NewReminderForm::canSave() const
+{
+    return m_due > m_store.clock().now();
+}
+
+QString NewReminderForm::buttonText() const
+{
+    return m_l10n.string(m_open ? QStringLiteral("Cancel") : QStringLiteral("New reminder"));
+}
+
+QString NewReminderForm::buttonSymbol() const
+{
+    return m_open ? QStringLiteral("xmark") : QStringLiteral("plus.circle.fill");
+}
+
+QString NewReminderForm::chevronSymbol() const
+{
+    return m_open ? QStringLiteral("chevron.up") : QStringLiteral("chevron.right");
+}
+
+void NewReminderForm::setOpen(bool open)
+{
+    if (open == m_open)
+        return;
+    m_open = open;
+    Q_EMIT openChanged();
+}
+
+void NewReminderForm::toggle()
+{
+    if (!m_open)
+        setDue(m_store.clock().now() + 3600.0);
+    setOpen(!m_open);
+}
+
+void NewReminderForm::close()
+{
+    setOpen(false);
+}
+
+void NewReminderForm::setDue(Moment due)
+{
+    const Moment now = m_store.clock().now();
+    m_due = due < now ? now : due;
+    Q_EMIT dueChanged();
+}
+
+void NewReminderForm::setLocalDateTime(const QDateTime& local)
+{
+    if (local.isValid())
+        setDue(Moment::fromDateTime(local));
+    else
+        Q_EMIT dueChanged();
+}
+
+void NewReminderForm::shiftDay(int days)
+{
+    setLocalDateTime(m_due.toDateTime().toLocalTime().addDays(days));
+}
+
+void NewReminderForm::setHour(int hour)
+{
+    QDateTime local = m_due.toDateTime().toLocalTime();
+    const QTime time = local.time();
+    local.setTime(QTime(std::clamp(hour, 0, 23), time.minute(), time.second(), time.msec()));
+    setLocalDateTime(local);
+}
+
+void NewReminderForm::setMinute(int minute)
+{
+    QDateTime local = m_due.toDateTime().toLocalTime();
+    const QTime time = local.time();
+    local.setTime(QTime(time.hour(), std::clamp(minute, 0, 59), time.second(), time.msec()));
+    setLocalDateTime(local);
+}
+
+void NewReminderForm::save()
+{
+    const Moment now = m_store.clock().now();
+    if (!(m_due > now)) {
+        Q_EMIT dueChanged();
+        return;
+    }
+    // The title goes in as typed; only renaming trims.
+    m_store.add(m_title, m_due - now, m_due);
+    setTitle(QString());
+    setOpen(false);
+}
+
+void NewReminderForm::retranslate()
+{
+    Q_EMIT openChanged();
+    Q_EMIT dueChanged();
+}

@@ -1,0 +1,77 @@
+#pragma once
+
+#include "store/moment.h"
+
+#include <QObject>
+
+class L10n;
+class Timers;
+
+// The new-reminder button and its form: a title and a deadline that never goes before now.
+// The title typed before "Cancel" stays for the next opening; the deadline starts an hour
+// ahead at every opening.
+class NewReminderForm : public QObject
+{
+    Q_OBJECT
+    Q_PROPERTY(bool open READ isOpen NOTIFY openChanged)
+    Q_PROPERTY(QString title READ title WRITE setTitle NOTIFY titleChanged)
+    Q_PROPERTY(QString dateText READ dateText NOTIFY dueChanged)
+    Q_PROPERTY(int hour READ hour NOTIFY dueChanged)
+    Q_PROPERTY(int minute READ minute NOTIFY dueChanged)
+    Q_PROPERTY(QString dueText READ dueText NOTIFY dueChanged)
+    Q_PROPERTY(bool canGoToPreviousDay READ canGoToPreviousDay NOTIFY dueChanged)
+    Q_PROPERTY(bool canSave READ canSave NOTIFY dueChanged)
+    Q_PROPERTY(QString buttonText READ buttonText NOTIFY openChanged)
+    Q_PROPERTY(QString buttonSymbol READ buttonSymbol NOTIFY openChanged)
+    Q_PROPERTY(QString chevronSymbol READ chevronSymbol NOTIFY openChanged)
+
+public:
+    NewReminderForm(Timers& store, const L10n& l10n, QObject* parent = nullptr);
+
+    bool isOpen() const { return m_open; }
+    QString title() const { return m_title; }
+    void setTitle(const QString& title);
+    Moment due() const { return m_due; }
+    QString dateText() const;
+    int hour() const;
+    int minute() const;
+    QString dueText() const;
+    bool canGoToPreviousDay() const;
+    bool canSave() const;
+    QString buttonText() const;
+    QString buttonSymbol() const;
+    QString chevronSymbol() const;
+
+    // The new-reminder button.
+    Q_INVOKABLE void toggle();
+    void close();
+
+    // The deadline editor; a moment before now is taken as now.
+    Q_INVOKABLE void shiftDay(int days);
+    Q_INVOKABLE void setHour(int hour);
+    Q_INVOKABLE void setMinute(int minute);
+    Q_INVOKABLE QString twoDigits(int value) const;
+    void setDue(Moment due);
+
+    // "Save reminder": adds the entry and closes, unless the deadline has passed meanwhile.
+    Q_INVOKABLE void save();
+
+    // Time moved on or the language changed: the deadline's texts and the save button again.
+    void refresh() { Q_EMIT dueChanged(); }
+    void retranslate();
+
+Q_SIGNALS:
+    void openChanged();
+    void titleChanged();
+    void dueChanged();
+
+private:
+    void setLocalDateTime(const QDateTime& local);
+    void setOpen(bool open);
+
+    Timers& m_store;
+    const L10n& m_l10n;
+    bool m_open = false;
+    QString m_title;
+    Moment m_due;
+};

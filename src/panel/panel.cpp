@@ -1,0 +1,139 @@
+#include "panel.h"
+
+#include "l10n/l10n.h"
+#include "maintenance.h"
+#include "navigation.h"
+#include "newreminderform.h"
+#include "paneltexts.h"
+#include "reminderlistmodel.h"
+#include "settingspage.h"
+#include "store/preferences.h"
+#include "store/timers.h"
+#include "store/userdefaults.h"
+#include "theme.h"
+
+#include <QCoreApplication>
+
+Panel::Panel(Timers& store, L10n& l10n, const DurationTexts& durations, const PanelServices& services,
+             PullCallback pull, QObject* parent)
+    : QObject(parent), m_store(store), m_l10n(l10n), m_pull(std::move(pull)), m_quit(services.quit),
+      m_language(store.preferences().uiLanguage()), m_advanceAlert(store.preferences().advanceAlert()),
+      m_theme(new Theme(store.preferences().defaults(), store.preferences(), l10n, services.colorScheme,
+                        services.compositorRunning && services.compositorRunning(), this)),
+      m_texts(new PanelTexts(l10n, this)), m_form(new NewReminderForm(store, l10n, this)),
+      m_navigation(new Navigation(l10n, *m_form, this)),
+      m_list(new ReminderListModel(store, l10n, durations, this)),
+      m_settings(new SettingsPage(store, l10n, services, this)), m_maintenance(new Maintenance(store, this))
+{
+    connect(&store.preferences().defaults(), &UserDefaults::changed, this, &Panel::preferenceChanged);
+    m_ticker.setInterval(1000);
+    m_ticker.setTimerType(Qt::CoarseTimer);
+    connect(&m_ticker, &QTimer::timeout, this, &Panel::tick);
+    m_ticker.start();
+}
+
+Panel::~Panel() = default;
+
+void Panel::preferenceChanged(const QString& key)
+{
+    // Only real changes count, never the value found when the panel opened.
+    if (key == PreferenceKeys::uiLanguage) {
+        const QString language = m_store.preferences().uiLanguage();
+        if (language == m_language)
+            return;
+        m_language = language;
+        retranslate();
+        m_l10n.postLanguageChanged();
+    } else if (key == PreferenceKeys::advanceAlert) {
+        const bool advanceAlert = m_store.preferences().advanceAlert();
+        if (advanceAlert == m_advanceAlert)
+            return;
+        m_advanceAlert = advanceAlert;
+        m_store.resetSchedules();
+    }
+}
+
+void Panel::retranslate()
+{
+    m_texts->retranslate();
+    m_theme->retranslate();
+    m_navigation->retranslate();
+    m_list->retranslate();
+    m_form->retranslate();
+    m_settings->retranslate();
+    Q_EMIT retranslated();
+}
+
+void Panel::tick()
+{
+    m_list->tick();
+    if (m_form->isOpen())
+        m_form->refresh();
+}
+
+void Panel::startPull(qreal x, qreal y)
+{
+    if (m_pull)
+        m_pull(QPointF(x, y));
+}
+
+namespace {
+struct QuickStart
+{
+    const char16_t* text;
+    int seconds;
+};
+constexpr QuickStart quickStartChoices[] = {{u"5 min", 300}, {u"15 min", 900}, {u"1 hour", 3600}};
+} // namespace
+
+QVariantList Panel::quickStarts() const
+{
+    QVariantList result;
+    for (const QuickStart& choice : quickStartChoices)
+        result.append(QVariantMap{{QStringLiteral("text"), m_l10n.string(QString::fromUtf16(choice.text))},
+                                  {QStringLiteral("seconds"), choice.seconds}});
+    return result;
+}
+
+void Panel::quickStart(int index)
+{
+    if (index >= 0 && index < static_cast<int>(std::size(quickStartChoices)))
+        m_store.add(QString(), quickStartChoices[index].seconds);
+}
+
+void Panel::quit()
+{
+    if (m_quit)
+        m_quit();
+    else
+        QCoreApplication::quit();
+}
+
+QObject* Panel::navigationObject() const
+{
+    return m_navigation;
+}
+QObject* Panel::listObject() const
+{
+    return m_list;
+}
+QObject* Panel::formObject() const
+{
+    return m_form;
+}
+QObject* Panel::settingsObject() const
+{
+    return m_settings;
+}
+QObject* Panel::maintenanceObject() const
+{
+    return m_maintenance;
+}
+QObject* Panel::themeObject() const
+{
+    return m_theme;
+}
+QObject* Panel::textsObject() const
+{
+    return m_texts;
+}

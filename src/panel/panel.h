@@ -1,0 +1,92 @@
+#pragma once
+
+#include "panelservices.h"
+
+#include <QObject>
+#include <QPointF>
+#include <QTimer>
+#include <QVariantList>
+#include <functional>
+
+class DurationTexts;
+class L10n;
+class Maintenance;
+class Navigation;
+class NewReminderForm;
+class PanelTexts;
+class ReminderListModel;
+class SettingsPage;
+class Theme;
+class Timers;
+
+// The main content of the panel: owns the view state of all its pages for one opening, ticks
+// the countdowns once a second, and watches the two preferences whose change reaches beyond the
+// panel (the language and the advance alert).
+class Panel : public QObject
+{
+    Q_OBJECT
+    Q_PROPERTY(QObject* navigation READ navigationObject CONSTANT)
+    Q_PROPERTY(QObject* list READ listObject CONSTANT)
+    Q_PROPERTY(QObject* form READ formObject CONSTANT)
+    Q_PROPERTY(QObject* settings READ settingsObject CONSTANT)
+    Q_PROPERTY(QObject* maintenance READ maintenanceObject CONSTANT)
+    Q_PROPERTY(QObject* theme READ themeObject CONSTANT)
+    Q_PROPERTY(QObject* texts READ textsObject CONSTANT)
+    Q_PROPERTY(QVariantList quickStarts READ quickStarts NOTIFY retranslated)
+
+public:
+    using PullCallback = std::function<void(QPointF screenPosition)>;
+
+    Panel(Timers& store, L10n& l10n, const DurationTexts& durations, const PanelServices& services,
+          PullCallback pull, QObject* parent = nullptr);
+    ~Panel() override;
+
+    Navigation& navigation() { return *m_navigation; }
+    ReminderListModel& list() { return *m_list; }
+    NewReminderForm& form() { return *m_form; }
+    SettingsPage& settings() { return *m_settings; }
+    Maintenance& maintenance() { return *m_maintenance; }
+    Theme& theme() { return *m_theme; }
+    PanelTexts& texts() { return *m_texts; }
+
+    // A press on the pull-hint card, at this point of the screen.
+    Q_INVOKABLE void startPull(qreal x, qreal y);
+    // The quick-start buttons, each {text, seconds}: an untitled timer of 5, 15 or 60 minutes.
+    QVariantList quickStarts() const;
+    Q_INVOKABLE void quickStart(int index);
+    Q_INVOKABLE void quit();
+
+    // The countdown lines and the form's save button follow the clock.
+    void tick();
+
+Q_SIGNALS:
+    void retranslated();
+
+private:
+    void preferenceChanged(const QString& key);
+    void retranslate();
+
+    QObject* navigationObject() const;
+    QObject* listObject() const;
+    QObject* formObject() const;
+    QObject* settingsObject() const;
+    QObject* maintenanceObject() const;
+    QObject* themeObject() const;
+    QObject* textsObject() const;
+
+    Timers& m_store;
+    L10n& m_l10n;
+    PullCallback m_pull;
+    std::function<void()> m_quit;
+    QString m_language;
+    bool m_advanceAlert;
+    QTimer m_ticker;
+
+    Theme* m_theme;
+    PanelTexts* m_texts;
+    NewReminderForm* m_form;
+    Navigation* m_navigation;
+    ReminderListModel* m_list;
+    SettingsPage* m_settings;
+    Maintenance* m_maintenance;
+};

@@ -1,0 +1,35 @@
+#pragma once
+
+#include <QList>
+#include <QString>
+#include <functional>
+
+class ColorSchemeSource;
+class LoginItem;
+
+// One writable list of the reminders database that new mirrored reminders can go to.
+struct ReminderListChoice
+{
+    QString id;
+    QString title;
+};
+
+// The services of other layers that the panel's controls call. A control whose service is not
+// given is shown disabled rather than pretending to work.
+struct PanelServices
+{
+    // Turns the mirror into the reminders database on or off (the store's setSyncEnabled).
+    std::function<void(bool)> setSyncEnabled;
+    // The lists that allow new reminders, in the database's order.
+    std::function<QList<ReminderListChoice>()> writableReminderLists;
+    // Whether the updater has a feed address and a signing key, asked each time the page is made.
+    std::function<bool()> updatesConfigured;
+    std::function<void()> checkForUpdates;
+    LoginItem* loginItem = nullptr;
+    // The desktop's light or dark preference; without it "automatic" is light.
+    ColorSchemeSource* colorScheme = nullptr;
+    // Whether a compositor draws translucent windows, asked each time content is made.
+    std::function<bool()> compositorRunning;
+    // Ends the application; QCoreApplication::quit when not given.
+    std::function<void()> quit;
+};

@@ -1,0 +1,89 @@
+#include "paneltexts.h"
+
+#include "l10n/l10n.h"
+
+namespace {
+
+struct Text
+{
+    const char* name;
+    const char16_t* key;
+};
+
+// The English text of each is its lookup key.
+constexpr Text texts[] = {
+    {"activeReminders", u"ACTIVE REMINDERS"},
+    {"newReminder", u"New reminder"},
+    {"reminderTitle", u"Reminder title"},
+    {"deadline", u"Deadline"},
+    {"saveReminder", u"Save reminder"},
+    {"pullTitle", u"Or pull down to create"},
+    {"pullSubtitle", u"Drag the menu bar bell to set a timer"},
+    {"pullTooltip", u"Press and drag down to choose a duration"},
+    {"quickStart", u"QUICK START"},
+    {"fiveMinutes", u"5 min"},
+    {"fifteenMinutes", u"15 min"},
+    {"oneHour", u"1 hour"},
+    {"yourReminders", u"YOUR REMINDERS"},
+    {"advanceHint", u"Notification 5 minutes before deadline"},
+    {"nothingScheduled", u"Nothing scheduled yet"},
+    {"addToStart", u"Add a reminder to get started"},
+    {"rename", u"Rename"},
+    {"repeat", u"Repeat"},
+    {"remove", u"Delete"},
+    {"title", u"Title"},
+    {"save", u"Save"},
+    {"maintenance", u"MAINTENANCE"},
+    {"deleteExpired", u"Delete expired reminders"},
+    {"deleteAll", u"Delete all…"},
+    {"deleteAllQuestion", u"Delete all reminders?"},
+    {"cancel", u"Cancel"},
+    {"languageRegion", u"LANGUAGE & REGION"},
+    {"appLanguage", u"App language"},
+    {"languageNote", u"The interface updates immediately. System default follows macOS."},
+    {"notifications", u"NOTIFICATIONS"},
+    {"advanceAlert", u"Alert 5 minutes before deadline"},
+    {"notificationsNote", u"macOS will show a notification with a sound when a reminder is 5 minutes away. "
+                          u"Allow notifications for Brisvale Reminder in System Settings."},
+    {"general", u"GENERAL"},
+    {"showCountdown", u"Show countdown in menu bar"},
+    {"dragSensitivity", u"Drag sensitivity"},
+    {"optionNote", u"Hold Option (⌥) while dragging to fine-tune the duration."},
+    {"syncReminders", u"Sync with Apple Reminders"},
+    {"listForNew", u"List for new reminders"},
+    {"openAtLogin", u"Open at login"},
+    {"updates", u"UPDATES"},
+    {"checkForUpdates", u"Check for Updates…"},
+    {"tipsTitle", u"Keyboard & gestures"},
+    {"tipDragTitle", u"Drag to create"},
+    {"tipDragText", u"Drag the menu bar bell downward to choose a timer duration."},
+    {"tipOptionTitle", u"Option + drag"},
+    {"tipOptionText", u"Hold Option while dragging to fine-tune the duration."},
+    {"tipNewTitle", u"New reminder"},
+    {"tipNewText", u"Choose a title, date and time from the main menu."},
+    {"tipQuickTitle", u"Quick start"},
+    {"tipQuickText", u"Start a timer in 5, 15 or 60 minutes with one click."},
+    {"tipReturnTitle", u"Return / Escape"},
+    {"tipReturnText", u"Press Return to save a reminder title, or Escape to close the title prompt."},
+    {"keyboardGestures", u"Keyboard & gestures"},
+    {"quit", u"Quit Brisvale Reminder"},
+    {"appearance", u"Appearance"},
+    {"backToReminders", u"Back to reminders"},
+    {"reminderSaved", u"Reminder saved"},
+    {"optionalTitle", u"Optional title"},
+    {"close", u"Close"},
+    {"saveTitle", u"Save title"},
+};
+
+} // namespace
+
+PanelTexts::PanelTexts(const L10n& l10n, QObject* parent) : QQmlPropertyMap(this, parent), m_l10n(l10n)
+{
+    retranslate();
+}
+
+void PanelTexts::retranslate()
+{
+    for (const Text& text : texts)
+        insert(QString::fromLatin1(text.name), m_l10n.string(QString::fromUtf16(text.key)));
+}

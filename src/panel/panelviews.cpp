@@ -1,0 +1,93 @@
+#include "panelviews.h"
+
+#include "symbolprovider.h"
+
+#include <QQmlComponent>
+#include <QQmlEngine>
+#include <QQuickItem>
+#include <QQuickWindow>
+#include <QTimer>
+
+#ifdef __GLIBC__
+#include <malloc.h>
+#endif
+
+PanelViews::PanelViews(Timers& store, L10n& l10n, const DurationTexts& durations, PanelServices services,
+                       QObject* parent)
+    : QObject(parent), m_store(store), m_l10n(l10n), m_durations(durations), m_services(std::move(services))
+{
+}
+
+PanelViews::~PanelViews() = default;
+
+void PanelViews::chooseRenderer()
+{
+    if (qEnvironmentVariableIsEmpty("QT_QUICK_BACKEND"))
+        QQuickWindow::setGraphicsApi(QSGRendererInterface::Software);
+}
+
+QUrl PanelViews::panelUrl()
+{
+    return QUrl(QStringLiteral("qrc:/Brisvale/Panel/Panel.qml"));
+}
+
+QUrl PanelViews::quickTitleUrl()
+{
+    return QUrl(QStringLiteral("qrc:/Brisvale/Panel/QuickTitle.qml"));
+}
+
+QQmlEngine& PanelViews::engine()
+{
+    if (!m_engine) {
+        m_engine = std::make_unique<QQmlEngine>();
+        m_engine->addImageProvider(QStringLiteral("symbol"), new SymbolProvider);
+    }
+    return *m_engine;
+}
+
+QQuickItem* PanelViews::createPanel(QQuickItem* parent, Panel::PullCallback pull)
+{
+    auto* panel = new Panel(m_store, m_l10n, m_durations, m_services, std::move(pull));
+    return create(panelUrl(), panel, parent);
+}
+
+QQuickItem* PanelViews::createQuickTitle(QQuickItem* parent, const Entry& entry,
+                                         QuickTitle::FinishCallback finish)
+{
+    auto* prompt = new QuickTitle(m_store, m_l10n, m_durations, m_services, entry, std::move(finish));
+    return create(quickTitleUrl(), prompt, parent);
+}
+
+QQuickItem* PanelViews::create(const QUrl& url, QObject* model, QQuickItem* parent)
+{
+    QQmlComponent component(&engine(), url, QQmlComponent::PreferSynchronous);
+    QObject* object = nullptr;
+    if (component.isReady())
+        object =
+            component.createWithInitialProperties({{QStringLiteral("model"), QVariant::fromValue(model)}});
+    auto* item = qobject_cast<QQuickItem*>(object);
+    if (!item) {
+        m_errorString = component.errorString();
+        if (m_errorString.isEmpty())
+            m_errorString = QStringLiteral("%1 did not make an item").arg(url.toString());
+        delete object;
+        delete model;
+        return nullptr;
+    }
+    m_errorString.clear();
+    connect(item, &QObject::destroyed, this, [this] { QTimer::singleShot(0, this, &PanelViews::trim); });
+    model->setParent(item);
+    item->setParentItem(parent);
+    item->setParent(parent);
+    return item;
+}
+
+void PanelViews::trim()
+{
+    if (!m_engine)
+        return;
+    m_engine->collectGarbage();
+#ifdef __GLIBC__
+    malloc_trim(0);
+#endif
+}

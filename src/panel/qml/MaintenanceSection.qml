@@ -1,0 +1,45 @@
+import QtQuick
+import QtQuick.Controls.Basic
+import QtQuick.Layouts
+
+// "Delete expired reminders" and "Delete all…".
+ColumnLayout {
+    id: section
+
+    required property QtObject theme
+    required property QtObject texts
+    required property QtObject maintenance
+
+    spacing: 9
+
+    SectionHeader {
+        Layout.fillWidth: true
+        theme: section.theme
+        symbol: "wrench.adjustable"
+        title: section.texts.maintenance
+    }
+    RowLayout {
+        Layout.fillWidth: true
+        spacing: 9
+        MaintenanceButton {
+            objectName: "deleteExpiredButton"
+            Layout.fillWidth: true
+            Layout.preferredWidth: 1
+            theme: section.theme
+            symbol: "trash"
+            text: section.texts.deleteExpired
+            enabled: section.maintenance.canDeleteExpired
+            onClicked: section.maintenance.deleteExpired()
+        }
+        MaintenanceButton {
+            objectName: "deleteAllButton"
+            Layout.fillWidth: true
+            Layout.preferredWidth: 1
+            theme: section.theme
+            symbol: "trash.slash"
+            text: section.texts.deleteAll
+            enabled: section.maintenance.canDeleteAll
+            onClicked: section.maintenance.requestDeleteAll()
+        }
+    }
+}

@@ -1,0 +1,102 @@
+import QtQuick
+import QtQuick.Controls.Basic
+import QtQuick.Layouts
+
+// The main content of the panel under the bell: header, one page and the footer bar, on the
+// glass sheet. Layout only; every state, text and decision comes from the model.
+Control {
+    id: root
+
+    required property QtObject model
+    readonly property QtObject theme: model.theme
+    readonly property QtObject texts: model.texts
+    readonly property QtObject navigation: model.navigation
+
+    implicitWidth: 390
+    padding: 0
+    font.pixelSize: 12
+    palette.window: theme.popupFill
+    palette.windowText: theme.primary
+    palette.base: theme.fieldFill
+    palette.alternateBase: theme.cardFill
+    palette.text: theme.primary
+    palette.button: theme.fieldFill
+    palette.buttonText: theme.primary
+    palette.brightText: theme.primary
+    palette.placeholderText: theme.tertiary
+    palette.highlight: theme.sand
+    palette.highlightedText: theme.charcoal
+    palette.light: theme.fieldFill
+    palette.midlight: theme.cardOutline
+    palette.mid: theme.tertiary
+    palette.dark: theme.secondary
+    palette.toolTipBase: theme.popupFill
+    palette.toolTipText: theme.primary
+    LayoutMirroring.enabled: theme.rightToLeft
+    LayoutMirroring.childrenInherit: true
+    Accessible.role: Accessible.Pane
+    Accessible.name: "Brisvale Reminder"
+
+    background: GlassSurface { theme: root.theme }
+
+    contentItem: ColumnLayout {
+        spacing: 0
+
+        PanelHeader {
+            Layout.fillWidth: true
+            theme: root.theme
+            navigation: root.navigation
+        }
+
+        Loader {
+            Layout.fillWidth: true
+            active: root.navigation.page === "tips"
+            visible: active
+            sourceComponent: TipsPage { theme: root.theme; texts: root.texts }
+        }
+        Loader {
+            Layout.fillWidth: true
+            active: root.navigation.page === "settings"
+            visible: active
+            sourceComponent: SettingsPage {
+                theme: root.theme
+                texts: root.texts
+                settings: root.model.settings
+            }
+        }
+        // Kept while another page shows, so its form, expanded card and editor live on.
+        RemindersPage {
+            Layout.fillWidth: true
+            visible: root.navigation.page === "reminders"
+            Layout.preferredHeight: visible ? implicitHeight : 0
+            model: root.model
+        }
+
+        PanelFooter {
+            Layout.fillWidth: true
+            theme: root.theme
+            texts: root.texts
+            navigation: root.navigation
+            onQuitRequested: root.model.quit()
+        }
+    }
+
+    Rectangle {
+        anchors.fill: parent
+        radius: 18
+        color: Qt.rgba(0, 0, 0, 0.22)
+        visible: root.model.maintenance.confirming
+    }
+
+    // Made only when asked, so an opening does not pay for it.
+    Loader {
+        active: root.model.maintenance.confirming
+        sourceComponent: Item {
+            DeleteAllDialog {
+                theme: root.theme
+                texts: root.texts
+                maintenance: root.model.maintenance
+            }
+        }
+    }
+}

@@ -1,0 +1,139 @@
+import QtQuick
+import QtQuick.Controls.Basic
+import QtQuick.Layouts
+
+// A title and a deadline (date, hour and minute, never before now), and "Save reminder".
+GlassCard {
+    id: card
+
+    required property QtObject texts
+    required property QtObject form
+
+    radius: 14
+    implicitHeight: column.implicitHeight + 28
+
+    ColumnLayout {
+        id: column
+        anchors.left: parent.left
+        anchors.right: parent.right
+        anchors.top: parent.top
+        anchors.margins: 14
+        spacing: 10
+
+        GlassTextField {
+            objectName: "reminderTitleField"
+            Layout.fillWidth: true
+            theme: card.theme
+            placeholderText: card.texts.reminderTitle
+            text: card.form.title
+            onTextEdited: card.form.title = text
+            // Return only ends the edit.
+            onAccepted: focus = false
+        }
+
+        Text {
+            text: card.texts.deadline
+            color: card.theme.primary
+            font.pixelSize: 12
+            Accessible.ignored: true
+        }
+        RowLayout {
+            Layout.fillWidth: true
+            Layout.topMargin: -4
+            spacing: 6
+            PlainButton {
+                objectName: "previousDayButton"
+                theme: card.theme
+                symbol: "chevron.left"
+                directional: true
+                color: card.theme.primary
+                enabled: card.form.canGoToPreviousDay
+                tooltip: card.texts.deadline + " −1"
+                onClicked: card.form.shiftDay(-1)
+            }
+            Text {
+                objectName: "deadlineDate"
+                text: card.form.dateText
+                color: card.theme.primary
+                font.pixelSize: 12
+                horizontalAlignment: Text.AlignHCenter
+                Layout.minimumWidth: 92
+                Accessible.role: Accessible.StaticText
+                Accessible.name: card.texts.deadline + " " + card.form.dueText
+            }
+            PlainButton {
+                objectName: "nextDayButton"
+                theme: card.theme
+                symbol: "chevron.right"
+                directional: true
+                color: card.theme.primary
+                tooltip: card.texts.deadline + " +1"
+                onClicked: card.form.shiftDay(1)
+            }
+            Item { Layout.fillWidth: true }
+            // Hours before minutes in every reading direction.
+            RowLayout {
+                LayoutMirroring.enabled: false
+                spacing: 4
+                TimeStepper {
+                    objectName: "hourStepper"
+                    theme: card.theme
+                    from: 0
+                    to: 23
+                    value: card.form.hour
+                    textFromValue: (v, locale) => card.form.twoDigits(v)
+                    Accessible.name: card.texts.deadline + " " + card.form.twoDigits(card.form.hour)
+                    onValueModified: card.form.setHour(value)
+                }
+                Text {
+                    text: ":"
+                    color: card.theme.primary
+                    font.pixelSize: 12
+                    Accessible.ignored: true
+                }
+                TimeStepper {
+                    objectName: "minuteStepper"
+                    theme: card.theme
+                    from: 0
+                    to: 59
+                    value: card.form.minute
+                    textFromValue: (v, locale) => card.form.twoDigits(v)
+                    Accessible.name: card.texts.deadline + " " + card.form.twoDigits(card.form.minute)
+                    onValueModified: card.form.setMinute(value)
+                }
+            }
+        }
+
+        Button {
+            id: saveButton
+            objectName: "saveReminderButton"
+            Layout.fillWidth: true
+            implicitHeight: 30
+            enabled: card.form.canSave
+            text: card.texts.saveReminder
+            font.pixelSize: 12
+            font.weight: Font.DemiBold
+            Accessible.role: Accessible.Button
+            Accessible.name: text
+            onClicked: card.form.save()
+            background: Rectangle {
+                radius: 8
+                color: card.theme.sand
+                opacity: saveButton.enabled ? (saveButton.down ? 0.8 : 1) : 0.45
+            }
+            contentItem: Item {
+                RowLayout {
+                    anchors.centerIn: parent
+                    spacing: 6
+                    Symbol { name: "checkmark"; size: 12; color: card.theme.charcoal }
+                    Text {
+                        text: saveButton.text
+                        font: saveButton.font
+                        color: card.theme.charcoal
+                    }
+                }
+                opacity: saveButton.enabled ? 1 : 0.6
+            }
+        }
+    }
+}

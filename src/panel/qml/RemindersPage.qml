@@ -1,0 +1,68 @@
+import QtQuick
+import QtQuick.Layouts
+
+// Summary, new reminder, pull hint, quick start, the list and maintenance.
+Item {
+    id: page
+
+    required property QtObject model
+    readonly property QtObject theme: model.theme
+    readonly property QtObject texts: model.texts
+
+    implicitHeight: column.implicitHeight + 14
+
+    ColumnLayout {
+        id: column
+        anchors.left: parent.left
+        anchors.right: parent.right
+        anchors.top: parent.top
+        anchors.leftMargin: 17
+        anchors.rightMargin: 17
+        spacing: 12
+
+        SummaryCard {
+            Layout.fillWidth: true
+            theme: page.theme
+            texts: page.texts
+            list: page.model.list
+        }
+        NewReminderButton {
+            Layout.fillWidth: true
+            theme: page.theme
+            form: page.model.form
+        }
+        ReminderForm {
+            Layout.fillWidth: true
+            visible: page.model.form.open
+            theme: page.theme
+            texts: page.texts
+            form: page.model.form
+        }
+        PullHintCard {
+            Layout.fillWidth: true
+            theme: page.theme
+            texts: page.texts
+            onPressedAt: (x, y) => page.model.startPull(x, y)
+        }
+        QuickStartSection {
+            Layout.fillWidth: true
+            theme: page.theme
+            texts: page.texts
+            choices: page.model.quickStarts
+            onChosen: index => page.model.quickStart(index)
+        }
+        RemindersSection {
+            Layout.fillWidth: true
+            theme: page.theme
+            texts: page.texts
+            list: page.model.list
+        }
+        MaintenanceSection {
+            Layout.fillWidth: true
+            Layout.topMargin: 4
+            theme: page.theme
+            texts: page.texts
+            maintenance: page.model.maintenance
+        }
+    }
+}

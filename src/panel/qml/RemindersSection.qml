@@ -1,0 +1,140 @@
+import QtQuick
+import QtQuick.Controls.Basic
+import QtQuick.Layouts
+
+// "YOUR REMINDERS" with its count, the advance-alert hint, the cards or the empty state, and the
+// store's last message.
+ColumnLayout {
+    id: section
+
+    required property QtObject theme
+    required property QtObject texts
+    required property QtObject list
+
+    spacing: 9
+
+    RowLayout {
+        Layout.fillWidth: true
+        Text {
+            text: section.texts.yourReminders
+            color: section.theme.secondary
+            font.pixelSize: 10
+            font.weight: Font.DemiBold
+            font.letterSpacing: 1.3
+            Accessible.role: Accessible.Heading
+            Accessible.name: text
+        }
+        Item { Layout.fillWidth: true }
+        Text {
+            objectName: "totalCount"
+            text: section.list.totalCountText
+            color: section.theme.secondary
+            font.pixelSize: 10
+            font.weight: Font.Medium
+            Accessible.role: Accessible.StaticText
+            Accessible.name: text
+        }
+    }
+
+    RowLayout {
+        objectName: "advanceHint"
+        visible: section.list.advanceHintShown
+        spacing: 5
+        Symbol { name: "bell.badge"; size: 10; color: section.theme.secondary }
+        Text {
+            text: section.texts.advanceHint
+            color: section.theme.secondary
+            font.pixelSize: 10
+            Accessible.role: Accessible.StaticText
+            Accessible.name: text
+        }
+    }
+
+    GlassCard {
+        objectName: "emptyState"
+        visible: section.list.empty
+        Layout.fillWidth: true
+        implicitHeight: emptyColumn.implicitHeight + 44
+        theme: section.theme
+        radius: 15
+        Accessible.role: Accessible.StaticText
+        Accessible.name: section.texts.nothingScheduled
+        ColumnLayout {
+            id: emptyColumn
+            anchors.centerIn: parent
+            spacing: 6
+            Symbol {
+                Layout.alignment: Qt.AlignHCenter
+                name: "sparkle"
+                size: 20
+                color: section.theme.sand
+            }
+            Text {
+                Layout.alignment: Qt.AlignHCenter
+                text: section.texts.nothingScheduled
+                color: section.theme.primary
+                font.pixelSize: 13
+                font.weight: Font.Medium
+            }
+            Text {
+                Layout.alignment: Qt.AlignHCenter
+                text: section.texts.addToStart
+                color: section.theme.secondary
+                font.pixelSize: 11
+            }
+        }
+    }
+
+    ListView {
+        id: cards
+        objectName: "reminderList"
+        visible: !section.list.empty
+        Layout.fillWidth: true
+        Layout.preferredHeight: Math.min(contentHeight + 2, 260)
+        topMargin: 1
+        bottomMargin: 1
+        spacing: 7
+        clip: true
+        boundsBehavior: Flickable.StopAtBounds
+        model: section.list
+        ScrollBar.vertical: ScrollBar {
+            policy: cards.contentHeight + 2 > cards.height ? ScrollBar.AlwaysOn : ScrollBar.AsNeeded
+        }
+        Accessible.role: Accessible.List
+        Accessible.name: section.texts.yourReminders
+        delegate: ReminderCard {
+            width: cards.width
+            theme: section.theme
+            texts: section.texts
+            list: section.list
+        }
+    }
+
+    RowLayout {
+        objectName: "messageBanner"
+        visible: section.list.message.length > 0
+        Layout.fillWidth: true
+        Layout.margins: 10
+        spacing: 6
+        Text {
+            objectName: "messageText"
+            Layout.fillWidth: true
+            Layout.alignment: Qt.AlignTop
+            text: section.list.message
+            color: section.theme.secondary
+            font.pixelSize: 11
+            wrapMode: Text.Wrap
+            Accessible.role: Accessible.AlertMessage
+            Accessible.name: text
+        }
+        PlainButton {
+            objectName: "dismissMessageButton"
+            Layout.alignment: Qt.AlignTop
+            theme: section.theme
+            symbol: "xmark.circle.fill"
+            symbolSize: 13
+            tooltip: section.texts.close
+            onClicked: section.list.dismissMessage()
+        }
+    }
+}

@@ -1,0 +1,27 @@
+import QtQuick
+import QtQuick.Layouts
+
+// A section's symbol in sand and its title in small spaced capitals.
+RowLayout {
+    id: header
+
+    required property QtObject theme
+    property string symbol
+    property string title
+
+    spacing: 8
+    Accessible.role: Accessible.Heading
+    Accessible.name: title
+
+    Symbol { name: header.symbol; size: 11; color: header.theme.sand }
+    Text {
+        Layout.fillWidth: true
+        text: header.title
+        color: header.theme.secondary
+        font.pixelSize: 10
+        font.weight: Font.DemiBold
+        font.letterSpacing: 1.1
+        elide: Text.ElideRight
+        Accessible.ignored: true
+    }
+}

@@ -1,0 +1,211 @@
+import QtQuick
+import QtQuick.Controls.Basic
+import QtQuick.Layouts
+
+// Language, notifications, general and updates, scrolling past 480 points.
+Flickable {
+    id: page
+
+    required property QtObject theme
+    required property QtObject texts
+    required property QtObject settings
+
+    implicitHeight: Math.min(column.implicitHeight + 20, 480)
+    contentHeight: column.implicitHeight + 20
+    boundsBehavior: Flickable.StopAtBounds
+    clip: true
+    ScrollBar.vertical: ScrollBar {
+        policy: page.contentHeight > page.height ? ScrollBar.AlwaysOn : ScrollBar.AsNeeded
+    }
+
+    ColumnLayout {
+        id: column
+        x: 19
+        width: page.width - 38
+        spacing: 19
+
+        ColumnLayout {
+            Layout.fillWidth: true
+            spacing: 12
+            SectionHeader {
+                Layout.fillWidth: true
+                theme: page.theme
+                symbol: "globe"
+                title: page.texts.languageRegion
+            }
+            ColumnLayout {
+                Layout.fillWidth: true
+                spacing: 7
+                Text {
+                    text: page.texts.appLanguage
+                    color: page.theme.primary
+                    font.pixelSize: 12
+                    font.weight: Font.Medium
+                    Accessible.ignored: true
+                }
+                ComboBox {
+                    objectName: "languagePicker"
+                    Layout.fillWidth: true
+                    font.pixelSize: 12
+                    model: page.settings.languageNames
+                    currentIndex: page.settings.languageIndex
+                    Accessible.role: Accessible.ComboBox
+                    Accessible.name: page.texts.appLanguage
+                    onActivated: index => page.settings.setLanguageIndex(index)
+                }
+                Text {
+                    Layout.fillWidth: true
+                    text: page.texts.languageNote
+                    color: page.theme.secondary
+                    font.pixelSize: 11
+                    wrapMode: Text.Wrap
+                }
+            }
+        }
+        Divider { theme: page.theme }
+
+        ColumnLayout {
+            Layout.fillWidth: true
+            spacing: 10
+            SectionHeader {
+                Layout.fillWidth: true
+                theme: page.theme
+                symbol: "bell.badge"
+                title: page.texts.notifications
+            }
+            SettingSwitch {
+                objectName: "advanceAlertSwitch"
+                Layout.fillWidth: true
+                theme: page.theme
+                text: page.texts.advanceAlert
+                checked: page.settings.advanceAlert
+                onToggled: page.settings.setAdvanceAlert(checked)
+            }
+            Text {
+                Layout.fillWidth: true
+                text: page.texts.notificationsNote
+                color: page.theme.secondary
+                font.pixelSize: 11
+                wrapMode: Text.Wrap
+            }
+        }
+        Divider { theme: page.theme }
+
+        ColumnLayout {
+            Layout.fillWidth: true
+            spacing: 12
+            SectionHeader {
+                Layout.fillWidth: true
+                theme: page.theme
+                symbol: "slider.horizontal.3"
+                title: page.texts.general
+            }
+            SettingSwitch {
+                objectName: "countdownSwitch"
+                Layout.fillWidth: true
+                theme: page.theme
+                text: page.texts.showCountdown
+                checked: page.settings.countdown
+                onToggled: page.settings.setCountdown(checked)
+            }
+            RowLayout {
+                Layout.fillWidth: true
+                Text {
+                    text: page.texts.dragSensitivity
+                    color: page.theme.primary
+                    font.pixelSize: 12
+                    Accessible.ignored: true
+                }
+                Item { Layout.fillWidth: true }
+                ComboBox {
+                    objectName: "sensitivityPicker"
+                    Layout.preferredWidth: 128
+                    font.pixelSize: 12
+                    model: page.settings.scaleNames
+                    currentIndex: page.settings.scaleIndex
+                    Accessible.role: Accessible.ComboBox
+                    Accessible.name: page.texts.dragSensitivity
+                    onActivated: index => page.settings.setScaleIndex(index)
+                }
+            }
+            Text {
+                Layout.fillWidth: true
+                text: page.texts.optionNote
+                color: page.theme.secondary
+                font.pixelSize: 11
+                wrapMode: Text.Wrap
+            }
+            SettingSwitch {
+                objectName: "syncSwitch"
+                Layout.fillWidth: true
+                theme: page.theme
+                text: page.texts.syncReminders
+                enabled: page.settings.syncAvailable
+                checked: page.settings.syncing
+                onToggled: page.settings.setSyncing(checked)
+            }
+            RowLayout {
+                visible: page.settings.syncing
+                Layout.fillWidth: true
+                Text {
+                    text: page.texts.listForNew
+                    color: page.theme.primary
+                    font.pixelSize: 12
+                    Accessible.ignored: true
+                }
+                Item { Layout.fillWidth: true }
+                ComboBox {
+                    objectName: "listPicker"
+                    Layout.preferredWidth: 160
+                    font.pixelSize: 12
+                    model: page.settings.listNames
+                    currentIndex: page.settings.listIndex
+                    Accessible.role: Accessible.ComboBox
+                    Accessible.name: page.texts.listForNew
+                    onActivated: index => page.settings.setListIndex(index)
+                }
+            }
+            SettingSwitch {
+                objectName: "loginSwitch"
+                Layout.fillWidth: true
+                theme: page.theme
+                text: page.texts.openAtLogin
+                enabled: page.settings.loginAvailable
+                checked: page.settings.login
+                onToggled: page.settings.setLogin(checked)
+            }
+        }
+        Divider { theme: page.theme }
+
+        ColumnLayout {
+            Layout.fillWidth: true
+            spacing: 10
+            SectionHeader {
+                Layout.fillWidth: true
+                theme: page.theme
+                symbol: "arrow.clockwise.circle"
+                title: page.texts.updates
+            }
+            GlassButton {
+                objectName: "checkForUpdatesButton"
+                theme: page.theme
+                radius: 8
+                implicitWidth: implicitContentWidth + 24
+                implicitHeight: 28
+                symbol: "arrow.clockwise"
+                text: page.texts.checkForUpdates
+                enabled: page.settings.updatesEnabled
+                Accessible.description: page.settings.updatesHint
+                onClicked: page.settings.checkForUpdates()
+            }
+            Text {
+                objectName: "updatesExplanation"
+                Layout.fillWidth: true
+                text: page.settings.updatesExplanation
+                color: page.theme.secondary
+                font.pixelSize: 11
+                wrapMode: Text.Wrap
+            }
+        }
+    }
+}

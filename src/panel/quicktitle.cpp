@@ -1,0 +1,81 @@
+#include "quicktitle.h"
+
+#include "l10n/l10n.h"
+#include "menubar/durationtexts.h"
+#include "paneltexts.h"
+#include "store/preferences.h"
+#include "store/timers.h"
+#include "store/userdefaults.h"
+#include "theme.h"
+
+#include <QLocale>
+
+QuickTitle::QuickTitle(Timers& store, const L10n& l10n, const DurationTexts& durations,
+                       const PanelServices& services, Entry entry, FinishCallback finish, QObject* parent)
+    : QObject(parent), m_l10n(l10n), m_durations(durations), m_entry(std::move(entry)),
+      m_finish(std::move(finish)),
+      m_theme(new Theme(store.preferences().defaults(), store.preferences(), l10n, services.colorScheme,
+                        services.compositorRunning && services.compositorRunning(), this)),
+      m_texts(new PanelTexts(l10n, this))
+{
+    connect(&store.preferences().defaults(), &UserDefaults::changed, this, [this](const QString& key) {
+        if (key != PreferenceKeys::uiLanguage)
+            return;
+        m_texts->retranslate();
+        m_theme->retranslate();
+        Q_EMIT retranslated();
+    });
+}
+
+QuickTitle::~QuickTitle() = default;
+
+void QuickTitle::setTitle(const QString& title)
+{
+    if (title == m_title)
+        return;
+    m_title = title;
+    Q_EMIT titleChanged();
+}
+
+QString QuickTitle::durationText() const
+{
+    return m_l10n.format(QStringLiteral("In %@"), m_durations.preciseDurationText(m_entry.duration));
+}
+
+QString QuickTitle::dueText() const
+{
+    // The time of day keeps the desktop's own style whatever the interface language.
+    const QTime time = m_entry.due.toDateTime().toLocalTime().time();
+    return m_l10n.format(QStringLiteral("At %@"),
+                         QLocale(m_l10n.systemLocaleName()).toString(time, QLocale::ShortFormat));
+}
+
+void QuickTitle::save()
+{
+    finish(m_title);
+}
+
+void QuickTitle::close()
+{
+    const QString trimmed = m_title.trimmed();
+    finish(trimmed.isEmpty() ? std::nullopt : std::optional<QString>(trimmed));
+}
+
+void QuickTitle::finish(std::optional<QString> title)
+{
+    if (!m_finish)
+        return;
+    // Return can reach both the field and the prompt; the timer is titled or removed once.
+    FinishCallback finish = std::move(m_finish);
+    m_finish = nullptr;
+    finish(std::move(title));
+}
+
+QObject* QuickTitle::themeObject() const
+{
+    return m_theme;
+}
+QObject* QuickTitle::textsObject() const
+{
+    return m_texts;
+}

@@ -1,0 +1,62 @@
+#pragma once
+
+#include "panelservices.h"
+#include "store/entry.h"
+
+#include <QObject>
+#include <functional>
+#include <optional>
+
+class DurationTexts;
+class L10n;
+class PanelTexts;
+class Theme;
+class Timers;
+
+// The prompt shown right after a pull made an untitled timer: "Save title" (or Return) passes
+// the text as typed; "Close" (or Escape) passes it trimmed, or nothing when nothing is left, which
+// removes the timer. The callback runs at most once.
+class QuickTitle : public QObject
+{
+    Q_OBJECT
+    Q_PROPERTY(QString title READ title WRITE setTitle NOTIFY titleChanged)
+    Q_PROPERTY(QString durationText READ durationText NOTIFY retranslated)
+    Q_PROPERTY(QString dueText READ dueText NOTIFY retranslated)
+    Q_PROPERTY(QObject* theme READ themeObject CONSTANT)
+    Q_PROPERTY(QObject* texts READ textsObject CONSTANT)
+
+public:
+    using FinishCallback = std::function<void(std::optional<QString> title)>;
+
+    QuickTitle(Timers& store, const L10n& l10n, const DurationTexts& durations, const PanelServices& services,
+               Entry entry, FinishCallback finish, QObject* parent = nullptr);
+    ~QuickTitle() override;
+
+    QString title() const { return m_title; }
+    void setTitle(const QString& title);
+    // "In %@" with the timer's length, seconds kept.
+    QString durationText() const;
+    // "At %@" with the due time in the desktop's own time style.
+    QString dueText() const;
+    const Entry& entry() const { return m_entry; }
+
+    Q_INVOKABLE void save();
+    Q_INVOKABLE void close();
+
+Q_SIGNALS:
+    void titleChanged();
+    void retranslated();
+
+private:
+    void finish(std::optional<QString> title);
+    QObject* themeObject() const;
+    QObject* textsObject() const;
+
+    const L10n& m_l10n;
+    const DurationTexts& m_durations;
+    Entry m_entry;
+    FinishCallback m_finish;
+    QString m_title;
+    Theme* m_theme;
+    PanelTexts* m_texts;
+};

@@ -1,0 +1,98 @@
+#pragma once
+
+#include "store/entry.h"
+
+#include <QAbstractListModel>
+#include <QUuid>
+#include <optional>
+
+class DurationTexts;
+class L10n;
+class Timers;
+
+// The entries of the store in display order (active ones by due moment, then the expired ones,
+// the latest first), with the live countdown line of each card, which card is expanded or being
+// renamed, and the summary and section counts.
+class ReminderListModel : public QAbstractListModel
+{
+    Q_OBJECT
+    Q_PROPERTY(int activeCount READ activeCount NOTIFY summaryChanged)
+    Q_PROPERTY(QString activeCountText READ activeCountText NOTIFY summaryChanged)
+    Q_PROPERTY(QString totalCountText READ totalCountText NOTIFY summaryChanged)
+    Q_PROPERTY(QString summaryText READ summaryText NOTIFY summaryChanged)
+    Q_PROPERTY(QString summarySymbol READ summarySymbol NOTIFY summaryChanged)
+    Q_PROPERTY(bool empty READ empty NOTIFY summaryChanged)
+    Q_PROPERTY(bool advanceHintShown READ advanceHintShown NOTIFY advanceHintShownChanged)
+    Q_PROPERTY(QString message READ message NOTIFY messageChanged)
+    Q_PROPERTY(QString name READ name WRITE setName NOTIFY nameChanged)
+
+public:
+    enum Role {
+        IdRole = Qt::UserRole + 1,
+        TitleRole,
+        CountdownRole,
+        CompletedRole,
+        ExpandedRole,
+        EditingRole,
+        DueTextRole,
+    };
+    Q_ENUM(Role)
+
+    ReminderListModel(Timers& store, const L10n& l10n, const DurationTexts& durations,
+                      QObject* parent = nullptr);
+
+    int rowCount(const QModelIndex& parent = QModelIndex()) const override;
+    QVariant data(const QModelIndex& index, int role) const override;
+    QHash<int, QByteArray> roleNames() const override;
+
+    // Stable sort: active before completed; active by earlier due, completed by later due.
+    static EntryList displayOrder(const EntryList& items);
+
+    int activeCount() const;
+    QString activeCountText() const;
+    QString totalCountText() const;
+    QString summaryText() const;
+    QString summarySymbol() const;
+    bool empty() const { return m_rows.isEmpty(); }
+    bool advanceHintShown() const;
+    QString message() const;
+    QString name() const { return m_name; }
+    void setName(const QString& name);
+
+    std::optional<QUuid> expanded() const { return m_expanded; }
+    std::optional<QUuid> editing() const { return m_editing; }
+
+    // A click on a card's header.
+    Q_INVOKABLE void toggle(const QString& id);
+    Q_INVOKABLE void beginRename(const QString& id);
+    // Return or "Save" in the title editor.
+    Q_INVOKABLE void commitRename();
+    Q_INVOKABLE void repeat(const QString& id);
+    Q_INVOKABLE void remove(const QString& id);
+    Q_INVOKABLE void dismissMessage();
+
+    // Once a second: the countdown lines move on.
+    void tick();
+    // The language changed: every text is made again.
+    void retranslate();
+
+Q_SIGNALS:
+    void summaryChanged();
+    void advanceHintShownChanged();
+    void messageChanged();
+    void nameChanged();
+
+private:
+    void reload();
+    void emitRowsChanged(const QList<int>& roles);
+    QString localeNumber(qsizetype n) const;
+    std::optional<Entry> entryFor(const QString& id) const;
+
+    Timers& m_store;
+    const L10n& m_l10n;
+    const DurationTexts& m_durations;
+    EntryList m_rows;
+    std::optional<QUuid> m_expanded;
+    std::optional<QUuid> m_editing;
+    QString m_name;
+};

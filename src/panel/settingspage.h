@@ -1,0 +1,82 @@
+#pragma once
+
+#include "panelservices.h"
+
+#include <QObject>
+#include <QStringList>
+
+class L10n;
+class Timers;
+
+// The settings page: language, advance alert, countdown, drag sensitivity, sync and its list,
+// open at login and updates. Preferences are written as soon as a control changes.
+class SettingsPage : public QObject
+{
+    Q_OBJECT
+    Q_PROPERTY(QStringList languageNames READ languageNames NOTIFY textsChanged)
+    Q_PROPERTY(int languageIndex READ languageIndex NOTIFY valuesChanged)
+    Q_PROPERTY(bool advanceAlert READ advanceAlert NOTIFY valuesChanged)
+    Q_PROPERTY(bool countdown READ countdown NOTIFY valuesChanged)
+    Q_PROPERTY(QStringList scaleNames READ scaleNames NOTIFY textsChanged)
+    Q_PROPERTY(int scaleIndex READ scaleIndex NOTIFY valuesChanged)
+    Q_PROPERTY(bool syncAvailable READ syncAvailable CONSTANT)
+    Q_PROPERTY(bool syncing READ syncing NOTIFY valuesChanged)
+    Q_PROPERTY(QStringList listNames READ listNames NOTIFY listsChanged)
+    Q_PROPERTY(int listIndex READ listIndex NOTIFY listsChanged)
+    Q_PROPERTY(bool loginAvailable READ loginAvailable CONSTANT)
+    Q_PROPERTY(bool login READ login NOTIFY valuesChanged)
+    Q_PROPERTY(bool updatesEnabled READ updatesEnabled CONSTANT)
+    Q_PROPERTY(QString updatesHint READ updatesHint NOTIFY textsChanged)
+    Q_PROPERTY(QString updatesExplanation READ updatesExplanation NOTIFY textsChanged)
+
+public:
+    SettingsPage(Timers& store, const L10n& l10n, PanelServices services, QObject* parent = nullptr);
+
+    QStringList languageNames() const;
+    int languageIndex() const;
+    Q_INVOKABLE void setLanguageIndex(int index);
+
+    bool advanceAlert() const;
+    Q_INVOKABLE void setAdvanceAlert(bool on);
+    bool countdown() const;
+    Q_INVOKABLE void setCountdown(bool on);
+
+    QStringList scaleNames() const;
+    int scaleIndex() const;
+    Q_INVOKABLE void setScaleIndex(int index);
+
+    bool syncAvailable() const { return bool(m_services.setSyncEnabled); }
+    bool syncing() const;
+    Q_INVOKABLE void setSyncing(bool on);
+    QStringList listNames() const;
+    int listIndex() const;
+    Q_INVOKABLE void setListIndex(int index);
+
+    bool loginAvailable() const { return m_services.loginItem != nullptr; }
+    bool login() const { return m_login; }
+    // Registers or unregisters, then shows what the desktop really has.
+    Q_INVOKABLE void setLogin(bool on);
+
+    // The button works only when the updater is configured and present.
+    bool updatesEnabled() const { return m_updatesConfigured && bool(m_services.checkForUpdates); }
+    QString updatesHint() const;
+    QString updatesExplanation() const;
+    Q_INVOKABLE void checkForUpdates();
+
+    void retranslate() { Q_EMIT textsChanged(); }
+
+Q_SIGNALS:
+    void textsChanged();
+    void valuesChanged();
+    void listsChanged();
+
+private:
+    void reloadLists();
+
+    Timers& m_store;
+    const L10n& m_l10n;
+    PanelServices m_services;
+    bool m_login = false;
+    bool m_updatesConfigured = false;
+    QList<ReminderListChoice> m_lists;
+};

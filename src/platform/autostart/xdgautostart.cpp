@@ -1,0 +1,106 @@
+#include "xdgautostart.h"
+
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
+#include <QSaveFile>
+#include <QStandardPaths>
+
+namespace {
+
+// The value of key in the [Desktop Entry] group, or "" when absent.
+QString desktopEntryValue(const QString& path, const QString& key)
+{
+    QFile file(path);
+    if (!file.open(QIODevice::ReadOnly | QIODevice::Text))
+        return QString();
+    bool inEntry = false;
+    while (!file.atEnd()) {
+        const QString line = QString::fromUtf8(file.readLine()).trimmed();
+        if (line.startsWith(u'[')) {
+            inEntry = line == u"[Desktop Entry]";
+            continue;
+        }
+        if (!inEntry || line.startsWith(u'#'))
+            continue;
+        const qsizetype equals = line.indexOf(u'=');
+        if (equals > 0 && line.left(equals).trimmed() == key)
+            return line.mid(equals + 1).trimmed();
+    }
+    return QString();
+}
+
+// Exec= quoting of the desktop entry specification: a path with spaces or specials in quotes.
+QString quotedExec(const QString& path)
+{
+    static const QString specials = QStringLiteral(" \t\n\"'\\><~|&;$*?#()`");
+    const bool plain = std::none_of(path.cbegin(), path.cend(), [](QChar c) { return specials.contains(c); });
+    if (plain)
+        return path;
+    QString quoted = path;
+    quoted.replace(u'\\', QStringLiteral("\\\\\\\\"));
+    quoted.replace(u'"', QStringLiteral("\\\\\""));
+    quoted.replace(u'`', QStringLiteral("\\\\`"));
+    quoted.replace(u'$', QStringLiteral("\\\\$"));
+    return u'"' + quoted + u'"';
+}
+
+} // namespace
+
+XdgAutostart::XdgAutostart(QString entryPath, QString executable)
+    : m_entryPath(std::move(entryPath)), m_executable(std::move(executable))
+{
+}
+
+QString XdgAutostart::defaultEntryPath()
+{
+    QString config = qEnvironmentVariable("XDG_CONFIG_HOME");
+    if (config.isEmpty() || !QDir::isAbsolutePath(config))
+        config = QDir::homePath() + QStringLiteral("/.config");
+    return config + QStringLiteral("/autostart/") + QStringLiteral(BRISVALE_APP_ID) +
+           QStringLiteral(".desktop");
+}
+
+bool XdgAutostart::isEnabled() const
+{
+    if (!QFileInfo(m_entryPath).isFile())
+        return false;
+    return desktopEntryValue(m_entryPath, QStringLiteral("Hidden")).compare(u"true", Qt::CaseInsensitive) !=
+           0;
+}
+
+QString XdgAutostart::entryText() const
+{
+    return QStringLiteral("[Desktop Entry]\n"
+                          "Type=Application\n"
+                          "Name=Brisvale Reminder\n"
+                          "Comment=Reminders and countdown timers from the tray\n"
+                          "Exec=%1\n"
+                          "Icon=%2\n"
+                          "Terminal=false\n"
+                          "X-GNOME-Autostart-enabled=true\n")
+        .arg(quotedExec(m_executable), QStringLiteral(BRISVALE_APP_ID));
+}
+
+QString XdgAutostart::registerItem()
+{
+    const QFileInfo info(m_entryPath);
+    if (!QDir().mkpath(info.absolutePath()))
+        return QStringLiteral("Could not create the folder %1.").arg(info.absolutePath());
+    QSaveFile file(m_entryPath);
+    if (!file.open(QIODevice::WriteOnly)) {
+        return QStringLiteral("Could not write %1: %2").arg(m_entryPath, file.errorString());
+    }
+    file.write(entryText().toUtf8());
+    if (!file.commit())
+        return QStringLiteral("Could not write %1: %2").arg(m_entryPath, file.errorString());
+    return QString();
+}
+
+QString XdgAutostart::unregisterItem()
+{
+    QFile file(m_entryPath);
+    if (!file.exists() || file.remove())
+        return QString();
+    return QStringLiteral("Could not remove %1: %2").arg(m_entryPath, file.errorString());
+}

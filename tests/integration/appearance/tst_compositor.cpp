@@ -1,0 +1,73 @@
+// Whether a compositor runs, on a virtual X display started by the test, with and without
+// xcompmgr.
+#include "compositor.h"
+
+#include <QGuiApplication>
+#include <QProcess>
+#include <QtTest>
+#include <csignal>
+#include <sys/wait.h>
+#include <unistd.h>
+
+using namespace Qt::StringLiterals;
+
+namespace {
+pid_t xvfbPid = 0;
+}
+
+class CompositorTest : public QObject
+{
+    Q_OBJECT
+
+public:
+    // The display has to be up before the application connects to it.
+    static void initMain()
+    {
+        int fds[2];
+        if (::pipe(fds) != 0)
+            return;
+        xvfbPid = ::fork();
+        if (xvfbPid == 0) {
+            ::close(fds[0]);
+            const QByteArray fd = QByteArray::number(fds[1]);
+            ::execlp("Xvfb", "Xvfb", "-displayfd", fd.constData(), "-screen", "0", "800x600x24", "-nolisten",
+                     "tcp", static_cast<char*>(nullptr));
+            ::_exit(127);
+        }
+        ::close(fds[1]);
+        char number[16] = {};
+        const ssize_t n = ::read(fds[0], number, sizeof number - 1);
+        ::close(fds[0]);
+        if (n > 0) {
+            qputenv("DISPLAY", ":" + QByteArray(number, n).trimmed());
+            qputenv("QT_QPA_PLATFORM", "xcb");
+        }
+        qunsetenv("DBUS_SESSION_BUS_ADDRESS");
+    }
+
+private Q_SLOTS:
+    void initTestCase() { QCOMPARE(QGuiApplication::platformName(), u"xcb"_s); }
+
+    void cleanupTestCase()
+    {
+        if (xvfbPid > 0) {
+            ::kill(xvfbPid, SIGTERM);
+            ::waitpid(xvfbPid, nullptr, 0);
+        }
+    }
+
+    void followsTheCompositor()
+    {
+        QVERIFY(!compositorRunning());
+        QProcess compositor;
+        compositor.start(u"xcompmgr"_s, {});
+        QVERIFY2(compositor.waitForStarted(), "xcompmgr is needed (scripts/setup installs it)");
+        QTRY_VERIFY_WITH_TIMEOUT(compositorRunning(), 10000);
+        compositor.terminate();
+        QVERIFY(compositor.waitForFinished(5000));
+        QTRY_VERIFY_WITH_TIMEOUT(!compositorRunning(), 10000);
+    }
+};
+
+QTEST_MAIN(CompositorTest)
+#include "tst_compositor.moc"

@@ -1,0 +1,119 @@
+#include "xdgautostart.h"
+
+#include <QDir>
+#include <QFile>
+#include <QTemporaryDir>
+#include <QtTest>
+
+class XdgAutostartTest : public QObject
+{
+    Q_OBJECT
+
+private:
+    QTemporaryDir m_dir;
+    QString entryPath() const
+    {
+        return m_dir.filePath(QStringLiteral("autostart/brisvale-reminder.desktop"));
+    }
+
+    void write(const QByteArray& text)
+    {
+        QDir().mkpath(m_dir.filePath(QStringLiteral("autostart")));
+        QFile file(entryPath());
+        QVERIFY(file.open(QIODevice::WriteOnly));
+        file.write(text);
+    }
+
+private Q_SLOTS:
+    void init() { QDir(m_dir.filePath(QStringLiteral("autostart"))).removeRecursively(); }
+
+    void defaultPathFollowsXdgConfigHome()
+    {
+        qputenv("XDG_CONFIG_HOME", m_dir.path().toLocal8Bit());
+        QCOMPARE(XdgAutostart::defaultEntryPath(), entryPath());
+        // A relative value is not a base directory and is ignored.
+        qputenv("XDG_CONFIG_HOME", "relative/config");
+        QCOMPARE(XdgAutostart::defaultEntryPath(),
+                 QDir::homePath() + QStringLiteral("/.config/autostart/brisvale-reminder.desktop"));
+        qunsetenv("XDG_CONFIG_HOME");
+    }
+
+    void registerWritesAnEntryAndUnregisterRemovesIt()
+    {
+        XdgAutostart item(entryPath(), QStringLiteral("/opt/brisvale/bin/brisvale-reminder"));
+        QVERIFY(!item.isEnabled());
+        QCOMPARE(item.registerItem(), QString());
+        QVERIFY(item.isEnabled());
+        QFile file(entryPath());
+        QVERIFY(file.open(QIODevice::ReadOnly));
+        const QByteArray text = file.readAll();
+        QVERIFY(text.startsWith("[Desktop Entry]\n"));
+        QVERIFY(text.contains("\nType=Application\n"));
+        QVERIFY(text.contains("\nExec=/opt/brisvale/bin/brisvale-reminder\n"));
+        QVERIFY(!text.contains("Hidden"));
+        file.close();
+        // Again is fine, and leaves no temporary files behind.
+        QCOMPARE(item.registerItem(), QString());
+        QCOMPARE(QDir(m_dir.filePath(QStringLiteral("autostart"))).entryList(QDir::Files),
+                 QStringList{QStringLiteral("brisvale-reminder.desktop")});
+        QCOMPARE(item.unregisterItem(), QString());
+        QVERIFY(!QFile::exists(entryPath()));
+        QVERIFY(!item.isEnabled());
+        // Removing what is not there is no failure.
+        QCOMPARE(item.unregisterItem(), QString());
+    }
+
+    void status_data()
+    {
+        QTest::addColumn<QByteArray>("text");
+        QTest::addColumn<bool>("enabled");
+        QTest::addRow("plain") << QByteArray("[Desktop Entry]\nType=Application\nExec=x\n") << true;
+        QTest::addRow("hidden") << QByteArray("[Desktop Entry]\nType=Application\nHidden=true\n") << false;
+        QTest::addRow("hidden with spaces") << QByteArray("[Desktop Entry]\nHidden = true\n") << false;
+        QTest::addRow("hidden false") << QByteArray("[Desktop Entry]\nHidden=false\n") << true;
+        QTest::addRow("hidden in another group")
+            << QByteArray("[Desktop Entry]\nExec=x\n[Desktop Action quit]\nHidden=true\n") << true;
+        QTest::addRow("empty file") << QByteArray() << true;
+    }
+
+    void status()
+    {
+        QFETCH(QByteArray, text);
+        QFETCH(bool, enabled);
+        write(text);
+        QCOMPARE(XdgAutostart(entryPath(), QStringLiteral("/usr/bin/x")).isEnabled(), enabled);
+    }
+
+    void registerReplacesAHiddenEntry()
+    {
+        write("[Desktop Entry]\nType=Application\nHidden=true\n");
+        XdgAutostart item(entryPath(), QStringLiteral("/usr/bin/brisvale-reminder"));
+        QVERIFY(!item.isEnabled());
+        QCOMPARE(item.registerItem(), QString());
+        QVERIFY(item.isEnabled());
+    }
+
+    void quotesAnExecutableWithSpaces()
+    {
+        XdgAutostart item(entryPath(), QStringLiteral("/home/a b/bin/$x\"y"));
+        QVERIFY(item.entryText().contains(QStringLiteral("\nExec=\"/home/a b/bin/\\\\$x\\\\\"y\"\n")));
+    }
+
+    void failuresAreReportedAndChangeNothing()
+    {
+        // The autostart folder's place is taken by a file: nothing can be written there.
+        QFile blocker(m_dir.filePath(QStringLiteral("autostart")));
+        QVERIFY(blocker.open(QIODevice::WriteOnly));
+        blocker.close();
+        XdgAutostart item(entryPath(), QStringLiteral("/usr/bin/brisvale-reminder"));
+        const QString failure = item.registerItem();
+        QVERIFY(!failure.isEmpty());
+        QVERIFY(failure.contains(m_dir.filePath(QStringLiteral("autostart"))));
+        QVERIFY(!item.isEnabled());
+        QVERIFY(QFileInfo(blocker.fileName()).isFile());
+        QVERIFY(blocker.remove());
+    }
+};
+
+QTEST_GUILESS_MAIN(XdgAutostartTest)
+#include "tst_xdgautostart.moc"

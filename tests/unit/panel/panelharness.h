@@ -1,0 +1,164 @@
+#pragma once
+
+#include "l10n/l10n.h"
+#include "manualclock.h"
+#include "menubar/durationtexts.h"
+#include "panelviews.h"
+#include "plistdefaults.h"
+#include "recordingnotificationcenter.h"
+#include "store/preferences.h"
+#include "store/timers.h"
+
+#include <QKeyEvent>
+#include <QQuickItem>
+#include <QQuickWindow>
+#include <QTemporaryDir>
+#include <QTest>
+#include <memory>
+
+// The real panel QML over the real view models and a defaults file in a temporary folder, in an
+// offscreen window drawn by the software renderer.
+struct PanelHarness
+{
+    QTemporaryDir dir;
+    PlistDefaults defaults{dir.filePath(QStringLiteral("defaults.plist"))};
+    RecordingNotificationCenter center;
+    Preferences preferences{defaults};
+    L10n l10n{preferences, QStringList{QStringLiteral("en-GB")}, QStringLiteral("en-GB")};
+    ManualClock clock{Moment::fromDateTime(QDateTime(QDate(2026, 5, 4), QTime(14, 20), Qt::LocalTime))};
+    Timers store{defaults, center, l10n, clock};
+    DurationTexts durations{l10n, clock};
+    PanelServices services;
+    std::unique_ptr<PanelViews> views;
+    QQuickWindow window;
+    QQuickItem* content = nullptr;
+
+    PanelHarness() { window.resize(420, 900); }
+
+    void makeViews() { views = std::make_unique<PanelViews>(store, l10n, durations, services); }
+
+    // Returns false (and says why) when the QML did not load.
+    bool openPanel(Panel::PullCallback pull = {})
+    {
+        if (!views)
+            makeViews();
+        content = views->createPanel(window.contentItem(), std::move(pull));
+        return show();
+    }
+
+    bool openQuickTitle(const Entry& entry, QuickTitle::FinishCallback finish)
+    {
+        if (!views)
+            makeViews();
+        content = views->createQuickTitle(window.contentItem(), entry, std::move(finish));
+        return show();
+    }
+
+    bool show()
+    {
+        if (!content) {
+            qWarning("%s", qPrintable(views->errorString()));
+            return false;
+        }
+        window.show();
+        return QTest::qWaitForWindowExposed(&window);
+    }
+
+    // Finds by object name through the visual tree too, where list delegates and popups live.
+    static QQuickItem* findIn(QQuickItem* root, const QString& name)
+    {
+        if (!root)
+            return nullptr;
+        if (root->objectName() == name)
+            return root;
+        for (QQuickItem* child : root->childItems()) {
+            if (QQuickItem* found = findIn(child, name))
+                return found;
+        }
+        return nullptr;
+    }
+
+    QQuickItem* find(const QString& name) const
+    {
+        if (!content)
+            return nullptr;
+        if (auto* item = content->findChild<QQuickItem*>(name))
+            return item;
+        return findIn(window.contentItem(), name);
+    }
+
+    QObject* model() const { return content ? content->property("model").value<QObject*>() : nullptr; }
+
+    // Settles the layout and bindings after a change before the next interaction.
+    void settle()
+    {
+        QCoreApplication::processEvents();
+        if (content)
+            content->polish();
+        QTest::qWait(0);
+        QCoreApplication::processEvents();
+    }
+
+    static bool shown(const QQuickItem* item)
+    {
+        return item && item->isVisible() && item->width() > 0 && item->height() > 0;
+    }
+
+    // A real click at the middle of the item, through the window.
+    bool click(QQuickItem* item)
+    {
+        settle();
+        if (!shown(item))
+            return false;
+        scrollIntoView(item);
+        const QPointF centre = item->mapToScene(QPointF(item->width() / 2, item->height() / 2));
+        QTest::mouseClick(&window, Qt::LeftButton, Qt::NoModifier, centre.toPoint());
+        settle();
+        return true;
+    }
+
+    // As a user scrolls a list or a page until the control is in sight.
+    void scrollIntoView(QQuickItem* item)
+    {
+        for (QQuickItem* parent = item->parentItem(); parent; parent = parent->parentItem()) {
+            if (!parent->inherits("QQuickFlickable"))
+                continue;
+            QQuickItem* contentItem = parent->property("contentItem").value<QQuickItem*>();
+            const QRectF inContent = item->mapRectToItem(contentItem, item->boundingRect());
+            const qreal top = parent->property("contentY").toReal();
+            if (inContent.top() < top || inContent.bottom() > top + parent->height())
+                parent->setProperty("contentY", std::max<qreal>(0, inContent.bottom() - parent->height()));
+            settle();
+        }
+    }
+
+    bool click(const QString& name) { return click(find(name)); }
+
+    // Types text into the focused item, one key press per character.
+    void type(const QString& text)
+    {
+        for (const QChar c : text) {
+            const QChar upper = c.toUpper();
+            const int code = upper.isLetterOrNumber() && upper.unicode() < 128
+                                 ? upper.unicode()
+                                 : (c == u' ' ? int(Qt::Key_Space) : 0);
+            QKeyEvent press(QEvent::KeyPress, code, Qt::NoModifier, QString(c));
+            QKeyEvent release(QEvent::KeyRelease, code, Qt::NoModifier, QString(c));
+            QCoreApplication::sendEvent(&window, &press);
+            QCoreApplication::sendEvent(&window, &release);
+        }
+        settle();
+    }
+
+    void key(Qt::Key key)
+    {
+        QTest::keyClick(&window, key);
+        settle();
+    }
+
+    QString text(const QString& name) const
+    {
+        const QQuickItem* item = find(name);
+        return item ? item->property("text").toString() : QString();
+    }
+};

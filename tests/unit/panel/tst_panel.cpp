@@ -1,0 +1,675 @@
+#include "navigation.h"
+#include "newreminderform.h"
+#include "panelharness.h"
+#include "reminderlistmodel.h"
+#include "store/notificationids.h"
+#include "xdgautostart.h"
+
+#include <QPointer>
+#include <QSignalSpy>
+#include <QtTest>
+
+using namespace Qt::StringLiterals;
+
+class PanelTest : public QObject
+{
+    Q_OBJECT
+
+public:
+    static void initMain()
+    {
+        qputenv("QT_QPA_PLATFORM", "offscreen");
+        qputenv("QT_QUICK_BACKEND", "software");
+        qunsetenv("DISPLAY");
+        qunsetenv("DBUS_SESSION_BUS_ADDRESS");
+    }
+
+private:
+    std::unique_ptr<PanelHarness> h;
+
+    Entry addExpired(const QString& title, double duration)
+    {
+        const Entry entry = h->store.add(title, duration, h->clock.now() + -60.0);
+        h->store.completeExpired();
+        return entry;
+    }
+
+    QQuickItem* cardFor(const Entry& entry) const
+    {
+        return h->find(QStringLiteral("card-") + entry.idText());
+    }
+
+    QQuickItem* inCard(const Entry& entry, const char* name) const
+    {
+        QQuickItem* card = cardFor(entry);
+        if (!card)
+            return nullptr;
+        if (auto* item = card->findChild<QQuickItem*>(QString::fromLatin1(name)))
+            return item;
+        return PanelHarness::findIn(card, QString::fromLatin1(name));
+    }
+
+    QString cardText(const Entry& entry, const char* name) const
+    {
+        QQuickItem* item = inCard(entry, name);
+        return item ? item->property("text").toString() : QStringLiteral("<no %1>").arg(QLatin1String(name));
+    }
+
+    QString page() const
+    {
+        return h->model()->property("navigation").value<QObject*>()->property("page").toString();
+    }
+
+private Q_SLOTS:
+    void init()
+    {
+        // Any QML warning (a broken binding, a missing property) fails the test.
+        QTest::failOnWarning(QRegularExpression(QStringLiteral(".*")));
+        h = std::make_unique<PanelHarness>();
+    }
+
+    void cleanup() { h.reset(); }
+
+    void everyPageLoads_data()
+    {
+        QTest::addColumn<QString>("language");
+        QTest::addColumn<QString>("appearance");
+        for (const char* language : {"", "ar", "zh-Hans"}) {
+            for (const char* appearance : {"light", "dark"})
+                QTest::addRow("%s-%s", *language ? language : "system", appearance)
+                    << QString::fromLatin1(language) << QString::fromLatin1(appearance);
+        }
+    }
+
+    // The self-test: every page and the prompt load and lay out without a warning.
+    void everyPageLoads()
+    {
+        QFETCH(QString, language);
+        QFETCH(QString, appearance);
+        h->preferences.setUiLanguage(language);
+        h->preferences.setAppearance(appearance);
+        h->store.add(QStringLiteral("Tea"), 300);
+        addExpired(QString(), 900);
+        h->makeViews();
+        QVERIFY(!h->views->engineStarted());
+        QVERIFY(h->openPanel());
+        QVERIFY(h->views->engineStarted());
+        QCOMPARE(h->content->implicitWidth(), 390.0);
+        QVERIFY(h->click(QStringLiteral("newReminderButton")));
+        QVERIFY(h->click(QStringLiteral("settingsButton")));
+        QCOMPARE(page(), QStringLiteral("settings"));
+        QVERIFY(h->click(QStringLiteral("tipsButton")));
+        QCOMPARE(page(), QStringLiteral("tips"));
+        QCOMPARE(h->content->property("mirrored").toBool(), language == u"ar");
+
+        delete h->content;
+        QVERIFY(h->openQuickTitle(h->store.items().first(), [](std::optional<QString>) {}));
+        QCOMPARE(h->content->implicitWidth(), 342.0);
+    }
+
+    void navigation_data()
+    {
+        QTest::addColumn<QStringList>("presses");
+        QTest::addColumn<QString>("page");
+        QTest::addColumn<QString>("title");
+        QTest::addColumn<QString>("footerText");
+        QTest::addColumn<bool>("backShown");
+        QTest::addRow("opening") << QStringList{} << u"reminders"_s << u"Brisvale Reminder"_s << u"Settings"_s
+                                 << false;
+        QTest::addRow("settings") << QStringList{u"settingsButton"_s} << u"settings"_s << u"Settings"_s
+                                  << u"Back"_s << true;
+        QTest::addRow("settings, back in the footer")
+            << QStringList{u"settingsButton"_s, u"settingsButton"_s} << u"reminders"_s
+            << u"Brisvale Reminder"_s << u"Settings"_s << false;
+        QTest::addRow("settings, header back")
+            << QStringList{u"settingsButton"_s, u"backButton"_s} << u"reminders"_s << u"Brisvale Reminder"_s
+            << u"Settings"_s << false;
+        QTest::addRow("tips") << QStringList{u"tipsButton"_s} << u"tips"_s << u"Keyboard & gestures"_s
+                              << u"Settings"_s << true;
+        QTest::addRow("tips twice") << QStringList{u"tipsButton"_s, u"tipsButton"_s} << u"reminders"_s
+                                    << u"Brisvale Reminder"_s << u"Settings"_s << false;
+        QTest::addRow("tips, then settings") << QStringList{u"tipsButton"_s, u"settingsButton"_s}
+                                             << u"settings"_s << u"Settings"_s << u"Back"_s << true;
+        QTest::addRow("settings, then tips") << QStringList{u"settingsButton"_s, u"tipsButton"_s} << u"tips"_s
+                                             << u"Keyboard & gestures"_s << u"Settings"_s << true;
+        QTest::addRow("tips, header back") << QStringList{u"tipsButton"_s, u"backButton"_s} << u"reminders"_s
+                                           << u"Brisvale Reminder"_s << u"Settings"_s << false;
+    }
+
+    void navigation()
+    {
+        QFETCH(QStringList, presses);
+        QFETCH(QString, page);
+        QFETCH(QString, title);
+        QFETCH(QString, footerText);
+        QFETCH(bool, backShown);
+        QVERIFY(h->openPanel());
+        for (const QString& button : presses)
+            QVERIFY2(h->click(button), qPrintable(button));
+        QCOMPARE(this->page(), page);
+        QCOMPARE(h->text(QStringLiteral("headerTitle")), title);
+        QCOMPARE(h->text(QStringLiteral("settingsButton")), footerText);
+        QCOMPARE(PanelHarness::shown(h->find(QStringLiteral("backButton"))), backShown);
+        auto* navigation = h->model()->property("navigation").value<Navigation*>();
+        QVERIFY(!(navigation->settings() && navigation->showingTips()));
+    }
+
+    void openingSettingsClosesTheFormAndKeepsItsTitle()
+    {
+        QVERIFY(h->openPanel());
+        QVERIFY(h->click(QStringLiteral("newReminderButton")));
+        QVERIFY(h->click(QStringLiteral("reminderTitleField")));
+        h->type(QStringLiteral("Call Mo"));
+        QVERIFY(h->click(QStringLiteral("settingsButton")));
+        QVERIFY(h->click(QStringLiteral("settingsButton")));
+        QCOMPARE(page(), QStringLiteral("reminders"));
+        QVERIFY(!PanelHarness::shown(h->find(QStringLiteral("reminderTitleField"))));
+        QVERIFY(h->click(QStringLiteral("newReminderButton")));
+        QCOMPARE(h->text(QStringLiteral("reminderTitleField")), QStringLiteral("Call Mo"));
+    }
+
+    void quickStart_data()
+    {
+        QTest::addColumn<int>("seconds");
+        QTest::addColumn<QString>("label");
+        QTest::addRow("5 min") << 300 << u"5 min"_s;
+        QTest::addRow("15 min") << 900 << u"15 min"_s;
+        QTest::addRow("1 hour") << 3600 << u"1 hour"_s;
+    }
+
+    void quickStart()
+    {
+        QFETCH(int, seconds);
+        QFETCH(QString, label);
+        QVERIFY(h->openPanel());
+        const QString button = QStringLiteral("quickStart%1").arg(seconds);
+        QCOMPARE(h->text(button), label);
+        QVERIFY(h->click(button));
+        QCOMPARE(h->store.items().size(), 1);
+        const Entry entry = h->store.items().first();
+        QCOMPARE(entry.title, QString());
+        QCOMPARE(entry.duration, double(seconds));
+        QCOMPARE(entry.due, h->clock.now() + seconds);
+        QVERIFY(PanelHarness::shown(cardFor(entry)));
+        QCOMPARE(h->text(QStringLiteral("activeCount")), QStringLiteral("1"));
+        QCOMPARE(h->text(QStringLiteral("summaryText")), QStringLiteral("On track"));
+    }
+
+    void formSavesWithTheTypedTitleAndCloses()
+    {
+        QVERIFY(h->openPanel());
+        QVERIFY(h->click(QStringLiteral("newReminderButton")));
+        QCOMPARE(h->text(QStringLiteral("newReminderButton")), QStringLiteral("Cancel"));
+        auto* form = h->model()->property("form").value<NewReminderForm*>();
+        // Opened at 14:20, the deadline reads 15:20 on the same day.
+        QCOMPARE(form->hour(), 15);
+        QCOMPARE(form->minute(), 20);
+        QVERIFY(h->click(QStringLiteral("reminderTitleField")));
+        h->type(QStringLiteral("  Dentist "));
+        h->key(Qt::Key_Return);
+        QCOMPARE(h->store.items().size(), 0);
+        h->clock.advance(100);
+        QVERIFY(h->click(QStringLiteral("saveReminderButton")));
+        QCOMPARE(h->store.items().size(), 1);
+        const Entry entry = h->store.items().first();
+        QCOMPARE(entry.title, QStringLiteral("  Dentist "));
+        QCOMPARE(entry.due, h->clock.now() + 3500.0);
+        QCOMPARE(entry.duration, 3500.0);
+        QVERIFY(!form->isOpen());
+        QVERIFY(!PanelHarness::shown(h->find(QStringLiteral("reminderTitleField"))));
+        QCOMPARE(form->title(), QString());
+        QCOMPARE(h->text(QStringLiteral("newReminderButton")), QStringLiteral("New reminder"));
+    }
+
+    void formDoesNothingOnceTheDeadlinePassed()
+    {
+        QVERIFY(h->openPanel());
+        QVERIFY(h->click(QStringLiteral("newReminderButton")));
+        auto* save = h->find(QStringLiteral("saveReminderButton"));
+        QVERIFY(save->isEnabled());
+        h->clock.advance(3600);
+        auto* form = h->model()->property("form").value<NewReminderForm*>();
+        form->save();
+        QCOMPARE(h->store.items().size(), 0);
+        QVERIFY(form->isOpen());
+        h->settle();
+        QVERIFY(!save->isEnabled());
+        QVERIFY(h->click(save));
+        QCOMPARE(h->store.items().size(), 0);
+    }
+
+    void deadlineNeverGoesBeforeNow()
+    {
+        QVERIFY(h->openPanel());
+        QVERIFY(h->click(QStringLiteral("newReminderButton")));
+        auto* form = h->model()->property("form").value<NewReminderForm*>();
+        QVERIFY(!h->find(QStringLiteral("previousDayButton"))->isEnabled());
+        form->setHour(9);
+        QCOMPARE(form->due(), h->clock.now());
+        QVERIFY(!form->canSave());
+        QVERIFY(h->click(QStringLiteral("nextDayButton")));
+        QCOMPARE(form->due(), h->clock.now() + 86400.0);
+        QVERIFY(form->canSave());
+    }
+
+    void renameTrimsThroughTheStore()
+    {
+        const Entry entry = h->store.add(QStringLiteral("Tea"), 300);
+        QVERIFY(h->openPanel());
+        QVERIFY(h->click(inCard(entry, "cardHeader")));
+        QVERIFY(PanelHarness::shown(inCard(entry, "dueText")));
+        QVERIFY(h->click(inCard(entry, "renameButton")));
+        QQuickItem* field = inCard(entry, "renameField");
+        QVERIFY(PanelHarness::shown(field));
+        QCOMPARE(field->property("text").toString(), QStringLiteral("Tea"));
+        QTRY_VERIFY(field->hasActiveFocus());
+        QTest::keyClick(&h->window, Qt::Key_A, Qt::ControlModifier);
+        h->type(QStringLiteral("  Green tea  "));
+        h->key(Qt::Key_Return);
+        QCOMPARE(h->store.entry(entry.id)->title, QStringLiteral("Green tea"));
+        QVERIFY(PanelHarness::shown(inCard(entry, "renameButton")));
+        QCOMPARE(cardText(entry, "cardTitle"), QStringLiteral("Green tea"));
+    }
+
+    void anotherCardAbandonsTheEditor()
+    {
+        const Entry first = h->store.add(QStringLiteral("First"), 300);
+        const Entry second = h->store.add(QString(), 600);
+        QVERIFY(h->openPanel());
+        QCOMPARE(cardText(second, "cardTitle"), QStringLiteral("Timer"));
+        QVERIFY(h->click(inCard(first, "cardHeader")));
+        QVERIFY(h->click(inCard(first, "renameButton")));
+        h->type(QStringLiteral("lost"));
+        QVERIFY(h->click(inCard(second, "cardHeader")));
+        QCOMPARE(h->store.entry(first.id)->title, QStringLiteral("First"));
+        QVERIFY(!PanelHarness::shown(inCard(first, "dueText")));
+        QVERIFY(PanelHarness::shown(inCard(second, "renameButton")));
+    }
+
+    void repeatAddsAFreshCopy()
+    {
+        const Entry expired = addExpired(QStringLiteral("Laundry"), 900);
+        QVERIFY(h->openPanel());
+        QVERIFY(h->click(inCard(expired, "cardHeader")));
+        QCOMPARE(cardText(expired, "countdownLine"), QStringLiteral("Expired"));
+        QVERIFY(h->click(inCard(expired, "repeatButton")));
+        QCOMPARE(h->store.items().size(), 2);
+        const Entry copy = h->store.items().last();
+        QCOMPARE(copy.title, QStringLiteral("Laundry"));
+        QCOMPARE(copy.duration, 900.0);
+        QCOMPARE(copy.due, h->clock.now() + 900.0);
+        QVERIFY(!copy.completed);
+        QVERIFY(h->store.entry(expired.id)->completed);
+        // The expanded card stays the same.
+        QVERIFY(PanelHarness::shown(inCard(expired, "repeatButton")));
+    }
+
+    void deleteRemovesTheCard()
+    {
+        const Entry keep = h->store.add(QStringLiteral("Keep"), 300);
+        const Entry gone = h->store.add(QStringLiteral("Gone"), 600);
+        QVERIFY(h->openPanel());
+        QVERIFY(h->click(inCard(gone, "cardHeader")));
+        QVERIFY(h->click(inCard(gone, "deleteButton")));
+        QVERIFY(!h->store.entry(gone.id));
+        QVERIFY(h->store.entry(keep.id));
+        QVERIFY(!cardFor(gone));
+        QCOMPARE(h->text(QStringLiteral("totalCount")), QStringLiteral("1"));
+    }
+
+    void countdownLineFollowsTheClock()
+    {
+        const Entry entry = h->store.add(QString(), 125);
+        QVERIFY(h->openPanel());
+        QQuickItem* line = inCard(entry, "countdownLine");
+        QCOMPARE(line->property("text").toString(), QStringLiteral("In 3m"));
+        h->clock.advance(80);
+        h->model()->property("list").value<ReminderListModel*>()->tick();
+        QCOMPARE(line->property("text").toString(), QStringLiteral("In 45s"));
+        // Past due but not yet marked completed by the store.
+        h->clock.advance(60);
+        h->model()->property("list").value<ReminderListModel*>()->tick();
+        QCOMPARE(line->property("text").toString(), QStringLiteral("In 0s"));
+        h->store.completeExpired();
+        h->settle();
+        QCOMPARE(cardText(entry, "countdownLine"), QStringLiteral("Expired"));
+        QCOMPARE(h->text(QStringLiteral("summaryText")), QStringLiteral("All clear"));
+        QCOMPARE(h->text(QStringLiteral("activeCount")), QStringLiteral("0"));
+        QCOMPARE(h->text(QStringLiteral("totalCount")), QStringLiteral("1"));
+    }
+
+    void displayOrder()
+    {
+        const Moment ten = h->clock.now() + 600;
+        Entry late;
+        late.id = QUuid::createUuid();
+        late.due = ten + 300;
+        Entry early = late;
+        early.id = QUuid::createUuid();
+        early.due = ten;
+        Entry oldExpired = late;
+        oldExpired.id = QUuid::createUuid();
+        oldExpired.completed = true;
+        oldExpired.due = ten + -7200.0;
+        Entry newExpired = oldExpired;
+        newExpired.id = QUuid::createUuid();
+        newExpired.due = ten + -3600.0;
+        Entry tie = early;
+        tie.id = QUuid::createUuid();
+        const EntryList sorted = ReminderListModel::displayOrder({oldExpired, late, early, newExpired, tie});
+        QList<QUuid> ids;
+        for (const Entry& entry : sorted)
+            ids.append(entry.id);
+        QCOMPARE(ids, (QList<QUuid>{early.id, tie.id, late.id, newExpired.id, oldExpired.id}));
+    }
+
+    void emptyStateAndMessage()
+    {
+        QVERIFY(h->openPanel());
+        QVERIFY(PanelHarness::shown(h->find(QStringLiteral("emptyState"))));
+        QVERIFY(!PanelHarness::shown(h->find(QStringLiteral("reminderList"))));
+        QVERIFY(!PanelHarness::shown(h->find(QStringLiteral("messageBanner"))));
+        h->store.setMessage(QStringLiteral("first"));
+        h->store.setMessage(QStringLiteral("Could not reach the list."));
+        h->settle();
+        QCOMPARE(h->text(QStringLiteral("messageText")), QStringLiteral("Could not reach the list."));
+        QVERIFY(h->click(QStringLiteral("dismissMessageButton")));
+        QCOMPARE(h->store.message(), QString());
+        QVERIFY(!PanelHarness::shown(h->find(QStringLiteral("messageBanner"))));
+    }
+
+    void maintenanceEnabledStates_data()
+    {
+        QTest::addColumn<int>("active");
+        QTest::addColumn<int>("expired");
+        QTest::addColumn<bool>("deleteExpired");
+        QTest::addColumn<bool>("deleteAll");
+        QTest::addRow("no entries") << 0 << 0 << false << false;
+        QTest::addRow("only active") << 2 << 0 << false << true;
+        QTest::addRow("only expired") << 0 << 1 << true << true;
+        QTest::addRow("both") << 1 << 2 << true << true;
+    }
+
+    void maintenanceEnabledStates()
+    {
+        QFETCH(int, active);
+        QFETCH(int, expired);
+        QFETCH(bool, deleteExpired);
+        QFETCH(bool, deleteAll);
+        for (int i = 0; i < active; ++i)
+            h->store.add(QString(), 300 + i);
+        for (int i = 0; i < expired; ++i)
+            addExpired(QString(), 60);
+        QVERIFY(h->openPanel());
+        QCOMPARE(h->find(QStringLiteral("deleteExpiredButton"))->isEnabled(), deleteExpired);
+        QCOMPARE(h->find(QStringLiteral("deleteAllButton"))->isEnabled(), deleteAll);
+        if (deleteExpired) {
+            QVERIFY(h->click(QStringLiteral("deleteExpiredButton")));
+            QCOMPARE(h->store.items().size(), active);
+            QVERIFY(!h->find(QStringLiteral("deleteExpiredButton"))->isEnabled());
+        }
+    }
+
+    void deleteAll_data()
+    {
+        QTest::addColumn<QString>("answer");
+        QTest::addColumn<int>("left");
+        QTest::addRow("Cancel") << u"cancelDeleteAllButton"_s << 3;
+        QTest::addRow("Delete") << u"confirmDeleteAllButton"_s << 0;
+    }
+
+    void deleteAll()
+    {
+        QFETCH(QString, answer);
+        QFETCH(int, left);
+        h->store.add(QString(), 300);
+        h->store.add(QStringLiteral("b"), 600);
+        addExpired(QStringLiteral("c"), 60);
+        QVERIFY(h->openPanel());
+        QVERIFY(h->click(QStringLiteral("deleteAllButton")));
+        QPointer<QObject> dialog = h->content->findChild<QObject*>(QStringLiteral("deleteAllDialog"));
+        QVERIFY(dialog);
+        QTRY_VERIFY(dialog->property("opened").toBool());
+        QCOMPARE(h->store.items().size(), 3);
+        QQuickItem* button = dialog->findChild<QQuickItem*>(answer);
+        QVERIFY(button);
+        QVERIFY(h->click(button));
+        QCOMPARE(h->store.items().size(), left);
+        // The dialog goes with the question.
+        QTRY_VERIFY(!dialog);
+        QCOMPARE(h->find(QStringLiteral("deleteAllButton"))->isEnabled(), left > 0);
+    }
+
+    void advanceAlertToggleResetsSchedules()
+    {
+        const Entry entry = h->store.add(QStringLiteral("Soon"), 3600);
+        const QString advance = NotificationIds::advanceRequest(entry.id);
+        QVERIFY(h->center.pending.contains(advance));
+        QVERIFY(h->openPanel());
+        QVERIFY(h->click(QStringLiteral("settingsButton")));
+        QQuickItem* toggle = h->find(QStringLiteral("advanceAlertSwitch"));
+        QVERIFY(toggle->property("checked").toBool());
+        QVERIFY(h->click(toggle));
+        QVERIFY(!h->preferences.advanceAlert());
+        QVERIFY(!h->center.pending.contains(advance));
+        QVERIFY(h->center.pending.contains(NotificationIds::dueRequest(entry.id)));
+        QVERIFY(h->click(QStringLiteral("settingsButton")));
+        QVERIFY(!PanelHarness::shown(h->find(QStringLiteral("advanceHint"))));
+        QVERIFY(h->click(QStringLiteral("settingsButton")));
+        QVERIFY(h->click(QStringLiteral("advanceAlertSwitch")));
+        QVERIFY(h->center.pending.contains(advance));
+    }
+
+    void languageSwitchChangesTextsAtOnce()
+    {
+        QSignalSpy posted(&h->l10n, &L10n::languageChanged);
+        h->store.add(QString(), 300);
+        QVERIFY(h->openPanel());
+        QCOMPARE(posted.count(), 0);
+        QVERIFY(h->click(QStringLiteral("settingsButton")));
+        QObject* picker = h->find(QStringLiteral("languagePicker"));
+        QCOMPARE(picker->property("currentIndex").toInt(), 0);
+        QCOMPARE(picker->property("currentText").toString(), QStringLiteral("System default"));
+        const int danish = 2;
+        QVERIFY(QMetaObject::invokeMethod(picker, "activated", Q_ARG(int, danish)));
+        h->settle();
+        QCOMPARE(h->preferences.uiLanguage(), QStringLiteral("da"));
+        QCOMPARE(posted.count(), 1);
+        const QString danishSettings = h->l10n.string(QStringLiteral("Settings"));
+        QVERIFY(danishSettings != QStringLiteral("Settings"));
+        QCOMPARE(h->text(QStringLiteral("headerTitle")), danishSettings);
+        QCOMPARE(h->text(QStringLiteral("settingsButton")), h->l10n.string(QStringLiteral("Back")));
+        // The same choice again is no change.
+        QVERIFY(QMetaObject::invokeMethod(picker, "activated", Q_ARG(int, danish)));
+        QCOMPARE(posted.count(), 1);
+        QVERIFY(h->click(QStringLiteral("backButton")));
+        QCOMPARE(h->text(QStringLiteral("headerTitle")), QStringLiteral("Brisvale Reminder"));
+        QCOMPARE(h->text(QStringLiteral("headerSubtitle")),
+                 h->l10n.string(QStringLiteral("Your time, beautifully organized")));
+        QCOMPARE(h->text(QStringLiteral("quickStart300")), h->l10n.string(QStringLiteral("5 min")));
+        QCOMPARE(h->text(QStringLiteral("summaryText")), h->l10n.string(QStringLiteral("On track")));
+
+        h->preferences.setUiLanguage(QStringLiteral("ar"));
+        h->settle();
+        QCOMPARE(posted.count(), 2);
+        QVERIFY(h->content->property("mirrored").toBool());
+    }
+
+    void appearanceFollowsThePreference_data()
+    {
+        QTest::addColumn<QString>("stored");
+        QTest::addColumn<bool>("dark");
+        QTest::addRow("dark") << u"dark"_s << true;
+        QTest::addRow("light") << u"light"_s << false;
+        QTest::addRow("automatic") << u"automatic"_s << false;
+        QTest::addRow("capital Dark follows the desktop") << u"Dark"_s << false;
+        QTest::addRow("empty follows the desktop") << u""_s << false;
+    }
+
+    void appearanceFollowsThePreference()
+    {
+        QFETCH(QString, stored);
+        QFETCH(bool, dark);
+        h->defaults.setObject(PreferenceKeys::appearance, stored);
+        QVERIFY(h->openPanel());
+        QObject* theme = h->model()->property("theme").value<QObject*>();
+        QCOMPARE(theme->property("dark").toBool(), dark);
+    }
+
+    void appearanceMenuStoresTheChoice()
+    {
+        QVERIFY(h->openPanel());
+        QVERIFY(h->click(QStringLiteral("appearanceButton")));
+        auto* menu = h->content->findChild<QObject*>(QStringLiteral("appearanceMenu"));
+        QTRY_VERIFY(menu->property("opened").toBool());
+        QQuickItem* dark = nullptr;
+        for (QQuickItem* item : menu->findChildren<QQuickItem*>()) {
+            if (item->inherits("QQuickMenuItem") && item->property("text").toString() == u"Dark")
+                dark = item;
+        }
+        QVERIFY(dark);
+        QVERIFY(h->click(dark));
+        QCOMPARE(h->preferences.appearance(), QStringLiteral("dark"));
+        QVERIFY(h->model()->property("theme").value<QObject*>()->property("dark").toBool());
+    }
+
+    void pullHintCardStartsAPull()
+    {
+        QList<QPointF> presses;
+        QVERIFY(h->openPanel([&presses](QPointF at) { presses.append(at); }));
+        QQuickItem* card = h->find(QStringLiteral("pullHintCard"));
+        QVERIFY(PanelHarness::shown(card));
+        h->settle();
+        const QPointF local(20, 10);
+        const QPoint scene = card->mapToScene(local).toPoint();
+        QTest::mousePress(&h->window, Qt::LeftButton, Qt::NoModifier, scene);
+        QCOMPARE(presses.size(), 1);
+        QCOMPARE(presses.first(), QPointF(h->window.mapToGlobal(scene)));
+        QTest::mouseRelease(&h->window, Qt::LeftButton, Qt::NoModifier, scene);
+    }
+
+    void openAtLoginShowsTheRealStatus()
+    {
+        XdgAutostart login(h->dir.filePath(QStringLiteral("autostart/brisvale-reminder.desktop")),
+                           QStringLiteral("/usr/bin/brisvale-reminder"));
+        h->services.loginItem = &login;
+        QVERIFY(h->openPanel());
+        QVERIFY(h->click(QStringLiteral("settingsButton")));
+        QQuickItem* toggle = h->find(QStringLiteral("loginSwitch"));
+        QVERIFY(toggle->isEnabled());
+        QVERIFY(!toggle->property("checked").toBool());
+        QVERIFY(h->click(toggle));
+        QVERIFY(login.isEnabled());
+        QVERIFY(toggle->property("checked").toBool());
+        QVERIFY(h->click(toggle));
+        QVERIFY(!login.isEnabled());
+        QVERIFY(!toggle->property("checked").toBool());
+
+        // The folder cannot be made: the toggle stays off and the failure shows as the message.
+        QFile blocker(h->dir.filePath(QStringLiteral("autostart")));
+        QVERIFY(QDir(blocker.fileName()).removeRecursively());
+        QVERIFY(blocker.open(QIODevice::WriteOnly));
+        blocker.close();
+        QVERIFY(h->click(toggle));
+        QVERIFY(!toggle->property("checked").toBool());
+        QVERIFY(h->store.message().contains(blocker.fileName()));
+    }
+
+    void controlsWithoutTheirServiceAreDisabled()
+    {
+        QVERIFY(h->openPanel());
+        QVERIFY(h->click(QStringLiteral("settingsButton")));
+        for (const char* name : {"syncSwitch", "loginSwitch", "checkForUpdatesButton"})
+            QVERIFY2(!h->find(QString::fromLatin1(name))->isEnabled(), name);
+    }
+
+    void syncAndUpdatesCallTheirServices()
+    {
+        bool syncing = false;
+        int checks = 0;
+        h->services.setSyncEnabled = [&syncing](bool on) { syncing = on; };
+        h->services.updatesConfigured = [] { return true; };
+        h->services.checkForUpdates = [&checks] { ++checks; };
+        QVERIFY(h->openPanel());
+        QVERIFY(h->click(QStringLiteral("settingsButton")));
+        QVERIFY(h->click(QStringLiteral("syncSwitch")));
+        QVERIFY(syncing);
+        // The store did not turn syncing on, so the toggle shows off and no list is offered.
+        QVERIFY(!h->find(QStringLiteral("syncSwitch"))->property("checked").toBool());
+        QVERIFY(!PanelHarness::shown(h->find(QStringLiteral("listPicker"))));
+        QVERIFY(h->click(QStringLiteral("checkForUpdatesButton")));
+        QCOMPARE(checks, 1);
+        QCOMPARE(h->text(QStringLiteral("updatesExplanation")),
+                 h->l10n.string(
+                     QStringLiteral("The updater checks for signed updates of Brisvale Reminder and offers "
+                                    "secure installation.")));
+    }
+
+    void quickTitleKeys_data()
+    {
+        QTest::addColumn<QString>("typed");
+        QTest::addColumn<int>("key");
+        QTest::addColumn<bool>("kept");
+        QTest::addColumn<QString>("title");
+        QTest::addRow("Escape, empty") << u""_s << int(Qt::Key_Escape) << false << u""_s;
+        QTest::addRow("Escape, spaces only") << u"   "_s << int(Qt::Key_Escape) << false << u""_s;
+        QTest::addRow("Escape, a word") << u"  tea  "_s << int(Qt::Key_Escape) << true << u"tea"_s;
+        QTest::addRow("Return, a word") << u"  tea  "_s << int(Qt::Key_Return) << true << u"  tea  "_s;
+        QTest::addRow("Return, empty") << u""_s << int(Qt::Key_Return) << true << u""_s;
+    }
+
+    void quickTitleKeys()
+    {
+        QFETCH(QString, typed);
+        QFETCH(int, key);
+        QFETCH(bool, kept);
+        QFETCH(QString, title);
+        const Entry entry = h->store.add(QString(), 90);
+        QList<std::optional<QString>> calls;
+        QVERIFY(h->openQuickTitle(entry, [&calls](std::optional<QString> t) { calls.append(t); }));
+        QCOMPARE(h->text(QStringLiteral("savedTitle")), QStringLiteral("Reminder saved"));
+        QCOMPARE(h->text(QStringLiteral("durationLine")), QStringLiteral("In 1m 30s"));
+        QVERIFY(h->text(QStringLiteral("dueLine")).startsWith(QStringLiteral("At 14:21")));
+        QQuickItem* field = h->find(QStringLiteral("titleField"));
+        // The field takes the focus by itself.
+        QTRY_VERIFY(field->hasActiveFocus());
+        h->type(typed);
+        h->key(Qt::Key(key));
+        QCOMPARE(calls.size(), 1);
+        QCOMPARE(calls.first().has_value(), kept);
+        if (kept)
+            QCOMPARE(*calls.first(), title);
+        // A second key does not call again.
+        h->key(Qt::Key(key));
+        QCOMPARE(calls.size(), 1);
+    }
+
+    void quickTitleButtons()
+    {
+        const Entry entry = h->store.add(QString(), 300);
+        QList<std::optional<QString>> calls;
+        QVERIFY(h->openQuickTitle(entry, [&calls](std::optional<QString> t) { calls.append(t); }));
+        QCOMPARE(h->text(QStringLiteral("durationLine")), QStringLiteral("In 5m"));
+        QTRY_VERIFY(h->find(QStringLiteral("titleField"))->hasActiveFocus());
+        h->type(QStringLiteral(" Pasta "));
+        QVERIFY(h->click(QStringLiteral("closeButton")));
+        QCOMPARE(calls, (QList<std::optional<QString>>{QStringLiteral("Pasta")}));
+    }
+
+    void quickTitleFollowsTheLanguage()
+    {
+        const Entry entry = h->store.add(QString(), 300);
+        QSignalSpy posted(&h->l10n, &L10n::languageChanged);
+        QVERIFY(h->openQuickTitle(entry, [](std::optional<QString>) {}));
+        h->preferences.setUiLanguage(QStringLiteral("da"));
+        h->settle();
+        QCOMPARE(h->text(QStringLiteral("savedTitle")), h->l10n.string(QStringLiteral("Reminder saved")));
+        QVERIFY(h->text(QStringLiteral("savedTitle")) != QStringLiteral("Reminder saved"));
+        // The time keeps the desktop's style; only the panel root tells the rest of the app.
+        QVERIFY(h->text(QStringLiteral("dueLine")).contains(QStringLiteral("14:25")));
+        QCOMPARE(posted.count(), 0);
+    }
+};
+
+QTEST_MAIN(PanelTest)
+#include "tst_panel.moc"
