@@ -1,4 +1,9 @@
+#include "compositor.h"
 #include "delegate.h"
+#include "panelviews.h"
+#include "panelviewscontent.h"
+#include "portalcolorscheme.h"
+#include "xdgautostart.h"
 #include "freedesktopnotificationcenter.h"
 #include "l10n/l10n.h"
 #include "plistdefaults.h"
@@ -83,6 +88,33 @@ int main(int argc, char** argv)
         std::fprintf(stderr,
                      "brisvale-reminder: the stored list could not be read; its bytes were kept in %s\n",
                      qPrintable(delegate.store().unreadableListCopy()));
+
+    // The panel's views and the services its controls call.
+    DurationTexts panelDurations(l10n, clock);
+    XdgAutostart loginItem(XdgAutostart::defaultEntryPath(), QCoreApplication::applicationFilePath());
+    PortalColorScheme colorScheme(QDBusConnection::sessionBus());
+    PanelServices services;
+    services.setSyncEnabled = [&delegate](bool on) { delegate.store().setSyncEnabled(on); };
+    services.writableReminderLists = [&reminders] {
+        QList<ReminderListChoice> lists;
+        for (const ReminderCalendar& calendar : reminders.calendarsForReminders()) {
+            if (calendar.allowsContentModifications)
+                lists.append({calendar.identifier, calendar.title});
+        }
+        return lists;
+    };
+    services.updatesConfigured = [&updates] { return updates.isConfigured(); };
+    services.checkForUpdates = [&updates] { updates.checkForUpdates(); };
+    services.loginItem = &loginItem;
+    services.colorScheme = &colorScheme;
+    services.compositorRunning = [] { return compositorRunning(); };
+    PanelViews::chooseRenderer();
+    PanelViews views(delegate.store(), l10n, panelDurations, services);
+    PanelViewsContent content(views);
+    delegate.setPanelContent(&content);
+    // A second start hands over to this one, which opens its panel.
+    QObject::connect(&instance, &SingleInstance::requestReceived, &delegate,
+                     [&delegate] { delegate.presentPanel(std::nullopt); });
 
     delegate.applicationDidFinishLaunching();
     const int status = app.exec();
