@@ -49,7 +49,6 @@ Delegate::Delegate(UserDefaults& defaults, NotificationCenter& center, L10n& l10
 {
     m_responses.setRefreshStatus([this] { refreshCountdownLabel(); });
     m_responses.setOpenPanel([this] { Q_EMIT panelRequested(); });
-    connect(this, &Delegate::panelRequested, this, [this] { presentPanel(std::nullopt); });
     m_clock.setInterval(1000);
     m_clock.setTimerType(Qt::CoarseTimer);
     connect(&m_clock, &QTimer::timeout, this, &Delegate::refreshCountdownLabel);
@@ -155,19 +154,15 @@ void Delegate::prepareReminderServices()
     QPointer<Delegate> self(this);
     m_store.center().requestAuthorization([self](bool granted) {
         // The answer may come on any thread; the store is touched on the main thread only.
-        QMetaObject::invokeMethod(
-            QCoreApplication::instance(),
-            [self, granted] {
-                if (!self)
-                    return;
-                if (granted)
-                    self->m_store.restoreSchedules();
-                else
-                    self->m_store.setMessage(
-                        self->m_l10n.string(QStringLiteral("Turn on notifications for Brisvale Reminder in "
-                                                           "System Settings to receive alerts.")));
-            },
-            Qt::QueuedConnection);
+        QMetaObject::invokeMethod(QCoreApplication::instance(), [self, granted] {
+            if (!self)
+                return;
+            if (granted)
+                self->m_store.restoreSchedules();
+            else
+                self->m_store.setMessage(self->m_l10n.string(
+                    QStringLiteral("Turn on notifications for Brisvale Reminder in System Settings to receive alerts.")));
+        });
     });
     m_store.reconcile();
     if (RemindersDatabase* database = m_store.remindersDatabase())

@@ -112,7 +112,9 @@ int main(int argc, char** argv)
     PanelViews views(delegate.store(), l10n, panelDurations, services);
     PanelViewsContent content(views);
     delegate.setPanelContent(&content);
-    // A second start hands over to this one, which opens its panel.
+    // A click on an alert opens the panel, and so does a second start handing over to this one.
+    QObject::connect(&delegate, &Delegate::panelRequested, &delegate,
+                     [&delegate] { delegate.presentPanel(std::nullopt); });
     QObject::connect(&instance, &SingleInstance::requestReceived, &delegate,
                      [&delegate] { delegate.presentPanel(std::nullopt); });
 

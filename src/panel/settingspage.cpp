@@ -186,10 +186,10 @@ QString SettingsPage::updatesExplanation() const
     if (m_updatesConfigured)
         return m_l10n.string(QStringLiteral(
             "The updater checks for signed updates of Brisvale Reminder and offers secure installation."));
+    // clang-format off: one literal per key, so the string-table test finds it
     return m_l10n.string(QStringLiteral("Updates are not configured yet.")) + u' ' +
-           m_l10n.string(
-               QStringLiteral("Add the HTTPS feed address and the updater's public signing key to the "
-                              "application's build configuration."));
+           m_l10n.string(QStringLiteral("Add the HTTPS feed address and the updater's public signing key to the application's build configuration."));
+    // clang-format on
 }
 
 void SettingsPage::checkForUpdates()
