@@ -57,6 +57,8 @@ public:
     void presentPanel(const std::optional<Entry>& entry) override;
     // The panel's views. Until they are set the panel shows a plain list of the running timers.
     void setPanelContent(PanelContent* content) { m_content = content; }
+    // Before the panel's views go: their items must not outlive the engine that made them.
+    void dropPanelContent() { m_panel.dropContent(); }
     // Handed to the main panel: a press on its handle at a global position.
     void pull(QPointF position);
     // Handed to the quick title prompt: names the new timer, or drops it when there is no title.

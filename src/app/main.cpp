@@ -1,17 +1,17 @@
 #include "compositor.h"
 #include "delegate.h"
-#include "panelviews.h"
-#include "panelviewscontent.h"
-#include "portalcolorscheme.h"
-#include "xdgautostart.h"
 #include "freedesktopnotificationcenter.h"
 #include "l10n/l10n.h"
+#include "panelviews.h"
+#include "panelviewscontent.h"
 #include "plistdefaults.h"
+#include "portalcolorscheme.h"
 #include "reminderupdates.h"
 #include "singleinstance.h"
 #include "store/clock.h"
 #include "store/preferences.h"
 #include "vdirreminders.h"
+#include "xdgautostart.h"
 
 #include <QDBusConnection>
 #include <QGuiApplication>
@@ -121,5 +121,6 @@ int main(int argc, char** argv)
     delegate.applicationDidFinishLaunching();
     const int status = app.exec();
     delegate.store().save();
+    delegate.dropPanelContent();
     return status;
 }

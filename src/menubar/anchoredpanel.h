@@ -31,6 +31,8 @@ public:
     // Replaces the whole content with item, which the panel owns from now on. Its size is reported
     // at once and after every change, a turn of the event loop later, carrying generation.
     void setContent(QQuickItem* item, qint64 generation);
+    // Deletes the hosted content, while the engine that made it still exists.
+    void dropContent() { delete m_content.data(); }
     QQuickItem* content() const { return m_content; }
     // The content's own size.
     QSizeF fittingSize() const;
