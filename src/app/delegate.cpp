@@ -1,26 +1,177 @@
 #include "delegate.h"
 
+#include "fallbackpanelcontent.h"
 #include "l10n/l10n.h"
+#include "reminderupdates.h"
+#include "menubar/panelcontent.h"
+#include "menubar/panelplacement.h"
+#include "menubar/statusitem.h"
+#include "menubar/tetheroverlay.h"
+#include "outsideclickmonitor.h"
 #include "store/clock.h"
+#include "store/notificationcenter.h"
+#include "store/notificationids.h"
+#include "store/remindersdatabase.h"
+#include "weakreminderpanelhandle.h"
+#include "xcbpointer.h"
+#include "xembedstatusitem.h"
 
+#include <QCoreApplication>
+#include <QCursor>
+#include <QGuiApplication>
+#include <QKeyEvent>
+#include <QMouseEvent>
+#include <QPointer>
+#include <QQuickItem>
+#include <QQuickWindow>
+#include <QScreen>
 #include <algorithm>
+#include <cstdio>
+
+namespace {
+
+QScreen* screenWithFrame(const QRectF& frame)
+{
+    const QList<QScreen*> screens = QGuiApplication::screens();
+    for (QScreen* screen : screens) {
+        if (QRectF(screen->geometry()) == frame)
+            return screen;
+    }
+    return QGuiApplication::screenAt(frame.center().toPoint());
+}
+
+} // namespace
 
 Delegate::Delegate(UserDefaults& defaults, NotificationCenter& center, L10n& l10n, const Clock& clock,
                    QObject* parent)
     : QObject(parent), m_l10n(l10n), m_time(clock), m_store(defaults, center, l10n, clock),
-      m_durationTexts(l10n, clock)
+      m_responses(m_store, clock), m_durationTexts(l10n, clock), m_gesture(*this, m_store, m_durationTexts, clock)
 {
+    m_responses.setRefreshStatus([this] { refreshCountdownLabel(); });
+    m_responses.setOpenPanel([this] { Q_EMIT panelRequested(); });
+    connect(this, &Delegate::panelRequested, this, [this] { presentPanel(std::nullopt); });
     m_clock.setInterval(1000);
     m_clock.setTimerType(Qt::CoarseTimer);
     connect(&m_clock, &QTimer::timeout, this, &Delegate::refreshCountdownLabel);
+    m_pointerTimer.setInterval(PullGesture::sampleIntervalMs);
+    m_pointerTimer.setTimerType(Qt::PreciseTimer);
+    connect(&m_pointerTimer, &QTimer::timeout, this, &Delegate::samplePointer);
+    connect(&m_panel, &AnchoredPanel::sizeReported, this, [this](QSizeF size, qint64 generation) {
+        if (generation == m_contentGeneration)
+            placePanel(size);
+    });
 }
+
+Delegate::~Delegate() = default;
 
 void Delegate::applicationDidFinishLaunching()
 {
+    // 1. No main menu on this desktop: text fields take Ctrl+X, C, V and A themselves.
+    if (m_updates)
+        m_updates->start();
+    installStatusItem();
+    // 4. The panel's window is configured when the panel first opens (AnchoredPanel).
+    m_panel.setEventFilter(this);
+    installOutsideClickMonitor();
+    // 6. The local events are the bell's own (installStatusItem) and the panel window's (eventFilter).
+    m_notificationBridge.setOwner(this, [this](const QString& entryIdText, const QString& actionIdentifier) {
+        handleNotificationAction(entryIdText, actionIdentifier);
+    });
+    m_store.center().setDelegate(&m_notificationBridge);
+    applyLanguage();
+    connect(&m_l10n, &L10n::languageChanged, this, &Delegate::applyLanguage);
+    prepareReminderServices();
     refreshCountdownLabel();
     // The clock sleeps while nothing counts down and wakes when an entry becomes active.
     connect(&m_store, &Timers::itemsChanged, this, &Delegate::updateClockRunning);
     updateClockRunning();
+}
+
+void Delegate::installStatusItem()
+{
+    m_status = std::make_unique<XEmbedStatusItem>();
+    StatusItem* status = m_status.get();
+    connect(status, &StatusItem::pressed, this, [this](QPointF position, bool) {
+        if (!m_gesture.inProgress())
+            m_gesture.beginPull(false, position);
+    });
+    connect(status, &StatusItem::dragged, this, [this](QPointF position, bool alternate) {
+        if (m_gesture.inProgress())
+            m_gesture.trackPull(alternate, position);
+    });
+    connect(status, &StatusItem::released, this, [this](QPointF position, bool alternate) {
+        if (m_gesture.inProgress())
+            m_gesture.endPull(alternate, position);
+    });
+    connect(status, &StatusItem::escapePressed, this, [this] {
+        if (m_gesture.inProgress())
+            m_gesture.cancelPull();
+    });
+}
+
+void Delegate::installOutsideClickMonitor()
+{
+    auto ownWindows = [this] {
+        QList<std::uint32_t> windows;
+        if (m_status && m_status->nativeWindow())
+            windows.append(static_cast<std::uint32_t>(m_status->nativeWindow()));
+        if (m_panel.window())
+            windows.append(static_cast<std::uint32_t>(m_panel.window()->winId()));
+        return windows;
+    };
+    m_outsideClickMonitor = std::make_unique<OutsideClickMonitor>(ownWindows);
+    const WeakReminderPanelHandle handle{&m_panel};
+    connect(m_outsideClickMonitor.get(), &OutsideClickMonitor::outsideClick, this, [handle] {
+        QMetaObject::invokeMethod(
+            QCoreApplication::instance(),
+            [handle] {
+                if (handle.panel)
+                    handle.panel->orderOut();
+            },
+            Qt::QueuedConnection);
+    });
+}
+
+void Delegate::applyLanguage()
+{
+    if (m_status)
+        m_status->setToolTip(
+            m_l10n.string(QStringLiteral("Click to view reminders · Drag down to set a timer")));
+    NotificationCategory category;
+    category.identifier = NotificationIds::category;
+    category.actions = {
+        {NotificationIds::actionFiveMinutes, m_l10n.string(QStringLiteral("In 5 minutes"))},
+        {NotificationIds::actionHour, m_l10n.string(QStringLiteral("In an hour"))},
+        {NotificationIds::actionTomorrow, m_l10n.string(QStringLiteral("Tomorrow"))},
+    };
+    m_store.center().setCategories({category});
+}
+
+void Delegate::prepareReminderServices()
+{
+    if (m_reminderServicesPrepared)
+        return;
+    m_reminderServicesPrepared = true;
+    QPointer<Delegate> self(this);
+    m_store.center().requestAuthorization([self](bool granted) {
+        // The answer may come on any thread; the store is touched on the main thread only.
+        QMetaObject::invokeMethod(
+            QCoreApplication::instance(),
+            [self, granted] {
+                if (!self)
+                    return;
+                if (granted)
+                    self->m_store.restoreSchedules();
+                else
+                    self->m_store.setMessage(
+                        self->m_l10n.string(QStringLiteral("Turn on notifications for Brisvale Reminder in "
+                                                           "System Settings to receive alerts.")));
+            },
+            Qt::QueuedConnection);
+    });
+    m_store.reconcile();
+    if (RemindersDatabase* database = m_store.remindersDatabase())
+        connect(database, &RemindersDatabase::changed, &m_store, &Timers::reconcile);
 }
 
 void Delegate::updateClockRunning()
@@ -50,7 +201,203 @@ void Delegate::refreshCountdownLabel()
         label = m_durationTexts.durationText(*earliest - m_time.now());
     if (label != m_currentCountdownLabel) {
         m_currentCountdownLabel = label;
+        if (m_status)
+            m_status->showCountdown(label);
         Q_EMIT countdownLabelChanged(label);
     }
     updateClockRunning();
+}
+
+void Delegate::handleNotificationAction(const QString& entryIdText, const QString& actionIdentifier)
+{
+    m_responses.handle(entryIdText, actionIdentifier);
+}
+
+void Delegate::presentPanel(const std::optional<Entry>& entry)
+{
+    m_lastActiveTitle = entry.has_value();
+    if (!m_content && !m_fallbackContent)
+        m_fallbackContent = std::make_unique<FallbackPanelContent>(m_store, m_durationTexts, m_l10n);
+    PanelContent& content = m_content ? *m_content : *m_fallbackContent;
+    QQmlEngine& engine = m_panel.engine();
+    QPointer<Delegate> self(this);
+    QQuickItem* item = nullptr;
+    if (entry) {
+        item = content.makeQuickTitle(engine, *entry,
+                                      [self, made = *entry](const std::optional<QString>& title) {
+                                          if (self)
+                                              self->finish(made, title);
+                                      });
+    } else {
+        item = content.makePanel(engine, [self](QPointF position) {
+            if (self)
+                self->pull(position);
+        });
+    }
+    hostInPanel(item);
+}
+
+void Delegate::hostInPanel(QQuickItem* content)
+{
+    const qint64 generation = ++m_contentGeneration;
+    if (!m_gesture.display() || !m_gesture.anchor()) {
+        // Opened before any press (a click on an alert): hang it from the bell.
+        const std::optional<QRectF> bell = bellRect();
+        const std::optional<QRectF> screen = bell ? screenContaining(bell->center()) : std::nullopt;
+        if (!screen) {
+            delete content;
+            return;
+        }
+        const QRectF bar = barRect().value_or(*bell);
+        const PullDirection direction = Pull::directionFor(bar, *screen);
+        m_gesture.setPlacement(*screen, PanelPlacement::anchorFor(bell->center(), bell, bar, direction),
+                               direction);
+    }
+    if (!content) {
+        std::fprintf(stderr, "brisvale-reminder: the panel's view could not be made.\n");
+        return;
+    }
+    m_panel.setContent(content, generation);
+    placePanel(m_panel.fittingSize());
+    m_panel.orderFront();
+}
+
+void Delegate::placePanel(QSizeF size)
+{
+    if (const std::optional<QRectF> frame =
+            PanelPlacement::frame(m_gesture.display(), m_gesture.anchor(), size, m_gesture.direction()))
+        m_panel.setFrame(*frame);
+}
+
+void Delegate::pull(QPointF position)
+{
+    m_gesture.beginPull(true, position);
+}
+
+void Delegate::finish(const Entry& entry, const std::optional<QString>& title)
+{
+    if (title)
+        m_store.rename(entry.id, *title);
+    else
+        m_store.remove({entry.id});
+    refreshCountdownLabel();
+    m_panel.orderOut();
+}
+
+bool Delegate::eventFilter(QObject* watched, QEvent* event)
+{
+    if (watched != m_panel.window() || !m_gesture.inProgress())
+        return QObject::eventFilter(watched, event);
+    switch (event->type()) {
+    case QEvent::KeyPress:
+        if (static_cast<QKeyEvent*>(event)->key() == Qt::Key_Escape) {
+            m_gesture.cancelPull();
+            return true;
+        }
+        break;
+    case QEvent::MouseMove: {
+        const auto* mouse = static_cast<QMouseEvent*>(event);
+        if (mouse->buttons().testFlag(Qt::LeftButton))
+            m_gesture.trackPull(mouse->modifiers().testFlag(Qt::AltModifier), mouse->globalPosition());
+        break;
+    }
+    case QEvent::MouseButtonRelease: {
+        const auto* mouse = static_cast<QMouseEvent*>(event);
+        if (mouse->button() == Qt::LeftButton)
+            m_gesture.endPull(mouse->modifiers().testFlag(Qt::AltModifier), mouse->globalPosition());
+        break;
+    }
+    default:
+        break;
+    }
+    return QObject::eventFilter(watched, event);
+}
+
+void Delegate::samplePointer()
+{
+    if (const std::optional<PointerSample> sample = XcbPointer::sample()) {
+        m_gesture.samplePointer(*sample);
+        return;
+    }
+    PointerSample sample;
+    sample.position = QCursor::pos();
+    sample.leftDown = QGuiApplication::mouseButtons().testFlag(Qt::LeftButton);
+    sample.alternate = QGuiApplication::queryKeyboardModifiers().testFlag(Qt::AltModifier);
+    m_gesture.samplePointer(sample);
+}
+
+std::optional<QRectF> Delegate::screenContaining(QPointF point) const
+{
+    const QList<QScreen*> screens = QGuiApplication::screens();
+    for (QScreen* screen : screens) {
+        const QRectF frame(screen->geometry());
+        if (point.x() >= frame.left() && point.x() < frame.right() && point.y() >= frame.top() &&
+            point.y() < frame.bottom())
+            return frame;
+    }
+    return std::nullopt;
+}
+
+std::optional<QRectF> Delegate::bellRect() const
+{
+    return m_status ? m_status->screenRect() : std::nullopt;
+}
+
+std::optional<QRectF> Delegate::barRect() const
+{
+    return m_status ? m_status->barRect() : std::nullopt;
+}
+
+bool Delegate::panelShowsMain() const
+{
+    return m_panel.isVisible() && !m_lastActiveTitle;
+}
+
+void Delegate::hidePanel()
+{
+    m_panel.orderOut();
+}
+
+void Delegate::startTracking()
+{
+    m_pointerTimer.start();
+    if (m_status)
+        m_status->setTrackingPress(true);
+}
+
+void Delegate::stopTracking()
+{
+    m_pointerTimer.stop();
+    if (m_status)
+        m_status->setTrackingPress(false);
+}
+
+void Delegate::showRope(const QRectF& display, const Tether& tether, PullDirection direction)
+{
+    if (!m_overlay)
+        m_overlay = std::make_unique<TetherOverlay>(screenWithFrame(display), display, direction,
+                                                    XcbPointer::compositorRunning(), m_time);
+    m_overlay->setTether(tether);
+    m_overlay->orderFront();
+}
+
+void Delegate::hideRope()
+{
+    if (m_overlay)
+        m_overlay->hide();
+}
+
+void Delegate::discardRope()
+{
+    m_overlay.reset();
+}
+
+void Delegate::retractRope(std::function<void()> done)
+{
+    if (!m_overlay) {
+        done();
+        return;
+    }
+    // The retracting rope looks after itself and goes when it is done.
+    m_overlay.release()->retract(std::move(done));
 }

@@ -1,48 +1,128 @@
 #pragma once
 
+#include "menubar/anchoredpanel.h"
 #include "menubar/durationtexts.h"
+#include "notificationbridge.h"
+#include "notificationresponses.h"
+#include "menubar/pullgesture.h"
 #include "store/timers.h"
 
 #include <QObject>
 #include <QTimer>
-
+#include <memory>
 #include <optional>
 
 class Clock;
+class FallbackPanelContent;
 class L10n;
 class NotificationCenter;
+class ReminderUpdates;
+class OutsideClickMonitor;
+class PanelContent;
+class QQuickItem;
+class StatusItem;
+class TetherOverlay;
 class UserDefaults;
 
-// The hub of the running app: owns the store and the one-second clock, and wires the desktop's
-// services to them. Lives for the whole process.
-class Delegate : public QObject
+// The hub of the running app: owns the store, the bell, the panel, the rope of a pull, the
+// event monitors and the one-second clock, and wires the desktop's services to them. Lives for
+// the whole process; nothing it owns is torn down before it.
+class Delegate : public QObject, private PullGestureHost
 {
     Q_OBJECT
 public:
     Delegate(UserDefaults& defaults, NotificationCenter& center, L10n& l10n, const Clock& clock,
              QObject* parent = nullptr);
+    ~Delegate() override;
+
+    // Before applicationDidFinishLaunching; the updates owner outlives the delegate.
+    void setUpdates(ReminderUpdates* updates) { m_updates = updates; }
 
     // The start-up sequence, once the event loop is about to run.
     void applicationDidFinishLaunching();
+    // The bell's tooltip and the alerts' actions, in the current interface language.
+    void applyLanguage();
+    // Once: notification permission and the saved alerts, then the reminders database read back
+    // at once and on every change.
+    void prepareReminderServices();
 
     // Expires what is due and works out the countdown beside the bell; redraws only on a change.
-    void refreshCountdownLabel();
+    void refreshCountdownLabel() override;
     std::optional<QString> currentCountdownLabel() const { return m_currentCountdownLabel; }
+
+    // An answer to an alert, handed over by the bridge on the main thread: a snooze makes a new
+    // timer, a click asks for the panel.
+    void handleNotificationAction(const QString& entryIdText, const QString& actionIdentifier);
+    // Opens the panel under the bell: the main panel, or the quick title prompt for entry.
+    void presentPanel(const std::optional<Entry>& entry) override;
+    // The panel's views. Until they are set the panel shows a plain list of the running timers.
+    void setPanelContent(PanelContent* content) { m_content = content; }
+    // Handed to the main panel: a press on its handle at a global position.
+    void pull(QPointF position);
+    // Handed to the quick title prompt: names the new timer, or drops it when there is no title.
+    void finish(const Entry& entry, const std::optional<QString>& title);
 
     Timers& store() { return m_store; }
     bool clockRunning() const { return m_clock.isActive(); }
+    PullGesture& gesture() { return m_gesture; }
+    AnchoredPanel& panel() { return m_panel; }
+    StatusItem* status() const { return m_status.get(); }
+    TetherOverlay* overlay() const { return m_overlay.get(); }
+    bool lastActiveTitle() const { return m_lastActiveTitle; }
+    qint64 contentGeneration() const { return m_contentGeneration; }
 
 Q_SIGNALS:
     // The bell should show this countdown, or the plain bell when there is none.
     void countdownLabelChanged(const std::optional<QString>& label);
+    // A click on an alert: the panel should open under the bell with its reminders page.
+    void panelRequested();
+
+protected:
+    // The local monitor of the panel's window: a pull from its handle goes on there.
+    bool eventFilter(QObject* watched, QEvent* event) override;
 
 private:
+    // Where the pull meets the desktop.
+    std::optional<QRectF> screenContaining(QPointF point) const override;
+    std::optional<QRectF> bellRect() const override;
+    std::optional<QRectF> barRect() const override;
+    bool panelShowsMain() const override;
+    void hidePanel() override;
+    void startTracking() override;
+    void stopTracking() override;
+    void showRope(const QRectF& display, const Tether& tether, PullDirection direction) override;
+    void hideRope() override;
+    void discardRope() override;
+    bool hasRope() const override { return m_overlay != nullptr; }
+    void retractRope(std::function<void()> done) override;
+
+    void installStatusItem();
+    void installOutsideClickMonitor();
+    void samplePointer();
+    void hostInPanel(QQuickItem* content);
+    void placePanel(QSizeF size);
     void updateClockRunning();
 
     L10n& m_l10n;
     const Clock& m_time;
     Timers m_store;
+    NotificationBridge m_notificationBridge;
+    NotificationResponses m_responses;
     DurationTexts m_durationTexts;
+    std::unique_ptr<StatusItem> m_status;
+    AnchoredPanel m_panel;
+    PullGesture
+        m_gesture; // origin, display, anchor, dragged, wasOpen, pressStartedAt, fromHandle, gestureNumber
+    std::unique_ptr<TetherOverlay> m_overlay;
+    std::unique_ptr<OutsideClickMonitor> m_outsideClickMonitor;
+    QTimer m_pointerTimer;
+    qint64 m_contentGeneration = 0;
     QTimer m_clock;
+    bool m_lastActiveTitle = false;
+    bool m_reminderServicesPrepared = false;
+    ReminderUpdates* m_updates = nullptr;
     std::optional<QString> m_currentCountdownLabel;
+
+    PanelContent* m_content = nullptr;
+    std::unique_ptr<FallbackPanelContent> m_fallbackContent;
 };

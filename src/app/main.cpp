@@ -1,14 +1,16 @@
 #include "delegate.h"
-#include "singleinstance.h"
-
+#include "freedesktopnotificationcenter.h"
 #include "l10n/l10n.h"
 #include "plistdefaults.h"
+#include "reminderupdates.h"
+#include "singleinstance.h"
 #include "store/clock.h"
 #include "store/preferences.h"
+#include "vdirreminders.h"
 
+#include <QDBusConnection>
 #include <QGuiApplication>
 #include <QSocketNotifier>
-
 #include <csignal>
 #include <cstdio>
 #include <sys/socket.h>
@@ -69,11 +71,17 @@ int main(int argc, char** argv)
     Preferences preferences(defaults);
     L10n l10n(preferences);
     SystemClock clock;
-    // APP-WIRING: the desktop notification centre
+    VdirReminders reminders(VdirReminders::defaultPath(), l10n);
+    ReminderUpdates updates(AppInformation::fromBuild(), l10n, clock);
+    FreedesktopNotificationCenter center(clock, FreedesktopNotificationCenter::defaultStateDirectory(),
+                                         QDBusConnection::sessionBus());
     Delegate delegate(defaults, center, l10n, clock);
+    delegate.store().setRemindersDatabase(&reminders);
+    delegate.setUpdates(&updates);
     QObject::connect(&defaults, &PlistDefaults::writeFailed, &delegate.store(), &Timers::setMessage);
     if (!delegate.store().unreadableListCopy().isEmpty())
-        std::fprintf(stderr, "brisvale-reminder: the stored list could not be read; its bytes were kept in %s\n",
+        std::fprintf(stderr,
+                     "brisvale-reminder: the stored list could not be read; its bytes were kept in %s\n",
                      qPrintable(delegate.store().unreadableListCopy()));
 
     delegate.applicationDidFinishLaunching();

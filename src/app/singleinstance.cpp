@@ -2,7 +2,6 @@
 
 #include <QDir>
 #include <QLocalSocket>
-
 #include <unistd.h>
 
 namespace {

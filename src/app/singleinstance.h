@@ -3,7 +3,6 @@
 #include <QLocalServer>
 #include <QLockFile>
 #include <QObject>
-
 #include <memory>
 
 // One process per user: the first start holds a lock and listens; a later start hands its

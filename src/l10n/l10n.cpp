@@ -9,7 +9,10 @@
 #include <QLocale>
 
 namespace {
-QString resourcePath(const QString& code) { return QStringLiteral(":/translations/%1.json").arg(code); }
+QString resourcePath(const QString& code)
+{
+    return QStringLiteral(":/translations/%1.json").arg(code);
+}
 const QString english = QStringLiteral("en");
 } // namespace
 
@@ -20,11 +23,20 @@ L10n::L10n(const Preferences& preferences, QStringList systemUiLanguages, QStrin
 {
 }
 
-QStringList L10n::defaultSystemUiLanguages() { return QLocale::system().uiLanguages(); }
+QStringList L10n::defaultSystemUiLanguages()
+{
+    return QLocale::system().uiLanguages();
+}
 
-QString L10n::defaultSystemLocaleName() { return QLocale::system().bcp47Name(); }
+QString L10n::defaultSystemLocaleName()
+{
+    return QLocale::system().bcp47Name();
+}
 
-bool L10n::hasTable(const QString& code) { return !code.isEmpty() && QFile::exists(resourcePath(code)); }
+bool L10n::hasTable(const QString& code)
+{
+    return !code.isEmpty() && QFile::exists(resourcePath(code));
+}
 
 QHash<QString, QString> L10n::loadTable(const QString& code)
 {

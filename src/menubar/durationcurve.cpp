@@ -42,9 +42,10 @@ double durationForDistance(double distance, double factor)
     }
     const CurvePoint previous = curve[segment == 0 ? 0 : segment - 1];
     const CurvePoint next = curve[segment];
-    const double v = segment == 0 ? 0.0
-                                  : previous.seconds + (next.seconds - previous.seconds) * (d - previous.distance) /
-                                                           std::max(next.distance - previous.distance, 1.0);
+    const double v = segment == 0
+                         ? 0.0
+                         : previous.seconds + (next.seconds - previous.seconds) * (d - previous.distance) /
+                                                  std::max(next.distance - previous.distance, 1.0);
     const double step = v < 60 ? 5.0 : 60.0;
     return std::max(std::round(v / step) * step, 5.0);
 }

@@ -5,12 +5,10 @@
 
 #include <QLocale>
 #include <QTimeZone>
-
+#include <cmath>
 #include <unicode/measfmt.h>
 #include <unicode/measunit.h>
 #include <unicode/measure.h>
-
-#include <cmath>
 #include <vector>
 
 // One formatter per locale; a change of language makes a new one at the next call.

@@ -5,7 +5,6 @@
 #include <QList>
 #include <QString>
 #include <QUuid>
-
 #include <optional>
 
 // One timer or reminder. A plain value: copied in and out of the store, found by id.

@@ -1,80 +1,99 @@
 #include "store/entrylistcodec.h"
 
-#include <QJsonArray>
-#include <QJsonDocument>
-#include <QJsonObject>
-
 #include <cctype>
+#include <rapidjson/document.h>
+#include <rapidjson/error/en.h>
+#include <rapidjson/stringbuffer.h>
+#include <rapidjson/writer.h>
 
+// RapidJSON rather than QJsonDocument: a list of 10,000 entries is written after every change and
+// read at every start, and QJsonDocument takes several times as long for both.
 namespace EntryListCodec {
 
 namespace {
-const QString idKey = QStringLiteral("id");
-const QString titleKey = QStringLiteral("title");
-const QString durationKey = QStringLiteral("duration");
-const QString dueKey = QStringLiteral("due");
-const QString completedKey = QStringLiteral("completed");
-const QString reminderIdKey = QStringLiteral("reminderID");
 
-std::optional<Entry> decodeOne(const QJsonValue& value)
+std::optional<Entry> decodeOne(const rapidjson::Value& value)
 {
-    if (!value.isObject())
+    if (!value.IsObject())
         return std::nullopt;
-    const QJsonObject object = value.toObject();
-    const QJsonValue id = object.value(idKey);
-    const QJsonValue title = object.value(titleKey);
-    const QJsonValue duration = object.value(durationKey);
-    const QJsonValue due = object.value(dueKey);
-    const QJsonValue completed = object.value(completedKey);
-    const QJsonValue reminderId = object.value(reminderIdKey);
-    if (!id.isString() || !title.isString() || !duration.isDouble() || !due.isDouble() || !completed.isBool())
+    const auto member = [&value](const char* name) -> const rapidjson::Value* {
+        const auto it = value.FindMember(name);
+        return it == value.MemberEnd() ? nullptr : &it->value;
+    };
+    const rapidjson::Value* id = member("id");
+    const rapidjson::Value* title = member("title");
+    const rapidjson::Value* duration = member("duration");
+    const rapidjson::Value* due = member("due");
+    const rapidjson::Value* completed = member("completed");
+    const rapidjson::Value* reminderId = member("reminderID");
+    if (!id || !id->IsString() || !title || !title->IsString() || !duration || !duration->IsNumber() ||
+        !due || !due->IsNumber() || !completed || !completed->IsBool())
         return std::nullopt;
-    if (!(reminderId.isUndefined() || reminderId.isNull() || reminderId.isString()))
+    if (reminderId && !reminderId->IsNull() && !reminderId->IsString())
         return std::nullopt;
-    const std::optional<QUuid> uuid = parseUuid(id.toString());
+    const std::optional<QUuid> uuid =
+        parseUuid(QString::fromUtf8(id->GetString(), static_cast<qsizetype>(id->GetStringLength())));
     if (!uuid)
         return std::nullopt;
 
     Entry entry;
     entry.id = *uuid;
-    entry.title = title.toString();
-    entry.duration = duration.toDouble();
-    entry.due = Moment::fromReferenceSeconds(due.toDouble());
-    entry.completed = completed.toBool();
-    if (reminderId.isString())
-        entry.reminderId = reminderId.toString();
+    entry.title = QString::fromUtf8(title->GetString(), static_cast<qsizetype>(title->GetStringLength()));
+    entry.duration = duration->GetDouble();
+    entry.due = Moment::fromReferenceSeconds(due->GetDouble());
+    entry.completed = completed->GetBool();
+    if (reminderId && reminderId->IsString())
+        entry.reminderId =
+            QString::fromUtf8(reminderId->GetString(), static_cast<qsizetype>(reminderId->GetStringLength()));
     return entry;
 }
+
+void writeString(rapidjson::Writer<rapidjson::StringBuffer>& writer, const QString& text)
+{
+    const QByteArray utf8 = text.toUtf8();
+    writer.String(utf8.constData(), static_cast<rapidjson::SizeType>(utf8.size()));
+}
+
 } // namespace
 
 QByteArray encode(const EntryList& entries)
 {
-    QJsonArray array;
+    rapidjson::StringBuffer buffer;
+    buffer.Reserve(static_cast<std::size_t>(entries.size()) * 160 + 2);
+    rapidjson::Writer<rapidjson::StringBuffer> writer(buffer);
+    writer.StartArray();
     for (const Entry& entry : entries) {
-        QJsonObject object{
-            {idKey, entry.idText()},
-            {titleKey, entry.title},
-            {durationKey, entry.duration},
-            {dueKey, entry.due.referenceSeconds()},
-            {completedKey, entry.completed},
-        };
-        if (entry.reminderId)
-            object.insert(reminderIdKey, *entry.reminderId);
-        array.append(object);
+        writer.StartObject();
+        writer.Key("id");
+        writeString(writer, entry.idText());
+        writer.Key("title");
+        writeString(writer, entry.title);
+        writer.Key("duration");
+        writer.Double(entry.duration);
+        writer.Key("due");
+        writer.Double(entry.due.referenceSeconds());
+        writer.Key("completed");
+        writer.Bool(entry.completed);
+        if (entry.reminderId) {
+            writer.Key("reminderID");
+            writeString(writer, *entry.reminderId);
+        }
+        writer.EndObject();
     }
-    return QJsonDocument(array).toJson(QJsonDocument::Compact);
+    writer.EndArray();
+    return QByteArray(buffer.GetString(), static_cast<qsizetype>(buffer.GetSize()));
 }
 
 std::optional<EntryList> decode(const QByteArray& json)
 {
-    QJsonParseError error{};
-    const QJsonDocument document = QJsonDocument::fromJson(json, &error);
-    if (error.error != QJsonParseError::NoError || !document.isArray())
+    rapidjson::Document document;
+    constexpr unsigned flags = rapidjson::kParseFullPrecisionFlag | rapidjson::kParseValidateEncodingFlag;
+    document.Parse<flags>(json.constData(), static_cast<std::size_t>(json.size()));
+    if (document.HasParseError() || !document.IsArray())
         return std::nullopt;
-    const QJsonArray array = document.array();
     EntryList entries;
-    entries.reserve(array.size());
-    for (const QJsonValue& value : array) {
+    entries.reserve(static_cast<qsizetype>(document.Size()));
+    for (const rapidjson::Value& value : document.GetArray()) {
         std::optional<Entry> entry = decodeOne(value);
         if (!entry)
             return std::nullopt;
@@ -88,15 +107,13 @@ std::optional<QUuid> parseUuid(const QString& text)
     if (text.size() != 36)
         return std::nullopt;
     for (qsizetype i = 0; i < text.size(); ++i) {
-        const QChar c = text.at(i);
+        const char16_t c = text.at(i).unicode();
         const bool hyphenPlace = i == 8 || i == 13 || i == 18 || i == 23;
-        if (hyphenPlace ? c != u'-' : (c.unicode() >= 128 || std::isxdigit(static_cast<unsigned char>(c.toLatin1())) == 0))
+        const bool hex = c < 128 && std::isxdigit(static_cast<unsigned char>(c)) != 0;
+        if (hyphenPlace ? c != u'-' : !hex)
             return std::nullopt;
     }
-    const QUuid uuid = QUuid::fromString(text);
-    if (uuid.isNull() && text != QStringLiteral("00000000-0000-0000-0000-000000000000"))
-        return std::nullopt;
-    return uuid;
+    return QUuid::fromString(text);
 }
 
 } // namespace EntryListCodec

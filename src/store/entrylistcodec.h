@@ -3,7 +3,6 @@
 #include "store/entry.h"
 
 #include <QByteArray>
-
 #include <optional>
 
 // The stored form of the entry list: a compact UTF-8 JSON array of objects with the members

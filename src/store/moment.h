@@ -1,7 +1,6 @@
 #pragma once
 
 #include <QDateTime>
-
 #include <cmath>
 
 // A point in time with sub-second precision, kept as seconds since 2001-01-01 00:00:00 UTC,
@@ -14,7 +13,10 @@ public:
 
     constexpr Moment() = default;
     static constexpr Moment fromReferenceSeconds(double seconds) { return Moment(seconds); }
-    static constexpr Moment fromUnixSeconds(double seconds) { return Moment(seconds - referenceDateUnixSeconds); }
+    static constexpr Moment fromUnixSeconds(double seconds)
+    {
+        return Moment(seconds - referenceDateUnixSeconds);
+    }
     static Moment fromDateTime(const QDateTime& dateTime)
     {
         return fromUnixSeconds(static_cast<double>(dateTime.toMSecsSinceEpoch()) / 1000.0);

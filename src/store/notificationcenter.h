@@ -3,7 +3,6 @@
 #include <QList>
 #include <QString>
 #include <QVariantMap>
-
 #include <functional>
 
 struct NotificationAction
@@ -46,7 +45,8 @@ class NotificationCenterDelegate
 public:
     virtual ~NotificationCenterDelegate() = default;
     // completion must be called exactly once.
-    virtual void didReceiveResponse(const NotificationResponse& response, std::function<void()> completion) = 0;
+    virtual void didReceiveResponse(const NotificationResponse& response,
+                                    std::function<void()> completion) = 0;
 };
 
 // The notification centre the store schedules its alerts with. Completions may run later than
@@ -59,7 +59,8 @@ public:
     virtual void requestAuthorization(std::function<void(bool granted)> completion) = 0;
     virtual void setCategories(const QList<NotificationCategory>& categories) = 0;
     // Adding a request with the identifier of a pending one replaces it. error is "" on success.
-    virtual void add(const NotificationRequest& request, std::function<void(const QString& error)> completion) = 0;
+    virtual void add(const NotificationRequest& request,
+                     std::function<void(const QString& error)> completion) = 0;
     // Identifiers that match nothing are ignored.
     virtual void removePendingRequests(const QStringList& identifiers) = 0;
     virtual void removeDeliveredNotifications(const QStringList& identifiers) = 0;

@@ -4,9 +4,18 @@
 
 namespace NotificationIds {
 
-QString dueRequest(const QUuid& entryId) { return Entry::canonicalIdText(entryId); }
-QString advanceRequest(const QUuid& entryId) { return dueRequest(entryId) + advanceSuffix; }
-QString retiredRequest(const QUuid& entryId) { return dueRequest(entryId) + retiredSuffix; }
+QString dueRequest(const QUuid& entryId)
+{
+    return Entry::canonicalIdText(entryId);
+}
+QString advanceRequest(const QUuid& entryId)
+{
+    return dueRequest(entryId) + advanceSuffix;
+}
+QString retiredRequest(const QUuid& entryId)
+{
+    return dueRequest(entryId) + retiredSuffix;
+}
 QStringList allRequests(const QUuid& entryId)
 {
     return {dueRequest(entryId), advanceRequest(entryId), retiredRequest(entryId)};

@@ -4,7 +4,10 @@
 
 namespace {
 
-bool isBoolean(const QVariant& v) { return v.typeId() == QMetaType::Bool; }
+bool isBoolean(const QVariant& v)
+{
+    return v.typeId() == QMetaType::Bool;
+}
 
 bool isNumber(const QVariant& v)
 {
@@ -22,7 +25,10 @@ bool isNumber(const QVariant& v)
 }
 
 // A Boolean switch that is on unless a real Boolean false is stored.
-bool onUnlessStoredFalse(const QVariant& v) { return !isBoolean(v) || v.toBool(); }
+bool onUnlessStoredFalse(const QVariant& v)
+{
+    return !isBoolean(v) || v.toBool();
+}
 
 // The user-defaults Boolean conversion: numbers are true when not zero, text when it starts
 // with Y, y, T, t or a non-zero digit.
@@ -46,15 +52,27 @@ bool toBooleanLikeDefaults(const QVariant& v)
     return false;
 }
 
-QString textOrEmpty(const QVariant& v) { return v.typeId() == QMetaType::QString ? v.toString() : QString(); }
+QString textOrEmpty(const QVariant& v)
+{
+    return v.typeId() == QMetaType::QString ? v.toString() : QString();
+}
 
 } // namespace
 
-bool Preferences::sync() const { return toBooleanLikeDefaults(m_defaults.object(PreferenceKeys::sync)); }
+bool Preferences::sync() const
+{
+    return toBooleanLikeDefaults(m_defaults.object(PreferenceKeys::sync));
+}
 
-QString Preferences::reminderList() const { return textOrEmpty(m_defaults.object(PreferenceKeys::reminderList)); }
+QString Preferences::reminderList() const
+{
+    return textOrEmpty(m_defaults.object(PreferenceKeys::reminderList));
+}
 
-bool Preferences::countdown() const { return onUnlessStoredFalse(m_defaults.object(PreferenceKeys::countdown)); }
+bool Preferences::countdown() const
+{
+    return onUnlessStoredFalse(m_defaults.object(PreferenceKeys::countdown));
+}
 
 double Preferences::dragScale() const
 {
@@ -67,7 +85,10 @@ bool Preferences::advanceAlert() const
     return onUnlessStoredFalse(m_defaults.object(PreferenceKeys::advanceAlert));
 }
 
-QString Preferences::uiLanguage() const { return textOrEmpty(m_defaults.object(PreferenceKeys::uiLanguage)); }
+QString Preferences::uiLanguage() const
+{
+    return textOrEmpty(m_defaults.object(PreferenceKeys::uiLanguage));
+}
 
 QString Preferences::appearance() const
 {
@@ -75,10 +96,31 @@ QString Preferences::appearance() const
     return stored.isEmpty() ? QStringLiteral("automatic") : stored;
 }
 
-void Preferences::setSync(bool on) { m_defaults.setObject(PreferenceKeys::sync, on); }
-void Preferences::setReminderList(const QString& id) { m_defaults.setObject(PreferenceKeys::reminderList, id); }
-void Preferences::setCountdown(bool on) { m_defaults.setObject(PreferenceKeys::countdown, on); }
-void Preferences::setDragScale(double scale) { m_defaults.setObject(PreferenceKeys::dragScale, scale); }
-void Preferences::setAdvanceAlert(bool on) { m_defaults.setObject(PreferenceKeys::advanceAlert, on); }
-void Preferences::setUiLanguage(const QString& code) { m_defaults.setObject(PreferenceKeys::uiLanguage, code); }
-void Preferences::setAppearance(const QString& a) { m_defaults.setObject(PreferenceKeys::appearance, a); }
+void Preferences::setSync(bool on)
+{
+    m_defaults.setObject(PreferenceKeys::sync, on);
+}
+void Preferences::setReminderList(const QString& id)
+{
+    m_defaults.setObject(PreferenceKeys::reminderList, id);
+}
+void Preferences::setCountdown(bool on)
+{
+    m_defaults.setObject(PreferenceKeys::countdown, on);
+}
+void Preferences::setDragScale(double scale)
+{
+    m_defaults.setObject(PreferenceKeys::dragScale, scale);
+}
+void Preferences::setAdvanceAlert(bool on)
+{
+    m_defaults.setObject(PreferenceKeys::advanceAlert, on);
+}
+void Preferences::setUiLanguage(const QString& code)
+{
+    m_defaults.setObject(PreferenceKeys::uiLanguage, code);
+}
+void Preferences::setAppearance(const QString& a)
+{
+    m_defaults.setObject(PreferenceKeys::appearance, a);
+}

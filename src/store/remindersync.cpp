@@ -1,13 +1,188 @@
+#include "l10n/l10n.h"
+#include "store/clock.h"
+#include "store/notificationcenter.h"
+#include "store/notificationids.h"
+#include "store/remindersdatabase.h"
 #include "store/timers.h"
+
+#include <cmath>
+
+namespace {
+
+// The title a reminder carries and is compared with: an untitled entry shows as "Timer".
+QString displayTitle(const Entry& entry, const L10n& l10n)
+{
+    return entry.title.isEmpty() ? l10n.string(QStringLiteral("Timer")) : entry.title;
+}
+
+} // namespace
+
+void Timers::setSyncEnabled(bool on)
+{
+    if (!on) {
+        setSyncing(false);
+        m_preferences.setSync(false);
+        return;
+    }
+    if (!m_database) {
+        setMessage(m_l10n.string(QStringLiteral("Allow access to Reminders in System Settings.")));
+        return;
+    }
+    // syncing stays as it is until the answer, so the toggle shows off while the request is open.
+    m_database->requestFullAccess([this](bool granted, const QString& error) {
+        QMetaObject::invokeMethod(
+            this,
+            [this, granted, error] {
+                setSyncing(granted);
+                m_preferences.setSync(granted);
+                if (!granted) {
+                    setMessage(error.isEmpty() ? m_l10n.string(QStringLiteral(
+                                                     "Allow access to Reminders in System Settings."))
+                                               : error);
+                    return;
+                }
+                QList<QUuid> active;
+                for (const Entry& entry : std::as_const(m_items)) {
+                    if (!entry.completed)
+                        active.append(entry.id);
+                }
+                for (const QUuid& id : std::as_const(active))
+                    mirror(id);
+            },
+            Qt::QueuedConnection);
+    });
+}
 
 void Timers::mirror(const QUuid& id)
 {
-    if (!m_syncing || !m_database || indexOf(id) < 0)
+    if (!m_syncing || !m_database)
         return;
+    const std::optional<Entry> found = entry(id);
+    if (!found)
+        return;
+
+    std::optional<Reminder> reminder;
+    if (found->reminderId) {
+        CalendarItem item = m_database->calendarItem(*found->reminderId);
+        if (item.kind == CalendarItem::Kind::Reminder) {
+            reminder = std::move(item.reminder);
+        } else if (item.kind == CalendarItem::Kind::Unreadable) {
+            // A new reminder now would leave a second copy behind once the file reads again.
+            setMessage(item.error);
+            return;
+        }
+    }
+    if (!reminder) {
+        reminder = m_database->newReminder();
+        std::optional<ReminderCalendar> list;
+        const QString chosen = m_preferences.reminderList();
+        if (!chosen.isEmpty()) {
+            list = m_database->calendar(chosen);
+            if (list && !list->allowsContentModifications)
+                list.reset();
+        }
+        if (!list)
+            list = m_database->defaultCalendarForNewReminders();
+        if (!list) {
+            setMessage(m_l10n.string(QStringLiteral("Choose a default list in Apple Reminders.")));
+            return;
+        }
+        reminder->calendarIdentifier = list->identifier;
+    }
+    reminder->title = displayTitle(*found, m_l10n);
+    reminder->dueDateComponents = DueDateComponents::floatingFromMoment(found->due);
+
+    const QString error = m_database->save(*reminder);
+    if (!error.isEmpty()) {
+        setMessage(error);
+        return;
+    }
+    const qsizetype i = indexOf(id);
+    if (i < 0)
+        return;
+    m_items[i].reminderId = reminder->calendarItemIdentifier;
+    Q_EMIT itemsChanged();
+    save();
+}
+
+void Timers::reconcile()
+{
+    if (!m_syncing || !m_database ||
+        m_database->authorizationStatus() != RemindersDatabase::AuthorizationStatus::FullAccess)
+        return;
+
+    QSet<QUuid> missing;
+    bool changed = false;
+    const Moment now = m_clock.now();
+    for (qsizetype i = 0; i < m_items.size(); ++i) {
+        if (!m_items.at(i).reminderId)
+            continue;
+        const CalendarItem item = m_database->calendarItem(*m_items.at(i).reminderId);
+        if (item.kind == CalendarItem::Kind::Absent || item.kind == CalendarItem::Kind::Other) {
+            missing.insert(m_items.at(i).id);
+            continue;
+        }
+        // A file that exists but does not read (half written by a sync tool, damaged) is not a
+        // deleted reminder: the entry waits until it reads again.
+        if (item.kind == CalendarItem::Kind::Unreadable)
+            continue;
+
+        const Reminder& reminder = item.reminder;
+        Entry& entry = m_items[i];
+        std::optional<Moment> remoteDue;
+        // The wall-clock time mirror wrote is the entry's own due moment, also in the hour that
+        // repeats when clocks go back, where the fields alone could name the other occurrence.
+        if (reminder.dueDateComponents &&
+            *reminder.dueDateComponents != DueDateComponents::floatingFromMoment(entry.due))
+            remoteDue = reminder.dueDateComponents->toMoment();
+        const Moment due = remoteDue.value_or(entry.due);
+        const QString remoteTitle = reminder.title.value_or(QString());
+        const bool remoteDone = reminder.completed || due <= now;
+        const bool titleDiffers = displayTitle(entry, m_l10n) != remoteTitle;
+        if (std::abs(due - entry.due) < 1.0 && !titleDiffers && remoteDone == entry.completed)
+            continue;
+
+        if (titleDiffers)
+            entry.title = remoteTitle;
+        entry.due = due;
+        entry.completed = remoteDone;
+        Q_EMIT itemsChanged();
+        if (!entry.completed)
+            schedule(m_items.at(i));
+        else
+            m_center.removePendingRequests(NotificationIds::allRequests(entry.id));
+        changed = true;
+    }
+
+    if (missing.isEmpty()) {
+        if (changed)
+            save();
+        return;
+    }
+    QStringList identifiers;
+    for (const Entry& entry : std::as_const(m_items)) {
+        if (missing.contains(entry.id))
+            identifiers += NotificationIds::allRequests(entry.id);
+    }
+    m_center.removePendingRequests(identifiers);
+    m_center.removeDeliveredNotifications(identifiers);
+    m_items.removeIf([&missing](const Entry& entry) { return missing.contains(entry.id); });
+    Q_EMIT itemsChanged();
+    save();
 }
 
 void Timers::removeMirroredReminders(const QSet<QUuid>& ids)
 {
     if (!m_syncing || !m_database || ids.isEmpty())
         return;
+    for (const Entry& entry : EntryList(m_items)) {
+        if (!ids.contains(entry.id) || !entry.reminderId)
+            continue;
+        const CalendarItem item = m_database->calendarItem(*entry.reminderId);
+        if (item.kind != CalendarItem::Kind::Reminder)
+            continue;
+        const QString error = m_database->remove(item.reminder);
+        if (!error.isEmpty())
+            setMessage(error);
+    }
 }

@@ -5,7 +5,6 @@
 #include "store/timers.h"
 
 #include <QPointer>
-
 #include <algorithm>
 
 namespace {
@@ -29,7 +28,8 @@ void Timers::postRequest(const Entry& entry, const QString& identifier, bool adv
 {
     NotificationRequest request;
     request.identifier = identifier;
-    request.title = m_l10n.string(advance ? QStringLiteral("Reminder in 5 minutes") : QStringLiteral("Reminder"));
+    request.title = advance ? m_l10n.string(QStringLiteral("Reminder in 5 minutes"))
+                            : m_l10n.string(QStringLiteral("Reminder"));
     request.body = entry.title.isEmpty() ? m_l10n.string(QStringLiteral("Timer")) : entry.title;
     request.userInfo = {{NotificationIds::userInfoEntryId, entry.idText()}};
     request.timeSensitive = true;
@@ -63,6 +63,12 @@ void Timers::rescheduleActive(bool removeAdvance)
     }
 }
 
-void Timers::resetSchedules() { rescheduleActive(true); }
+void Timers::resetSchedules()
+{
+    rescheduleActive(true);
+}
 
-void Timers::restoreSchedules() { rescheduleActive(false); }
+void Timers::restoreSchedules()
+{
+    rescheduleActive(false);
+}

@@ -5,7 +5,6 @@
 
 #include <QObject>
 #include <QSet>
-
 #include <optional>
 
 class Clock;
@@ -53,7 +52,10 @@ public:
 
     // The mirror into the reminders database (remindersync.cpp).
     void setRemindersDatabase(RemindersDatabase* database) { m_database = database; }
+    RemindersDatabase* remindersDatabase() const { return m_database; }
+    Q_INVOKABLE void setSyncEnabled(bool on);
     void mirror(const QUuid& id);
+    void reconcile();
 
 Q_SIGNALS:
     void itemsChanged();

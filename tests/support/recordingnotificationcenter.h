@@ -15,7 +15,10 @@ public:
         QStringList identifiers;
     };
 
-    void requestAuthorization(std::function<void(bool)> completion) override { completion(grantAuthorization); }
+    void requestAuthorization(std::function<void(bool)> completion) override
+    {
+        completion(grantAuthorization);
+    }
     void setCategories(const QList<NotificationCategory>& list) override { categories = list; }
     void add(const NotificationRequest& request, std::function<void(const QString&)> completion) override;
     void removePendingRequests(const QStringList& identifiers) override;

@@ -7,13 +7,15 @@
 #include <QFile>
 #include <QFileInfo>
 #include <QSaveFile>
-
 #include <fcntl.h>
 #include <unistd.h>
 
 namespace {
 
-QString stamp() { return QDateTime::currentDateTime().toString(QStringLiteral("yyyyMMdd-HHmmss")); }
+QString stamp()
+{
+    return QDateTime::currentDateTime().toString(QStringLiteral("yyyyMMdd-HHmmss"));
+}
 
 // A rename is only durable once its folder is synced.
 void syncFolder(const QString& folder)
@@ -83,14 +85,19 @@ void PlistDefaults::load()
     const QString aside = sideFilePath(QFileInfo(m_path).fileName(), QString());
     if (QFile::rename(m_path, aside)) {
         m_setAsideFile = aside;
-        m_loadProblem = QStringLiteral("%1 could not be read (%2); it was moved to %3 and the defaults start empty.")
-                            .arg(m_path, result.error, aside);
+        m_loadProblem =
+            QStringLiteral("%1 could not be read (%2); it was moved to %3 and the defaults start empty.")
+                .arg(m_path, result.error, aside);
     } else {
-        m_loadProblem = QStringLiteral("%1 could not be read (%2) nor moved aside.").arg(m_path, result.error);
+        m_loadProblem =
+            QStringLiteral("%1 could not be read (%2) nor moved aside.").arg(m_path, result.error);
     }
 }
 
-QVariant PlistDefaults::object(const QString& key) const { return m_values.value(key); }
+QVariant PlistDefaults::object(const QString& key) const
+{
+    return m_values.value(key);
+}
 
 void PlistDefaults::setObject(const QString& key, const QVariant& value)
 {

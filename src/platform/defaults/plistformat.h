@@ -3,7 +3,6 @@
 #include <QByteArray>
 #include <QString>
 #include <QVariantMap>
-
 #include <optional>
 
 // The XML property list format: dict, array, string, real, integer, true, false, data, date.

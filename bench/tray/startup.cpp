@@ -1,0 +1,186 @@
+// Start-up to the bell shown, for the whole process: from fork to the bell's window embedded in
+// the tray and viewable, on Xvfb with trayer. Also the resident memory once it is shown and after
+// the panel has been opened once. Usage: bench_startup [APP [runs]]; options starting with -- are
+// ignored, so it runs beside the Google Benchmark programs.
+
+#include "virtualdisplay.h"
+
+#include <QDir>
+#include <QElapsedTimer>
+#include <QFile>
+#include <QRect>
+#include <QTemporaryDir>
+#include <QThread>
+#include <algorithm>
+#include <csignal>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <sys/wait.h>
+#include <unistd.h>
+#include <vector>
+#include <xcb/xcb.h>
+
+namespace {
+
+xcb_atom_t atom(xcb_connection_t* c, const char* name)
+{
+    auto* reply =
+        xcb_intern_atom_reply(c, xcb_intern_atom(c, 0, static_cast<uint16_t>(strlen(name)), name), nullptr);
+    const xcb_atom_t result = reply ? reply->atom : XCB_NONE;
+    std::free(reply);
+    return result;
+}
+
+// The bell: a viewable window named after the app whose parent is not the root (the tray holds it).
+bool findBell(xcb_connection_t* c, xcb_window_t window, xcb_window_t root, xcb_atom_t utf8,
+              xcb_atom_t netName, QRect* where)
+{
+    auto* tree = xcb_query_tree_reply(c, xcb_query_tree(c, window), nullptr);
+    if (!tree)
+        return false;
+    const int n = xcb_query_tree_children_length(tree);
+    const xcb_window_t* children = xcb_query_tree_children(tree);
+    bool found = false;
+    for (int i = 0; i < n && !found; ++i) {
+        const xcb_window_t child = children[i];
+        if (window != root) {
+            auto* name =
+                xcb_get_property_reply(c, xcb_get_property(c, 0, child, netName, utf8, 0, 64), nullptr);
+            const QByteArray text = name ? QByteArray(static_cast<const char*>(xcb_get_property_value(name)),
+                                                      xcb_get_property_value_length(name))
+                                         : QByteArray();
+            std::free(name);
+            if (text.startsWith("Brisvale Reminder")) {
+                auto* attributes =
+                    xcb_get_window_attributes_reply(c, xcb_get_window_attributes(c, child), nullptr);
+                found = attributes && attributes->map_state == XCB_MAP_STATE_VIEWABLE;
+                std::free(attributes);
+                if (found && where) {
+                    auto* translated = xcb_translate_coordinates_reply(
+                        c, xcb_translate_coordinates(c, child, root, 0, 0), nullptr);
+                    auto* geometry = xcb_get_geometry_reply(c, xcb_get_geometry(c, child), nullptr);
+                    if (translated && geometry)
+                        *where =
+                            QRect(translated->dst_x, translated->dst_y, geometry->width, geometry->height);
+                    std::free(translated);
+                    std::free(geometry);
+                }
+                continue;
+            }
+        }
+        found = findBell(c, child, root, utf8, netName, where);
+    }
+    std::free(tree);
+    return found;
+}
+
+long residentKiB(pid_t pid)
+{
+    QFile status(QStringLiteral("/proc/%1/status").arg(pid));
+    if (!status.open(QIODevice::ReadOnly))
+        return -1;
+    for (const QByteArray& line : status.readAll().split('\n')) {
+        if (line.startsWith("VmRSS:"))
+            return line.mid(6).trimmed().split(' ').value(0).toLong();
+    }
+    return -1;
+}
+
+pid_t launch(const QByteArray& app, const QByteArray& display, const QByteArray& home)
+{
+    const pid_t pid = ::fork();
+    if (pid == 0) {
+        ::setenv("DISPLAY", display.constData(), 1);
+        ::setenv("XDG_CONFIG_HOME", (home + "/config").constData(), 1);
+        ::setenv("XDG_STATE_HOME", (home + "/state").constData(), 1);
+        ::setenv("XDG_DATA_HOME", (home + "/data").constData(), 1);
+        ::setenv("XDG_RUNTIME_DIR", home.constData(), 1);
+        ::unsetenv("DBUS_SESSION_BUS_ADDRESS");
+        ::execl(app.constData(), app.constData(), static_cast<char*>(nullptr));
+        ::_exit(127);
+    }
+    return pid;
+}
+
+void finish(pid_t pid)
+{
+    ::kill(pid, SIGTERM);
+    ::waitpid(pid, nullptr, 0);
+}
+
+} // namespace
+
+int main(int argc, char** argv)
+{
+    std::vector<QByteArray> arguments;
+    for (int i = 1; i < argc; ++i) {
+        if (!QByteArray(argv[i]).startsWith("--"))
+            arguments.emplace_back(argv[i]);
+    }
+    const QByteArray app = arguments.size() > 0 ? arguments[0] : QByteArray(BRISVALE_APP_BINARY);
+    const int runs = arguments.size() > 1 ? arguments[1].toInt() : 11;
+    std::printf("app: %s\n", app.constData());
+
+    qunsetenv("DISPLAY");
+    VirtualDisplay display;
+    VirtualDisplay::Options options;
+    options.compositor = false;
+    if (!display.start(options)) {
+        std::fprintf(stderr, "cannot start the virtual display: %s\n", qPrintable(display.error()));
+        return 1;
+    }
+    const QByteArray name = display.name().toLocal8Bit();
+    xcb_connection_t* c = xcb_connect(name.constData(), nullptr);
+    const xcb_window_t root = xcb_setup_roots_iterator(xcb_get_setup(c)).data->root;
+    const xcb_atom_t utf8 = atom(c, "UTF8_STRING");
+    const xcb_atom_t netName = atom(c, "_NET_WM_NAME");
+
+    std::vector<double> times;
+    long shownRss = -1;
+    long panelRss = -1;
+    for (int run = 0; run < runs; ++run) {
+        QTemporaryDir home;
+        QElapsedTimer timer;
+        timer.start();
+        const pid_t pid = launch(app, name, home.path().toLocal8Bit());
+        QRect bell;
+        bool shown = false;
+        while (!shown && timer.elapsed() < 10000) {
+            shown = findBell(c, root, root, utf8, netName, &bell);
+            if (!shown)
+                QThread::usleep(500);
+        }
+        const double ms = static_cast<double>(timer.nsecsElapsed()) / 1e6;
+        if (!shown) {
+            std::fprintf(stderr, "run %d: the bell did not appear\n", run);
+            finish(pid);
+            return 1;
+        }
+        times.push_back(ms);
+        std::printf("run %2d: bell shown after %.1f ms\n", run, ms);
+        if (run == runs - 1) {
+            QThread::msleep(1000);
+            shownRss = residentKiB(pid);
+            const QString x = QString::number(bell.center().x());
+            const QString y = QString::number(bell.center().y());
+            display.run({QStringLiteral("xdotool"), QStringLiteral("mousemove"), x, y,
+                         QStringLiteral("click"), QStringLiteral("1")});
+            QThread::msleep(1500);
+            panelRss = residentKiB(pid);
+        }
+        finish(pid);
+    }
+    xcb_disconnect(c);
+
+    // The first start reads everything from disk; the others are warm.
+    std::vector<double> warm(times.begin() + 1, times.end());
+    std::sort(warm.begin(), warm.end());
+    if (!warm.empty())
+        std::printf(
+            "start-up to bell shown: first %.1f ms, warm median %.1f ms (min %.1f, max %.1f, %zu runs)\n",
+            times.front(), warm[warm.size() / 2], warm.front(), warm.back(), warm.size());
+    std::printf("resident memory: %.1f MB with the bell shown, %.1f MB after the panel opened once\n",
+                static_cast<double>(shownRss) / 1024.0, static_cast<double>(panelRss) / 1024.0);
+    return 0;
+}

@@ -1,0 +1,11 @@
+#pragma once
+
+#include "menubar/anchoredpanel.h"
+
+#include <QPointer>
+
+// Lets the outside-click monitor reach the panel without keeping it alive.
+struct WeakReminderPanelHandle
+{
+    QPointer<AnchoredPanel> panel;
+};

@@ -1,0 +1,25 @@
+#pragma once
+
+#include "store/entry.h"
+
+#include <QPointF>
+#include <QString>
+#include <functional>
+#include <optional>
+
+class QQmlEngine;
+class QQuickItem;
+
+// Makes the views the anchored panel shows; a new one at every opening, so each starts afresh.
+// The panel takes ownership of what is returned; null means the view could not be made.
+class PanelContent
+{
+public:
+    virtual ~PanelContent() = default;
+
+    // The main panel. pull begins a pull from the panel's handle at a global position.
+    virtual QQuickItem* makePanel(QQmlEngine& engine, std::function<void(QPointF)> pull) = 0;
+    // The quick title prompt for a timer just made. finish takes the title, or none to drop the timer.
+    virtual QQuickItem* makeQuickTitle(QQmlEngine& engine, const Entry& entry,
+                                       std::function<void(const std::optional<QString>&)> finish) = 0;
+};

@@ -1,0 +1,112 @@
+#pragma once
+
+#include "pendingalerts.h"
+#include "pendingalertsfile.h"
+#include "store/notificationcenter.h"
+#include "wallclocktimer.h"
+
+#include <QDBusConnection>
+#include <QDBusServiceWatcher>
+#include <QHash>
+#include <QObject>
+#include <QSet>
+#include <optional>
+
+class Clock;
+class QDBusMessage;
+
+// The notification centre of a Linux desktop: keeps the pending alerts itself (on disk, so they
+// outlive the process), shows each at its wall-clock moment through org.freedesktop.Notifications
+// and turns the server's answers into responses for the delegate. Everything runs on the thread
+// that made it; completions are called from its event loop.
+class FreedesktopNotificationCenter final : public QObject, public NotificationCenter
+{
+    Q_OBJECT
+public:
+    static inline const QString serviceName = QStringLiteral("org.freedesktop.Notifications");
+    static inline const QString objectPath = QStringLiteral("/org/freedesktop/Notifications");
+    static inline const QString interfaceName = QStringLiteral("org.freedesktop.Notifications");
+    static inline const QString soundName = QStringLiteral("alarm-clock-elapsed");
+
+    // Pending alerts are kept in stateDirectory/pending-alerts.json; those whose moment passed
+    // while no process ran are shown as soon as the event loop runs.
+    FreedesktopNotificationCenter(const Clock& clock, QString stateDirectory, QDBusConnection bus,
+                                  QObject* parent = nullptr);
+    ~FreedesktopNotificationCenter() override;
+
+    // $XDG_STATE_HOME/<app id>, with ~/.local/state when the variable is unset.
+    static QString defaultStateDirectory();
+
+    // Granted exactly when a notification server answers on the bus.
+    void requestAuthorization(std::function<void(bool granted)> completion) override;
+    void setCategories(const QList<NotificationCategory>& categories) override;
+    void add(const NotificationRequest& request,
+             std::function<void(const QString& error)> completion) override;
+    void removePendingRequests(const QStringList& identifiers) override;
+    void removeDeliveredNotifications(const QStringList& identifiers) override;
+    void setDelegate(NotificationCenterDelegate* delegate) override { m_delegate = delegate; }
+
+    QStringList pendingIdentifiers() const { return m_pending.identifiers(); }
+    QString stateFilePath() const { return m_file.path(); }
+
+Q_SIGNALS:
+    // The server accepted the alert and gave it this id.
+    void delivered(const QString& requestIdentifier, uint serverId);
+
+private Q_SLOTS:
+    void onActionInvoked(const QDBusMessage& message);
+    void onNotificationClosed(const QDBusMessage& message);
+
+private:
+    struct Shown
+    {
+        QString identifier;
+        QVariantMap userInfo;
+        QStringList actionKeys; // the answers this notification offers
+        QString server;         // unique bus name of the server that gave the id
+    };
+
+    // Writes the file soon, once for all changes made until then; then gets the error, or "".
+    void save(std::function<void(const QString& error)> then = {});
+    void writeFile();
+    void rearm();
+    void deliverDue();
+    void send(const PendingAlert& alert);
+    void onSendFinished(const PendingAlert& alert, quint64 serial, const QStringList& actionKeys,
+                        const QDBusMessage& reply);
+    void queryCapabilities(std::function<void(bool answered)> done);
+    void lookUpOwner();
+    void onOwnerChanged(const QString& owner);
+    void closeNotification(uint serverId);
+
+    const Clock& m_clock;
+    QDBusConnection m_bus;
+    PendingAlertsFile m_file;
+    PendingAlerts m_pending;
+    WallClockTimer m_timer;
+    QDBusServiceWatcher m_ownerWatcher;
+    NotificationCenterDelegate* m_delegate = nullptr;
+    QHash<QString, QList<NotificationAction>> m_categories;
+
+    QString m_owner; // unique name of the server now, "" when none
+    quint64 m_ownerChanges = 0;
+    std::optional<QStringList> m_capabilities; // of m_owner; asked again when it changes
+    bool m_askingCapabilities = false;
+    bool m_waitingForServer = false; // due alerts wait until a server appears
+
+    quint64 m_nextSerial = 1;
+    struct Sending
+    {
+        quint64 serial = 0;
+        PendingAlert alert;
+        bool withdrawn = false; // removed or replaced while on its way: not to come back
+    };
+    // Alerts whose Notify has not been answered yet, by identifier. Still written to the file, so
+    // an alert is not lost if the process ends before the server has it.
+    QHash<QString, Sending> m_sending;
+    QSet<QString> m_closeWhenShown;
+    QHash<uint, Shown> m_shown;
+
+    bool m_saveQueued = false;
+    QList<std::function<void(const QString&)>> m_afterSave;
+};

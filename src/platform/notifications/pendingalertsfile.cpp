@@ -1,0 +1,202 @@
+#include "pendingalertsfile.h"
+
+#include <QDateTime>
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
+#include <QJsonArray>
+#include <QJsonDocument>
+#include <QJsonObject>
+#include <QSaveFile>
+#include <cmath>
+#include <fcntl.h>
+#include <unistd.h>
+
+namespace {
+
+constexpr int formatVersion = 1;
+
+namespace Key {
+const QString version = QStringLiteral("version");
+const QString alerts = QStringLiteral("alerts");
+const QString identifier = QStringLiteral("identifier");
+const QString title = QStringLiteral("title");
+const QString body = QStringLiteral("body");
+const QString userInfo = QStringLiteral("userInfo");
+const QString category = QStringLiteral("category");
+const QString timeSensitive = QStringLiteral("timeSensitive");
+const QString defaultSound = QStringLiteral("defaultSound");
+const QString moment = QStringLiteral("moment");
+} // namespace Key
+
+// A rename is only durable once its folder is synced.
+void syncFolder(const QString& folder)
+{
+    const int fd = ::open(QFile::encodeName(folder).constData(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+    if (fd >= 0) {
+        ::fsync(fd);
+        ::close(fd);
+    }
+}
+
+std::optional<PendingAlert> decodeAlert(const QJsonValue& value, QString* error)
+{
+    if (!value.isObject()) {
+        *error = QStringLiteral("an alert is not an object");
+        return std::nullopt;
+    }
+    const QJsonObject object = value.toObject();
+    const QJsonValue identifier = object.value(Key::identifier);
+    const QJsonValue moment = object.value(Key::moment);
+    if (!identifier.isString() || identifier.toString().isEmpty()) {
+        *error = QStringLiteral("an alert has no identifier");
+        return std::nullopt;
+    }
+    if (!moment.isDouble() || !std::isfinite(moment.toDouble())) {
+        *error = QStringLiteral("alert %1 has no moment").arg(identifier.toString());
+        return std::nullopt;
+    }
+    for (const QString& key : {Key::title, Key::body, Key::category}) {
+        if (object.contains(key) && !object.value(key).isString()) {
+            *error = QStringLiteral("alert %1: %2 is not text").arg(identifier.toString(), key);
+            return std::nullopt;
+        }
+    }
+    for (const QString& key : {Key::timeSensitive, Key::defaultSound}) {
+        if (object.contains(key) && !object.value(key).isBool()) {
+            *error = QStringLiteral("alert %1: %2 is not a Boolean").arg(identifier.toString(), key);
+            return std::nullopt;
+        }
+    }
+    if (object.contains(Key::userInfo) && !object.value(Key::userInfo).isObject()) {
+        *error = QStringLiteral("alert %1: %2 is not an object").arg(identifier.toString(), Key::userInfo);
+        return std::nullopt;
+    }
+
+    PendingAlert alert;
+    alert.request.identifier = identifier.toString();
+    alert.request.title = object.value(Key::title).toString();
+    alert.request.body = object.value(Key::body).toString();
+    alert.request.userInfo = object.value(Key::userInfo).toObject().toVariantMap();
+    alert.request.categoryIdentifier = object.value(Key::category).toString();
+    alert.request.timeSensitive = object.value(Key::timeSensitive).toBool();
+    alert.request.defaultSound = object.value(Key::defaultSound).toBool();
+    alert.moment = Moment::fromUnixSeconds(moment.toDouble());
+    return alert;
+}
+
+} // namespace
+
+QByteArray PendingAlertsFile::encode(const QList<PendingAlert>& alerts)
+{
+    QJsonArray array;
+    for (const PendingAlert& alert : alerts) {
+        QJsonObject object{
+            {Key::identifier, alert.request.identifier},
+            {Key::title, alert.request.title},
+            {Key::body, alert.request.body},
+            {Key::userInfo, QJsonObject::fromVariantMap(alert.request.userInfo)},
+            {Key::category, alert.request.categoryIdentifier},
+            {Key::timeSensitive, alert.request.timeSensitive},
+            {Key::defaultSound, alert.request.defaultSound},
+            {Key::moment, alert.moment.unixSeconds()},
+        };
+        array.append(object);
+    }
+    return QJsonDocument(QJsonObject{{Key::version, formatVersion}, {Key::alerts, array}}).toJson();
+}
+
+std::optional<QList<PendingAlert>> PendingAlertsFile::decode(const QByteArray& bytes, QString* error)
+{
+    QJsonParseError parseError;
+    const QJsonDocument document = QJsonDocument::fromJson(bytes, &parseError);
+    if (parseError.error != QJsonParseError::NoError) {
+        *error =
+            QStringLiteral("not JSON (%1 at byte %2)").arg(parseError.errorString()).arg(parseError.offset);
+        return std::nullopt;
+    }
+    if (!document.isObject()) {
+        *error = QStringLiteral("not a JSON object");
+        return std::nullopt;
+    }
+    const QJsonObject root = document.object();
+    const QJsonValue version = root.value(Key::version);
+    if (!version.isDouble() || version.toDouble() != formatVersion) {
+        *error = QStringLiteral("unknown format version");
+        return std::nullopt;
+    }
+    if (!root.value(Key::alerts).isArray()) {
+        *error = QStringLiteral("no list of alerts");
+        return std::nullopt;
+    }
+    QList<PendingAlert> alerts;
+    for (const QJsonValue& value : root.value(Key::alerts).toArray()) {
+        std::optional<PendingAlert> alert = decodeAlert(value, error);
+        if (!alert)
+            return std::nullopt;
+        alerts.append(std::move(*alert));
+    }
+    return alerts;
+}
+
+PendingAlertsFile::LoadResult PendingAlertsFile::load()
+{
+    LoadResult result;
+    QFile file(m_path);
+    if (!file.exists())
+        return result;
+    QString error;
+    if (file.open(QIODevice::ReadOnly)) {
+        const QByteArray bytes = file.readAll();
+        file.close();
+        if (std::optional<QList<PendingAlert>> alerts = decode(bytes, &error)) {
+            result.alerts = std::move(*alerts);
+            return result;
+        }
+    } else {
+        error = file.errorString();
+    }
+
+    // Its bytes are kept under a new name, since the next change would write over it.
+    const QFileInfo info(m_path);
+    const QString stem = info.absolutePath() + u'/' + info.completeBaseName() +
+                         QStringLiteral(".unreadable-") +
+                         QDateTime::currentDateTime().toString(QStringLiteral("yyyyMMdd-HHmmss"));
+    QString aside = stem + u'.' + info.suffix();
+    for (int n = 2; QFile::exists(aside); ++n)
+        aside = stem + QStringLiteral("-%1.").arg(n) + info.suffix();
+    if (QFile::rename(m_path, aside)) {
+        result.setAside = aside;
+        result.problem =
+            QStringLiteral("%1 could not be read (%2); it was moved to %3 and no alerts are pending.")
+                .arg(m_path, error, aside);
+    } else {
+        m_leaveAlone = true;
+        result.problem = QStringLiteral("%1 could not be read (%2) nor moved aside; it is left as it is, and "
+                                        "alerts made now will not outlive this run.")
+                             .arg(m_path, error);
+    }
+    return result;
+}
+
+bool PendingAlertsFile::save(const QList<PendingAlert>& alerts, QString* error) const
+{
+    if (m_leaveAlone) {
+        *error = QStringLiteral("%1 could not be read at start and is left as it is").arg(m_path);
+        return false;
+    }
+    const QString folder = QFileInfo(m_path).absolutePath();
+    if (!QDir().mkpath(folder)) {
+        *error = QStringLiteral("cannot create %1").arg(folder);
+        return false;
+    }
+    const QByteArray bytes = encode(alerts);
+    QSaveFile file(m_path);
+    if (!file.open(QIODevice::WriteOnly) || file.write(bytes) != bytes.size() || !file.commit()) {
+        *error = QStringLiteral("cannot write %1: %2").arg(m_path, file.errorString());
+        file.cancelWriting();
+        return false;
+    }
+    syncFolder(folder);
+    return true;
+}

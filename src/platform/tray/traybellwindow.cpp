@@ -1,0 +1,147 @@
+#include "traybellwindow.h"
+
+#include "menubar/bellpainter.h"
+#include "xcbpointer.h"
+
+#include <QGuiApplication>
+#include <QKeyEvent>
+#include <QMouseEvent>
+#include <QPainter>
+#include <QPalette>
+#include <cmath>
+#include <cstdlib>
+#include <xcb/xcb.h>
+
+TrayBellWindow::TrayBellWindow(bool alpha) : m_alpha(alpha)
+{
+    setFlags(Qt::Window | Qt::FramelessWindowHint | Qt::BypassWindowManagerHint);
+    if (alpha) {
+        QSurfaceFormat format;
+        format.setAlphaBufferSize(8);
+        setFormat(format);
+    }
+    // Until the tray says otherwise: the bar height the drawings were made for, in the server's pixels.
+    const int side = std::max(1, qRound(BellPainter::barHeight / devicePixelRatio()));
+    setMinimumSize(QSize(side, side));
+    resize(side, side);
+    setTitle(QStringLiteral("Brisvale Reminder"));
+}
+
+void TrayBellWindow::setLabel(const std::optional<QString>& label)
+{
+    m_label = label;
+    setTitle(label ? QStringLiteral("Brisvale Reminder: ") + *label : QStringLiteral("Brisvale Reminder"));
+    update();
+}
+
+double TrayBellWindow::scale() const
+{
+    return height() / BellPainter::barHeight;
+}
+
+int TrayBellWindow::preferredWidth() const
+{
+    if (!m_label)
+        return height();
+    return static_cast<int>(std::ceil(BellPainter::pillWidth(*m_label, scale(), this)));
+}
+
+void TrayBellWindow::resizeEvent(QResizeEvent* event)
+{
+    invalidateBackground();
+    QRasterWindow::resizeEvent(event);
+}
+
+void TrayBellWindow::copyBackground()
+{
+    // The window's background is the tray's (ParentRelative): let the server paint it, then read it.
+    xcb_connection_t* c = XcbPointer::connection();
+    if (!c)
+        return;
+    const auto window = static_cast<xcb_window_t>(winId());
+    xcb_clear_area(c, 0, window, 0, 0, 0, 0);
+    const QSize pixels = size() * devicePixelRatio();
+    auto* image = xcb_get_image_reply(c,
+                                      xcb_get_image(c, XCB_IMAGE_FORMAT_Z_PIXMAP, window, 0, 0,
+                                                    static_cast<uint16_t>(pixels.width()),
+                                                    static_cast<uint16_t>(pixels.height()), ~0u),
+                                      nullptr);
+    if (!image)
+        return;
+    const int length = xcb_get_image_data_length(image);
+    if (image->depth == 24 && length >= pixels.width() * pixels.height() * 4) {
+        m_background = QImage(xcb_get_image_data(image), pixels.width(), pixels.height(), pixels.width() * 4,
+                              QImage::Format_RGB32)
+                           .copy();
+        m_background.setDevicePixelRatio(devicePixelRatio());
+    }
+    std::free(image);
+}
+
+void TrayBellWindow::paintEvent(QPaintEvent*)
+{
+    if (!m_alpha && m_background.isNull())
+        copyBackground();
+    QPainter painter(this);
+    const QRectF area(QPointF(0, 0), QSizeF(size()));
+    if (m_alpha) {
+        painter.setCompositionMode(QPainter::CompositionMode_Source);
+        painter.fillRect(area, Qt::transparent);
+        painter.setCompositionMode(QPainter::CompositionMode_SourceOver);
+    } else if (!m_background.isNull()) {
+        painter.drawImage(QPointF(0, 0), m_background);
+    } else {
+        painter.fillRect(area, QGuiApplication::palette().window());
+    }
+
+    const double s = scale();
+    if (!m_label) {
+        const double side = BellPainter::canvas * s;
+        const QRectF target(area.center().x() - side / 2, area.center().y() - side / 2, side, side);
+        BellPainter::paintTrayBell(painter, target, QGuiApplication::palette().windowText().color());
+        return;
+    }
+    if (width() + 0.5 >= BellPainter::pillWidth(*m_label, s, this)) {
+        painter.translate(0, (height() - BellPainter::barHeight * s) / 2);
+        BellPainter::paintPill(painter, *m_label, s);
+    } else {
+        BellPainter::paintSquareCountdown(painter, area, *m_label);
+    }
+}
+
+void TrayBellWindow::mousePressEvent(QMouseEvent* event)
+{
+    Q_EMIT hoverEnded();
+    if (event->button() == Qt::LeftButton)
+        Q_EMIT pressed(event->globalPosition(), event->modifiers().testFlag(Qt::AltModifier));
+}
+
+void TrayBellWindow::mouseMoveEvent(QMouseEvent* event)
+{
+    if (event->buttons().testFlag(Qt::LeftButton))
+        Q_EMIT dragged(event->globalPosition(), event->modifiers().testFlag(Qt::AltModifier));
+}
+
+void TrayBellWindow::mouseReleaseEvent(QMouseEvent* event)
+{
+    if (event->button() == Qt::LeftButton)
+        Q_EMIT released(event->globalPosition(), event->modifiers().testFlag(Qt::AltModifier));
+}
+
+void TrayBellWindow::keyPressEvent(QKeyEvent* event)
+{
+    if (event->key() == Qt::Key_Escape) {
+        Q_EMIT escapePressed();
+        return;
+    }
+    QRasterWindow::keyPressEvent(event);
+}
+
+bool TrayBellWindow::event(QEvent* event)
+{
+    if (event->type() == QEvent::Enter)
+        Q_EMIT hoverStarted();
+    else if (event->type() == QEvent::Leave)
+        Q_EMIT hoverEnded();
+    return QRasterWindow::event(event);
+}

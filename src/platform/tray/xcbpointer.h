@@ -1,0 +1,38 @@
+#pragma once
+
+#include "menubar/pullgesture.h"
+
+#include <QPoint>
+#include <QPointF>
+#include <QRectF>
+#include <cstdint>
+#include <optional>
+
+struct xcb_connection_t;
+
+// Reads the pointer and window positions straight from the X server, for moments when no event
+// tells them (the pointer far from any window of ours, a tray that moved).
+namespace XcbPointer {
+
+// Qt's own connection, or null when the application does not run on X11.
+xcb_connection_t* connection();
+
+// Position, primary button and Alt key as the server has them now.
+std::optional<PointerSample> sample();
+
+// From the server's pixels to Qt's device-independent pixels: each screen keeps its top-left
+// corner and divides the rest by its pixel ratio.
+QPointF toLogical(QPointF native);
+QRectF toLogical(const QRectF& native);
+
+// A window's rectangle on the screen, and the rectangle of the top-level window holding it.
+std::optional<QRectF> windowRect(std::uint32_t window);
+std::optional<QRectF> topLevelRect(std::uint32_t window);
+
+// Whether a compositing manager runs, so that see-through windows show what lies below them.
+bool compositorRunning();
+
+// The X screen number Qt's connection uses by default.
+int defaultScreenNumber();
+
+} // namespace XcbPointer

@@ -1,0 +1,63 @@
+#pragma once
+
+#include "menubar/statusitem.h"
+
+#include <QAbstractNativeEventFilter>
+#include <QSize>
+#include <QTimer>
+#include <cstdint>
+#include <memory>
+
+class TooltipWindow;
+class TrayBellWindow;
+struct xcb_connection_t;
+
+// The bell as our own small window docked into the desktop's XEmbed system tray. Because the
+// window is ours, press, drag and release all reach it, and X's implicit grab keeps the drag
+// coming after the pointer has left the icon. With no tray yet it waits for one.
+class XEmbedStatusItem : public StatusItem, private QAbstractNativeEventFilter
+{
+    Q_OBJECT
+public:
+    explicit XEmbedStatusItem(QObject* parent = nullptr);
+    ~XEmbedStatusItem() override;
+
+    bool hasButton() const override { return m_docked; }
+    std::optional<QRectF> screenRect() const override;
+    std::optional<QRectF> barRect() const override;
+    void showCountdown(const std::optional<QString>& label) override;
+    void setToolTip(const QString& text) override;
+    void setTrackingPress(bool tracking) override;
+
+    quintptr nativeWindow() const override;
+
+private:
+    bool nativeEventFilter(const QByteArray& eventType, void* message, qintptr* result) override;
+    void dock();
+    void embedded();
+    void trayLost();
+    void requestWidth();
+    void checkRoom();
+    std::optional<QSize> parentSize() const;
+    void showToolTip();
+    std::uint32_t atom(const char* name) const;
+    bool managerVisualHasAlpha(std::uint32_t manager) const;
+
+    xcb_connection_t* m_connection = nullptr;
+    std::uint32_t m_root = 0;
+    std::uint32_t m_selection = 0;
+    std::uint32_t m_opcode = 0;
+    std::uint32_t m_visualAtom = 0;
+    std::uint32_t m_managerAtom = 0;
+    std::uint32_t m_xembed = 0;
+    std::uint32_t m_manager = 0;
+    bool m_docked = false;
+    bool m_saidWaiting = false;
+    bool m_traySquare = false; // this tray keeps its icons square
+    QTimer m_roomCheck;
+    std::unique_ptr<TrayBellWindow> m_window;
+    std::unique_ptr<TooltipWindow> m_tooltip;
+    QTimer m_tooltipDelay;
+    QString m_tooltipText;
+    std::optional<QString> m_label;
+};

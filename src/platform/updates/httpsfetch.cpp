@@ -1,0 +1,137 @@
+#include "httpsfetch.h"
+
+#include <QIODevice>
+#include <QNetworkAccessManager>
+#include <QNetworkReply>
+#include <QNetworkRequest>
+#include <QTimer>
+
+namespace {
+constexpr int maximumRedirects = 5;
+constexpr int transferTimeoutMs = 30000;
+} // namespace
+
+HttpsFetch::HttpsFetch(QNetworkAccessManager& network, QUrl url, qint64 limit, QIODevice* sink,
+                       QObject* parent)
+    : QObject(parent), m_network(network), m_url(std::move(url)), m_limit(limit), m_sink(sink)
+{
+}
+
+HttpsFetch::~HttpsFetch()
+{
+    if (m_reply) {
+        m_reply->disconnect(this);
+        m_reply->abort();
+        m_reply->deleteLater();
+    }
+}
+
+bool HttpsFetch::isHttps(const QUrl& url)
+{
+    return url.isValid() && url.scheme() == u"https" && !url.host().isEmpty();
+}
+
+void HttpsFetch::start()
+{
+    if (!isHttps(m_url)) {
+        // Asynchronous like every other outcome, so callers handle one path.
+        QTimer::singleShot(0, this, [this] { finish(Problem::NotHttps); });
+        return;
+    }
+    QNetworkRequest request(m_url);
+    request.setAttribute(QNetworkRequest::RedirectPolicyAttribute,
+                         QNetworkRequest::UserVerifiedRedirectPolicy);
+    request.setMaximumRedirectsAllowed(maximumRedirects);
+    request.setTransferTimeout(transferTimeoutMs);
+    // Uncompressed, so the limit counts the bytes on the wire and no small reply inflates past it.
+    request.setRawHeader("Accept-Encoding", "identity");
+    request.setAttribute(QNetworkRequest::CacheLoadControlAttribute, QNetworkRequest::AlwaysNetwork);
+
+    m_reply = m_network.get(request);
+    connect(m_reply, &QNetworkReply::metaDataChanged, this, &HttpsFetch::onMetaData);
+    connect(m_reply, &QNetworkReply::readyRead, this, &HttpsFetch::onReadyRead);
+    connect(m_reply, &QNetworkReply::finished, this, &HttpsFetch::onFinished);
+    connect(m_reply, &QNetworkReply::redirected, this, &HttpsFetch::onRedirected);
+}
+
+void HttpsFetch::onRedirected(const QUrl& target)
+{
+    const QUrl absolute = m_reply->url().resolved(target);
+    if (!isHttps(absolute)) {
+        finish(Problem::InsecureRedirect);
+        return;
+    }
+    Q_EMIT m_reply->redirectAllowed();
+}
+
+void HttpsFetch::onMetaData()
+{
+    // A redirect's own headers say nothing about the final body.
+    const int status = m_reply->attribute(QNetworkRequest::HttpStatusCodeAttribute).toInt();
+    if (status >= 300 && status < 400)
+        return;
+    bool known = false;
+    const qint64 length = m_reply->header(QNetworkRequest::ContentLengthHeader).toLongLong(&known);
+    if (known && length > m_limit)
+        finish(Problem::TooLarge);
+}
+
+void HttpsFetch::onReadyRead()
+{
+    const int status = m_reply->attribute(QNetworkRequest::HttpStatusCodeAttribute).toInt();
+    if (status != 200) {
+        // Error pages are not wanted; onFinished reports the status.
+        m_reply->skip(m_reply->bytesAvailable());
+        return;
+    }
+    const QByteArray chunk = m_reply->readAll();
+    if (m_received + chunk.size() > m_limit) {
+        finish(Problem::TooLarge);
+        return;
+    }
+    if (m_sink) {
+        if (m_sink->write(chunk) != chunk.size()) {
+            finish(Problem::WriteFailed, m_sink->errorString());
+            return;
+        }
+    } else {
+        m_body.append(chunk);
+    }
+    m_received += chunk.size();
+    Q_EMIT progress(m_received);
+}
+
+void HttpsFetch::onFinished()
+{
+    const QVariant status = m_reply->attribute(QNetworkRequest::HttpStatusCodeAttribute);
+    if (status.isValid() && status.toInt() != 200 &&
+        m_reply->error() != QNetworkReply::TooManyRedirectsError) {
+        finish(Problem::HttpStatus, QString::number(status.toInt()));
+        return;
+    }
+    if (m_reply->error() != QNetworkReply::NoError) {
+        finish(Problem::Network, m_reply->errorString());
+        return;
+    }
+    onReadyRead();
+    if (!m_done)
+        finish(Problem::None);
+}
+
+void HttpsFetch::finish(Problem problem, const QString& detail)
+{
+    if (m_done)
+        return;
+    m_done = true;
+    m_problem = problem;
+    m_detail = detail;
+    if (problem != Problem::None)
+        m_body.clear();
+    if (m_reply) {
+        m_reply->disconnect(this);
+        m_reply->abort();
+        m_reply->deleteLater();
+        m_reply = nullptr;
+    }
+    Q_EMIT finished();
+}

@@ -1,0 +1,482 @@
+#include "vdirreminders.h"
+
+#include "l10n/l10n.h"
+#include "vtodo.h"
+
+#include <QCryptographicHash>
+#include <QDir>
+#include <QFile>
+#include <QRegularExpression>
+#include <QSaveFile>
+#include <QSet>
+#include <QStandardPaths>
+#include <QUuid>
+#include <algorithm>
+#include <cerrno>
+#include <cstring>
+#include <dirent.h>
+#include <fcntl.h>
+#include <filesystem>
+#include <sys/stat.h>
+#include <unistd.h>
+
+namespace {
+
+const QString icsSuffix = QStringLiteral(".ics");
+const QString displayNameFile = QStringLiteral("displayname");
+
+QByteArray encoded(const QString& path)
+{
+    return QFile::encodeName(path);
+}
+
+QString systemError(int error)
+{
+    return QString::fromLocal8Bit(std::strerror(error));
+}
+
+bool writable(const QString& path)
+{
+    return ::access(encoded(path).constData(), W_OK) == 0;
+}
+
+// A rename is only durable once its folder is synced.
+void syncFolder(const QString& folder)
+{
+    const int fd = ::open(encoded(folder).constData(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+    if (fd < 0)
+        return;
+    ::fsync(fd);
+    ::close(fd);
+}
+
+QString folderOf(const QString& path)
+{
+    return path.left(path.lastIndexOf(u'/'));
+}
+
+QString fileNameOf(const QString& path)
+{
+    return path.mid(path.lastIndexOf(u'/') + 1);
+}
+
+// A UID is outside input: it names the file only when it is a plain, safe name.
+QString fileNameFor(const QString& uid)
+{
+    static const QRegularExpression safe(QStringLiteral("^[A-Za-z0-9@._-]{1,200}$"));
+    if (safe.match(uid).hasMatch() && !uid.startsWith(u'.'))
+        return uid + icsSuffix;
+    return QString::fromLatin1(QCryptographicHash::hash(uid.toUtf8(), QCryptographicHash::Sha1).toHex()) +
+           icsSuffix;
+}
+
+} // namespace
+
+VdirReminders::VdirReminders(const QString& rootPath, const L10n& l10n, QObject* parent)
+    : RemindersDatabase(parent), m_root(QDir::cleanPath(rootPath)), m_l10n(l10n)
+{
+    // Sync tools write many files at once: their changes reach the store as one notification.
+    m_coalesce.setSingleShot(true);
+    m_coalesce.setInterval(100);
+    connect(&m_coalesce, &QTimer::timeout, this, [this] {
+        scanLists();
+        scanFiles();
+        watch();
+        Q_EMIT changed();
+    });
+    connect(&m_watcher, &QFileSystemWatcher::directoryChanged, this, &VdirReminders::onWatchedChange);
+    connect(&m_watcher, &QFileSystemWatcher::fileChanged, this, &VdirReminders::onWatchedChange);
+    if (QFileInfo(m_root).isDir()) {
+        // Knowing every item's UID from the start lets a file damaged later keep its entry.
+        scanLists();
+        scanFiles();
+        watch();
+    }
+}
+
+QString VdirReminders::defaultPath()
+{
+    return QStandardPaths::writableLocation(QStandardPaths::GenericDataLocation) +
+           QStringLiteral("/" BRISVALE_APP_ID "/reminders");
+}
+
+RemindersDatabase::AuthorizationStatus VdirReminders::authorizationStatus() const
+{
+    const QFileInfo root(m_root);
+    if (!root.exists())
+        return AuthorizationStatus::NotDetermined;
+    return root.isDir() && writable(m_root) ? AuthorizationStatus::FullAccess : AuthorizationStatus::Denied;
+}
+
+void VdirReminders::requestFullAccess(std::function<void(bool, const QString&)> completion)
+{
+    std::error_code error;
+    std::filesystem::create_directories(std::filesystem::path(encoded(m_root).toStdString()), error);
+    if (error) {
+        completion(false, m_l10n.format(QStringLiteral("Could not create the folder %@: %@"),
+                                        {m_root, QString::fromLocal8Bit(error.message())}));
+        return;
+    }
+    if (!writable(m_root)) {
+        completion(false,
+                   m_l10n.format(QStringLiteral("Could not write %@: %@"), {m_root, systemError(errno)}));
+        return;
+    }
+    scanLists();
+    if (m_lists.isEmpty()) {
+        const QString failure = createList(defaultListFolder, defaultListName);
+        if (!failure.isEmpty()) {
+            completion(false, failure);
+            return;
+        }
+        scanLists();
+    }
+    scanFiles();
+    watch();
+    completion(true, QString());
+}
+
+QString VdirReminders::createList(const QString& folder, const QString& name)
+{
+    const QString path = listPath(folder);
+    if (::mkdir(encoded(path).constData(), 0700) != 0 && errno != EEXIST)
+        return m_l10n.format(QStringLiteral("Could not create the folder %@: %@"),
+                             {path, systemError(errno)});
+    return writeFile(path + u'/' + displayNameFile, name.toUtf8());
+}
+
+void VdirReminders::scanLists()
+{
+    QList<ReminderCalendar> lists;
+    const QFileInfoList folders = QDir(m_root).entryInfoList(QDir::Dirs | QDir::NoDotAndDotDot, QDir::Name);
+    for (const QFileInfo& folder : folders) {
+        ReminderCalendar list;
+        list.identifier = folder.fileName();
+        QFile displayName(folder.filePath() + u'/' + displayNameFile);
+        if (displayName.open(QIODevice::ReadOnly))
+            list.title = QString::fromUtf8(displayName.readAll()).trimmed();
+        if (list.title.isEmpty())
+            list.title = list.identifier;
+        list.allowsContentModifications = writable(folder.filePath());
+        lists.append(list);
+    }
+    std::stable_sort(lists.begin(), lists.end(), [](const ReminderCalendar& a, const ReminderCalendar& b) {
+        return a.title.localeAwareCompare(b.title) < 0;
+    });
+    m_lists = lists;
+}
+
+bool VdirReminders::hasList(const QString& identifier) const
+{
+    return std::any_of(m_lists.cbegin(), m_lists.cend(),
+                       [&identifier](const ReminderCalendar& list) { return list.identifier == identifier; });
+}
+
+void VdirReminders::scanFiles()
+{
+    const QMap<QString, ItemFile> previous = m_files;
+    m_files.clear();
+    m_byUid.clear();
+    m_unlistable.clear();
+    for (const ReminderCalendar& list : std::as_const(m_lists)) {
+        const QString folder = listPath(list.identifier);
+        DIR* dir = ::opendir(encoded(folder).constData());
+        if (!dir) {
+            m_unlistable.append(
+                m_l10n.format(QStringLiteral("Could not read %@: %@"), {folder, systemError(errno)}));
+            continue;
+        }
+        QStringList names;
+        while (const dirent* entry = ::readdir(dir)) {
+            const QString name = QFile::decodeName(entry->d_name);
+            // Hidden files and the .tmp files of a writer in progress are not items.
+            if (name.endsWith(icsSuffix) && !name.startsWith(u'.'))
+                names.append(name);
+        }
+        ::closedir(dir);
+        names.sort();
+        for (const QString& name : std::as_const(names)) {
+            const QString path = folder + u'/' + name;
+            struct stat info = {};
+            if (::stat(encoded(path).constData(), &info) != 0 || !S_ISREG(info.st_mode))
+                continue;
+            const FileKey key{static_cast<quint64>(info.st_dev), static_cast<quint64>(info.st_ino),
+                              static_cast<qint64>(info.st_size),
+                              static_cast<qint64>(info.st_mtim.tv_sec) * 1000000000 + info.st_mtim.tv_nsec};
+            const auto before = previous.constFind(path);
+            if (before != previous.constEnd() && before->key == key) {
+                index(path, *before);
+                continue;
+            }
+            ItemFile file = readItem(path, list.identifier, key);
+            if (!file.readable && before != previous.constEnd())
+                file.uid = before->uid;
+            index(path, file);
+        }
+    }
+}
+
+void VdirReminders::index(const QString& path, ItemFile file)
+{
+    if (file.readable && !m_byUid.contains(file.uid))
+        m_byUid.insert(file.uid, path);
+    m_files.insert(path, std::move(file));
+}
+
+const VdirReminders::ItemFile* VdirReminders::refreshFile(const QString& path)
+{
+    const auto known = m_files.find(path);
+    struct stat info = {};
+    if (::stat(encoded(path).constData(), &info) != 0 || !S_ISREG(info.st_mode)) {
+        if (known != m_files.end()) {
+            if (known->readable && m_byUid.value(known->uid) == path)
+                m_byUid.remove(known->uid);
+            m_files.erase(known);
+        }
+        return nullptr;
+    }
+    const FileKey key{static_cast<quint64>(info.st_dev), static_cast<quint64>(info.st_ino),
+                      static_cast<qint64>(info.st_size),
+                      static_cast<qint64>(info.st_mtim.tv_sec) * 1000000000 + info.st_mtim.tv_nsec};
+    if (known != m_files.end() && known->key == key)
+        return &*known;
+    ItemFile file = readItem(path, fileNameOf(folderOf(path)), key);
+    if (known != m_files.end()) {
+        if (!file.readable)
+            file.uid = known->uid;
+        if (known->readable && m_byUid.value(known->uid) == path)
+            m_byUid.remove(known->uid);
+    }
+    index(path, std::move(file));
+    return &m_files[path];
+}
+
+VdirReminders::ItemFile VdirReminders::readItem(const QString& path, const QString& list,
+                                                const FileKey& key) const
+{
+    ItemFile file;
+    file.key = key;
+    file.list = list;
+    QFile source(path);
+    if (!source.open(QIODevice::ReadOnly)) {
+        file.error = m_l10n.format(QStringLiteral("Could not read %@: %@"), {path, source.errorString()});
+        return file;
+    }
+    const std::optional<VTodo> todo = VTodo::parse(source.readAll());
+    if (!todo) {
+        file.error = m_l10n.format(QStringLiteral("The reminder file %@ is damaged or incomplete."), {path});
+        return file;
+    }
+    file.readable = true;
+    file.uid = todo->uid();
+    file.todo = todo->isTodo();
+    if (file.todo) {
+        file.reminder.calendarItemIdentifier = file.uid;
+        file.reminder.calendarIdentifier = list;
+        file.reminder.title = todo->summary();
+        file.reminder.dueDateComponents = todo->due();
+        file.reminder.completed = todo->completed();
+    }
+    return file;
+}
+
+CalendarItem VdirReminders::calendarItem(const QString& identifier)
+{
+    CalendarItem item;
+    const auto answer = [&item](const ItemFile& file) {
+        if (!file.readable) {
+            item.kind = CalendarItem::Kind::Unreadable;
+            item.error = file.error;
+        } else if (file.todo) {
+            item.kind = CalendarItem::Kind::Reminder;
+            item.reminder = file.reminder;
+        } else {
+            item.kind = CalendarItem::Kind::Other;
+        }
+        return item;
+    };
+
+    // Most lookups find the item where it was: one stat.
+    const QString known = m_byUid.value(identifier);
+    if (!known.isEmpty()) {
+        const ItemFile* file = refreshFile(known);
+        if (file && file->uid == identifier)
+            return answer(*file);
+    }
+    scanLists();
+    scanFiles();
+    const QString path = m_byUid.value(identifier);
+    if (!path.isEmpty())
+        return answer(m_files[path]);
+    // Not found is only "gone" when nothing unreadable could be the item.
+    for (const ItemFile& file : std::as_const(m_files)) {
+        if (!file.readable && (file.uid.isEmpty() || file.uid == identifier))
+            return answer(file);
+    }
+    if (!m_unlistable.isEmpty()) {
+        item.kind = CalendarItem::Kind::Unreadable;
+        item.error = m_unlistable.constFirst();
+    }
+    return item;
+}
+
+std::optional<ReminderCalendar> VdirReminders::calendar(const QString& identifier)
+{
+    scanLists();
+    for (const ReminderCalendar& list : std::as_const(m_lists)) {
+        if (list.identifier == identifier)
+            return list;
+    }
+    return std::nullopt;
+}
+
+std::optional<ReminderCalendar> VdirReminders::defaultCalendarForNewReminders()
+{
+    scanLists();
+    std::optional<ReminderCalendar> firstWritable;
+    for (const ReminderCalendar& list : std::as_const(m_lists)) {
+        if (!list.allowsContentModifications)
+            continue;
+        if (list.identifier == defaultListFolder)
+            return list;
+        if (!firstWritable)
+            firstWritable = list;
+    }
+    return firstWritable;
+}
+
+QList<ReminderCalendar> VdirReminders::calendarsForReminders()
+{
+    scanLists();
+    return m_lists;
+}
+
+QString VdirReminders::save(Reminder& reminder)
+{
+    const QDateTime now = QDateTime::currentDateTimeUtc();
+    scanLists();
+    const QString folder = listPath(reminder.calendarIdentifier);
+    if (reminder.calendarIdentifier.isEmpty() || !hasList(reminder.calendarIdentifier))
+        return m_l10n.format(QStringLiteral("Could not write %@: %@"), {folder, systemError(ENOENT)});
+
+    QString uid = reminder.calendarItemIdentifier;
+    if (!uid.isEmpty()) {
+        const CalendarItem found = calendarItem(uid);
+        if (found.kind == CalendarItem::Kind::Unreadable)
+            return found.error;
+        const QString path = m_byUid.value(uid);
+        if (found.kind == CalendarItem::Kind::Other)
+            return m_l10n.format(QStringLiteral("The file %@ holds no reminder."), {path});
+        if (found.kind == CalendarItem::Kind::Reminder) {
+            QFile source(path);
+            if (!source.open(QIODevice::ReadOnly))
+                return m_l10n.format(QStringLiteral("Could not read %@: %@"), {path, source.errorString()});
+            std::optional<VTodo> todo = VTodo::parse(source.readAll());
+            if (!todo)
+                return m_l10n.format(QStringLiteral("The reminder file %@ is damaged or incomplete."),
+                                     {path});
+            const bool moved = found.reminder.calendarIdentifier != reminder.calendarIdentifier;
+            // Rewriting an unchanged item would only make sync tools upload it again.
+            if (!moved && todo->summary() == reminder.title && todo->due() == reminder.dueDateComponents &&
+                todo->completed() == reminder.completed)
+                return QString();
+            if (reminder.title)
+                todo->setSummary(*reminder.title);
+            if (reminder.dueDateComponents)
+                todo->setDue(*reminder.dueDateComponents);
+            todo->setCompleted(reminder.completed, now);
+            todo->touch(now);
+            // An edit keeps the file's name: sync tools know the item by it.
+            QString target = moved ? folder + u'/' + fileNameOf(path) : path;
+            if (moved && QFileInfo::exists(target))
+                target = folder + u'/' + fileNameFor(uid);
+            if (const QString failure = writeFile(target, todo->toText()); !failure.isEmpty())
+                return failure;
+            if (moved) {
+                QFile old(path);
+                if (!old.remove())
+                    return m_l10n.format(QStringLiteral("Could not remove %@: %@"),
+                                         {path, old.errorString()});
+                syncFolder(folderOf(path));
+                refreshFile(path);
+            }
+            refreshFile(target);
+            return QString();
+        }
+        // Gone meanwhile: written anew under its identifier.
+    } else {
+        uid = QUuid::createUuid().toString(QUuid::WithoutBraces).toUpper();
+    }
+
+    VTodo todo = VTodo::create(uid, now);
+    if (reminder.title)
+        todo.setSummary(*reminder.title);
+    if (reminder.dueDateComponents)
+        todo.setDue(*reminder.dueDateComponents);
+    todo.setCompleted(reminder.completed, now);
+    QString target = folder + u'/' + fileNameFor(uid);
+    for (int n = 2; QFileInfo::exists(target); ++n)
+        target = folder + u'/' + fileNameFor(uid).chopped(icsSuffix.size()) + u'-' + QString::number(n) +
+                 icsSuffix;
+    if (const QString failure = writeFile(target, todo.toText()); !failure.isEmpty())
+        return failure;
+    refreshFile(target);
+    reminder.calendarItemIdentifier = uid;
+    return QString();
+}
+
+QString VdirReminders::remove(const Reminder& reminder)
+{
+    const CalendarItem found = calendarItem(reminder.calendarItemIdentifier);
+    if (found.kind == CalendarItem::Kind::Absent)
+        return QString();
+    if (found.kind == CalendarItem::Kind::Unreadable)
+        return found.error;
+    const QString path = m_byUid.value(reminder.calendarItemIdentifier);
+    if (found.kind == CalendarItem::Kind::Other)
+        return m_l10n.format(QStringLiteral("The file %@ holds no reminder."), {path});
+    QFile file(path);
+    if (!file.remove())
+        return m_l10n.format(QStringLiteral("Could not remove %@: %@"), {path, file.errorString()});
+    syncFolder(folderOf(path));
+    refreshFile(path);
+    return QString();
+}
+
+QString VdirReminders::writeFile(const QString& path, const QByteArray& text) const
+{
+    QSaveFile file(path);
+    if (!file.open(QIODevice::WriteOnly) || file.write(text) != text.size() || !file.commit())
+        return m_l10n.format(QStringLiteral("Could not write %@: %@"), {path, file.errorString()});
+    syncFolder(folderOf(path));
+    return QString();
+}
+
+void VdirReminders::watch()
+{
+    QStringList folders;
+    if (QFileInfo(m_root).isDir())
+        folders.append(m_root);
+    for (const ReminderCalendar& list : std::as_const(m_lists))
+        folders.append(listPath(list.identifier));
+    const QStringList watchedFolders = m_watcher.directories();
+    if (QSet<QString>(watchedFolders.cbegin(), watchedFolders.cend()) !=
+        QSet<QString>(folders.cbegin(), folders.cend())) {
+        if (!watchedFolders.isEmpty())
+            m_watcher.removePaths(watchedFolders);
+        if (!folders.isEmpty())
+            m_watcher.addPaths(folders);
+    }
+    // Files too, since an editor that writes in place changes no folder. A file replaced by a
+    // rename is a new file: watch every one afresh.
+    if (!m_watcher.files().isEmpty())
+        m_watcher.removePaths(m_watcher.files());
+    if (!m_files.isEmpty())
+        m_watcher.addPaths(m_files.keys());
+}
+
+void VdirReminders::onWatchedChange()
+{
+    if (!m_coalesce.isActive())
+        m_coalesce.start();
+}

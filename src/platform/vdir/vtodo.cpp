@@ -1,0 +1,177 @@
+#include "vtodo.h"
+
+#include <libical/ical.h>
+
+namespace {
+
+icalcomponent* firstItem(icalcomponent* root)
+{
+    if (icalcomponent_get_uid(root) && icalcomponent_isa(root) != ICAL_VCALENDAR_COMPONENT)
+        return root;
+    for (icalcomponent* c = icalcomponent_get_first_component(root, ICAL_ANY_COMPONENT); c;
+         c = icalcomponent_get_next_component(root, ICAL_ANY_COMPONENT)) {
+        const icalcomponent_kind kind = icalcomponent_isa(c);
+        if ((kind == ICAL_VTODO_COMPONENT || kind == ICAL_VEVENT_COMPONENT ||
+             kind == ICAL_VJOURNAL_COMPONENT) &&
+            icalcomponent_get_uid(c))
+            return c;
+    }
+    return nullptr;
+}
+
+icaltimetype utcTime(const QDateTime& moment)
+{
+    return icaltime_from_timet_with_zone(static_cast<time_t>(moment.toSecsSinceEpoch()), 0,
+                                         icaltimezone_get_utc_timezone());
+}
+
+void removeAll(icalcomponent* item, icalproperty_kind kind)
+{
+    while (icalproperty* p = icalcomponent_get_first_property(item, kind)) {
+        icalcomponent_remove_property(item, p);
+        icalproperty_free(p);
+    }
+}
+
+void replace(icalcomponent* item, icalproperty* property)
+{
+    removeAll(item, icalproperty_isa(property));
+    icalcomponent_add_property(item, property);
+}
+
+} // namespace
+
+void VTodo::Free::operator()(icalcomponent_impl* component) const
+{
+    icalcomponent_free(component);
+}
+
+VTodo::VTodo(icalcomponent_impl* root) : m_root(root), m_item(firstItem(root)) {}
+
+std::optional<VTodo> VTodo::parse(const QByteArray& text)
+{
+    icalcomponent* root = icalparser_parse_string(text.constData());
+    if (!root)
+        return std::nullopt;
+    VTodo todo(root);
+    if (!todo.m_item)
+        return std::nullopt;
+    return todo;
+}
+
+VTodo VTodo::create(const QString& uid, const QDateTime& now)
+{
+    icalcomponent* root = icalcomponent_new(ICAL_VCALENDAR_COMPONENT);
+    icalcomponent_add_property(root, icalproperty_new_version("2.0"));
+    icalcomponent_add_property(root, icalproperty_new_prodid("-//Brisvale//Brisvale Reminder//EN"));
+    icalcomponent* todo = icalcomponent_new(ICAL_VTODO_COMPONENT);
+    icalcomponent_add_property(todo, icalproperty_new_uid(uid.toUtf8().constData()));
+    icalcomponent_add_property(todo, icalproperty_new_created(utcTime(now)));
+    icalcomponent_add_property(todo, icalproperty_new_status(ICAL_STATUS_NEEDSACTION));
+    icalcomponent_add_component(root, todo);
+    VTodo result(root);
+    result.touch(now);
+    return result;
+}
+
+QString VTodo::uid() const
+{
+    return QString::fromUtf8(icalcomponent_get_uid(m_item));
+}
+
+bool VTodo::isTodo() const
+{
+    return icalcomponent_isa(m_item) == ICAL_VTODO_COMPONENT;
+}
+
+std::optional<QString> VTodo::summary() const
+{
+    icalproperty* p = icalcomponent_get_first_property(m_item, ICAL_SUMMARY_PROPERTY);
+    if (!p)
+        return std::nullopt;
+    return QString::fromUtf8(icalproperty_get_summary(p));
+}
+
+std::optional<DueDateComponents> VTodo::due() const
+{
+    icaltimetype t = icalcomponent_get_due(m_item);
+    if (icaltime_is_null_time(t) || !icaltime_is_valid_time(t))
+        return std::nullopt;
+    DueDateComponents components;
+    if (!t.is_date && (t.zone || icaltime_is_utc(t))) {
+        // A zone libical knows (UTC, or a TZID it can resolve) gives an exact moment.
+        t = icaltime_convert_to_zone(t, icaltimezone_get_utc_timezone());
+        components.timeZone = QTimeZone::utc();
+    }
+    components.year = t.year;
+    components.month = t.month;
+    components.day = t.day;
+    if (!t.is_date) {
+        components.hour = t.hour;
+        components.minute = t.minute;
+        components.second = t.second;
+    }
+    return components;
+}
+
+bool VTodo::completed() const
+{
+    if (icalcomponent_get_first_property(m_item, ICAL_COMPLETED_PROPERTY))
+        return true;
+    const icalproperty_status status = icalcomponent_get_status(m_item);
+    return status == ICAL_STATUS_COMPLETED || status == ICAL_STATUS_CANCELLED;
+}
+
+void VTodo::setSummary(const QString& summary)
+{
+    replace(m_item, icalproperty_new_summary(summary.toUtf8().constData()));
+}
+
+void VTodo::setDue(const DueDateComponents& due)
+{
+    icaltimetype t = icaltime_null_time();
+    t.year = due.year;
+    t.month = due.month;
+    t.day = due.day;
+    t.hour = due.hour;
+    t.minute = due.minute;
+    t.second = due.second;
+    if (due.timeZone.isValid()) {
+        const QDateTime moment(QDate(due.year, due.month, due.day), QTime(due.hour, due.minute, due.second),
+                               due.timeZone);
+        t = utcTime(moment);
+    }
+    // A DURATION would compete with DUE.
+    removeAll(m_item, ICAL_DURATION_PROPERTY);
+    replace(m_item, icalproperty_new_due(t));
+}
+
+void VTodo::setCompleted(bool completed, const QDateTime& now)
+{
+    if (completed == this->completed())
+        return;
+    removeAll(m_item, ICAL_COMPLETED_PROPERTY);
+    if (completed) {
+        icalcomponent_set_status(m_item, ICAL_STATUS_COMPLETED);
+        icalcomponent_add_property(m_item, icalproperty_new_completed(utcTime(now)));
+    } else {
+        icalcomponent_set_status(m_item, ICAL_STATUS_NEEDSACTION);
+        removeAll(m_item, ICAL_PERCENTCOMPLETE_PROPERTY);
+    }
+}
+
+void VTodo::touch(const QDateTime& now)
+{
+    icalcomponent_set_dtstamp(m_item, utcTime(now));
+    replace(m_item, icalproperty_new_lastmodified(utcTime(now)));
+    if (icalproperty* p = icalcomponent_get_first_property(m_item, ICAL_SEQUENCE_PROPERTY))
+        icalproperty_set_sequence(p, icalproperty_get_sequence(p) + 1);
+}
+
+QByteArray VTodo::toText() const
+{
+    char* text = icalcomponent_as_ical_string_r(m_root.get());
+    QByteArray result(text);
+    icalmemory_free_buffer(text);
+    return result;
+}

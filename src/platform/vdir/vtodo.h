@@ -1,0 +1,53 @@
+#pragma once
+
+#include "store/duedatecomponents.h"
+
+#include <QByteArray>
+#include <QDateTime>
+#include <QString>
+#include <memory>
+#include <optional>
+
+struct icalcomponent_impl;
+
+// The iCalendar object of one vdir item, read and written with libical. Properties this program
+// does not know are kept as they are.
+class VTodo
+{
+public:
+    // None when the text is not a complete iCalendar object with an identified item, as when a
+    // file is half written or damaged.
+    static std::optional<VTodo> parse(const QByteArray& text);
+    // A new, open to-do with this UID, stamped now.
+    static VTodo create(const QString& uid, const QDateTime& now);
+
+    QString uid() const;
+    // Whether the item is a to-do rather than an event or a journal entry.
+    bool isTodo() const;
+
+    std::optional<QString> summary() const;
+    // A date without a time reads as its midnight; a due time with a zone reads in UTC.
+    std::optional<DueDateComponents> due() const;
+    // Ticked off (or cancelled) in a to-do program.
+    bool completed() const;
+
+    void setSummary(const QString& summary);
+    // Floating components become a floating DUE, to the second.
+    void setDue(const DueDateComponents& due);
+    void setCompleted(bool completed, const QDateTime& now);
+    // Marks an edit: DTSTAMP, LAST-MODIFIED and SEQUENCE.
+    void touch(const QDateTime& now);
+
+    QByteArray toText() const;
+
+private:
+    struct Free
+    {
+        void operator()(icalcomponent_impl* component) const;
+    };
+    explicit VTodo(icalcomponent_impl* root);
+    icalcomponent_impl* item() const { return m_item; }
+
+    std::unique_ptr<icalcomponent_impl, Free> m_root;
+    icalcomponent_impl* m_item = nullptr;
+};

@@ -1,0 +1,32 @@
+#include "store/duedatecomponents.h"
+
+#include <cmath>
+
+DueDateComponents DueDateComponents::floatingFromMoment(Moment moment)
+{
+    const auto seconds = static_cast<qint64>(std::floor(moment.unixSeconds()));
+    const QDateTime local = QDateTime::fromSecsSinceEpoch(seconds, Qt::LocalTime);
+    const QDate date = local.date();
+    const QTime time = local.time();
+    DueDateComponents components;
+    components.year = date.year();
+    components.month = date.month();
+    components.day = date.day();
+    components.hour = time.hour();
+    components.minute = time.minute();
+    components.second = time.second();
+    return components;
+}
+
+std::optional<Moment> DueDateComponents::toMoment() const
+{
+    const QDate date(year, month, day);
+    const QTime time(hour, minute, second);
+    if (!date.isValid() || !time.isValid())
+        return std::nullopt;
+    const QDateTime dateTime =
+        timeZone.isValid() ? QDateTime(date, time, timeZone) : QDateTime(date, time, Qt::LocalTime);
+    if (!dateTime.isValid())
+        return std::nullopt;
+    return Moment::fromDateTime(dateTime);
+}

@@ -1,0 +1,54 @@
+#pragma once
+
+#include <QAbstractListModel>
+
+class L10n;
+class RemindersDatabase;
+class Timers;
+
+// The choices of "List for new reminders": "Default list" (stored as "") and then every list that
+// can take new reminders, by its identifier and shown by its title.
+class ReminderListChoices : public QAbstractListModel
+{
+    Q_OBJECT
+    // The picker is only offered while mirroring is on.
+    Q_PROPERTY(bool shown READ shown NOTIFY shownChanged)
+    // The row of the stored choice; a list that is gone or read-only shows as "Default list",
+    // where new reminders then go.
+    Q_PROPERTY(int currentIndex READ currentIndex NOTIFY currentIndexChanged)
+
+public:
+    enum Role { IdentifierRole = Qt::UserRole + 1, TitleRole };
+
+    ReminderListChoices(Timers& store, RemindersDatabase& database, const L10n& l10n,
+                        QObject* parent = nullptr);
+
+    int rowCount(const QModelIndex& parent = QModelIndex()) const override;
+    QVariant data(const QModelIndex& index, int role = Qt::DisplayRole) const override;
+    QHash<int, QByteArray> roleNames() const override;
+
+    bool shown() const;
+    int currentIndex() const;
+    // Stores the row's list under "reminderList".
+    Q_INVOKABLE void choose(int row);
+
+    // Reads the lists again; done on every change of the database and of the language.
+    void refresh();
+
+Q_SIGNALS:
+    void shownChanged();
+    void currentIndexChanged();
+
+private:
+    struct Choice
+    {
+        QString identifier;
+        QString title;
+        bool operator==(const Choice&) const = default;
+    };
+
+    Timers& m_store;
+    RemindersDatabase& m_database;
+    const L10n& m_l10n;
+    QList<Choice> m_choices;
+};

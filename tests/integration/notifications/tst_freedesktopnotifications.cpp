@@ -1,0 +1,423 @@
+#include "delegate.h"
+#include "freedesktopnotificationcenter.h"
+#include "l10n/l10n.h"
+#include "memorydefaults.h"
+#include "notificationdaemonmock.h"
+#include "pendingalertsfile.h"
+#include "privatesessionbus.h"
+#include "store/clock.h"
+#include "store/notificationids.h"
+#include "store/preferences.h"
+
+#include <QDBusConnectionInterface>
+#include <QDBusMessage>
+#include <QDir>
+#include <QFile>
+#include <QRegularExpression>
+#include <QSignalSpy>
+#include <QTemporaryDir>
+#include <QTest>
+#include <memory>
+
+// The real notification centre against python3-dbusmock's notification daemon on a private bus.
+// Alerts are set a second or two ahead; no check depends on how fast anything happens.
+
+namespace {
+
+constexpr int waitMs = 15000;
+
+const QString refusal =
+    QStringLiteral("Turn on notifications for Brisvale Reminder in System Settings to receive alerts.");
+
+// The arguments of Notify, by position.
+enum NotifyArgument { AppName, ReplacesId, Icon, Summary, Body, Actions, Hints, Timeout };
+
+NotificationRequest request(const QString& identifier, double seconds, const QString& title)
+{
+    NotificationRequest r;
+    r.identifier = identifier;
+    r.title = title;
+    r.body = QStringLiteral("Body");
+    r.userInfo = {{NotificationIds::userInfoEntryId, identifier}};
+    r.timeSensitive = true;
+    r.defaultSound = true;
+    r.triggerSeconds = seconds;
+    return r;
+}
+
+QStringList argumentsAt(const QList<QVariantList>& calls, NotifyArgument which)
+{
+    QStringList result;
+    for (const QVariantList& call : calls)
+        result.append(call.value(which).toString());
+    return result;
+}
+
+// The whole app's side of the alerts: store, bridge and answers on the real centre.
+struct App
+{
+    App(PrivateSessionBus& bus, const QString& stateDirectory)
+        : App(bus.connection(QStringLiteral("app")), stateDirectory)
+    {
+    }
+    App(QDBusConnection connection, const QString& stateDirectory)
+        : center(clock, stateDirectory, std::move(connection))
+    {
+    }
+
+    MemoryDefaults defaults;
+    Preferences preferences{defaults};
+    L10n l10n{preferences, {QStringLiteral("en-US")}, QStringLiteral("en_US")};
+    SystemClock clock;
+    FreedesktopNotificationCenter center;
+    Delegate delegate{defaults, center, l10n, clock};
+    QSignalSpy delivered{&center, &FreedesktopNotificationCenter::delivered};
+
+    Timers& store() { return delegate.store(); }
+
+    QStringList identifiersOnDisk()
+    {
+        PendingAlertsFile file(center.stateFilePath());
+        QStringList result;
+        for (const PendingAlert& alert : file.load().alerts)
+            result.append(alert.request.identifier);
+        return result;
+    }
+
+    // The server id of the alert with this identifier, once the server has it.
+    uint waitForDelivery(const QString& identifier)
+    {
+        uint id = 0;
+        [[maybe_unused]] const bool seen = QTest::qWaitFor(
+            [&] {
+                for (const QList<QVariant>& signal : std::as_const(delivered)) {
+                    if (signal.at(0).toString() == identifier)
+                        id = signal.at(1).toUInt();
+                }
+                return id != 0;
+            },
+            waitMs);
+        return id;
+    }
+};
+
+} // namespace
+
+class FreedesktopNotificationsTest : public QObject
+{
+    Q_OBJECT
+private Q_SLOTS:
+    void initTestCase()
+    {
+        qunsetenv("DBUS_SESSION_BUS_ADDRESS");
+        qunsetenv("DISPLAY");
+    }
+
+    void init()
+    {
+        m_bus = std::make_unique<PrivateSessionBus>();
+        QVERIFY2(m_bus->start(), qPrintable(m_bus->errorString()));
+        m_daemon = std::make_unique<NotificationDaemonMock>(*m_bus);
+        m_state = std::make_unique<QTemporaryDir>();
+    }
+
+    void cleanup()
+    {
+        m_daemon.reset();
+        m_bus.reset();
+        m_state.reset();
+    }
+
+    void dueAndAdvanceAlertsCarryTheirContent()
+    {
+        QVERIFY2(m_daemon->start(), qPrintable(m_daemon->errorString()));
+        App app(*m_bus, m_state->path());
+        app.delegate.applicationDidFinishLaunching();
+        // Due in 302 s, so its advance alert comes after 2 s; the due alert stays pending.
+        const Entry tea = app.store().add(QStringLiteral("Tea"), 302.0);
+        const Entry untitled = app.store().add(QString(), 1.0);
+
+        QVERIFY(app.waitForDelivery(NotificationIds::advanceRequest(tea.id)) != 0);
+        QVERIFY(app.waitForDelivery(NotificationIds::dueRequest(untitled.id)) != 0);
+        const QList<QVariantList> calls = m_daemon->calls(QStringLiteral("Notify"));
+        QCOMPARE(calls.size(), 2);
+
+        const QVariantList& due = calls.at(0);
+        QCOMPARE(due.value(AppName).toString(), QStringLiteral("Brisvale Reminder"));
+        QCOMPARE(due.value(ReplacesId).toUInt(), 0u);
+        QCOMPARE(due.value(Summary).toString(), QStringLiteral("Reminder"));
+        QCOMPARE(due.value(Body).toString(), QStringLiteral("Timer"));
+        QCOMPARE(
+            due.value(Actions).toStringList(),
+            (QStringList{QStringLiteral("default"), QStringLiteral("Reminder"), QStringLiteral("five"),
+                         QStringLiteral("In 5 minutes"), QStringLiteral("hour"), QStringLiteral("In an hour"),
+                         QStringLiteral("tomorrow"), QStringLiteral("Tomorrow")}));
+        QCOMPARE(due.value(Timeout).toInt(), -1);
+
+        const QVariantList& advance = calls.at(1);
+        QCOMPARE(advance.value(Summary).toString(), QStringLiteral("Reminder in 5 minutes"));
+        QCOMPARE(advance.value(Body).toString(), QStringLiteral("Tea"));
+        QCOMPARE(advance.value(Actions).toStringList(),
+                 (QStringList{QStringLiteral("default"), QStringLiteral("Reminder in 5 minutes")}));
+
+        for (const QVariantList& call : calls) {
+            const QVariantMap hints = call.value(Hints).toMap();
+            QCOMPARE(hints.value(QStringLiteral("urgency")).typeId(), QMetaType::UChar);
+            QCOMPARE(hints.value(QStringLiteral("urgency")).value<uchar>(), uchar(2));
+            QCOMPARE(hints.value(QStringLiteral("sound-name")).toString(),
+                     QStringLiteral("alarm-clock-elapsed"));
+            QCOMPARE(hints.value(QStringLiteral("desktop-entry")).toString(),
+                     QStringLiteral(BRISVALE_APP_ID));
+        }
+
+        // What is still ahead is held, and on disk.
+        const QStringList ahead{NotificationIds::dueRequest(tea.id)};
+        QCOMPARE(app.center.pendingIdentifiers(), ahead);
+        QTRY_COMPARE_WITH_TIMEOUT(app.identifiersOnDisk(), ahead, waitMs);
+        PendingAlertsFile file(app.center.stateFilePath());
+        QCOMPARE(file.load().alerts.at(0).request.body, QStringLiteral("Tea"));
+    }
+
+    void addingAPendingIdentifierReplacesIt()
+    {
+        QVERIFY2(m_daemon->start(), qPrintable(m_daemon->errorString()));
+        App app(*m_bus, m_state->path());
+        const QString id = QStringLiteral("A");
+        auto noError = [](const QString& error) { QCOMPARE(error, QString()); };
+        app.center.add(request(id, 1.0, QStringLiteral("first")), noError);
+        app.center.add(request(id, 2.0, QStringLiteral("second")), noError);
+        app.center.add(request(QStringLiteral("B"), 2.5, QStringLiteral("after")), noError);
+        QCOMPARE(app.center.pendingIdentifiers().size(), 2);
+
+        QVERIFY(app.waitForDelivery(QStringLiteral("B")) != 0);
+        // Had "first" not been replaced it would have come a second before the others.
+        QCOMPARE(argumentsAt(m_daemon->calls(QStringLiteral("Notify")), Summary),
+                 (QStringList{QStringLiteral("second"), QStringLiteral("after")}));
+    }
+
+    void removingPendingAndDeliveredAlerts()
+    {
+        QVERIFY2(m_daemon->start(), qPrintable(m_daemon->errorString()));
+        App app(*m_bus, m_state->path());
+        app.delegate.applicationDidFinishLaunching();
+        const Entry a = app.store().add(QStringLiteral("A"), 1.0);
+        const Entry b = app.store().add(QStringLiteral("B"), 1.5);
+        const Entry c = app.store().add(QStringLiteral("C"), 2.0);
+        app.store().remove({b.id});
+        app.center.removePendingRequests({QStringLiteral("nothing"), QStringLiteral("nothing.fiveMinutes")});
+        app.center.removeDeliveredNotifications({QStringLiteral("nothing")});
+
+        const uint shownA = app.waitForDelivery(NotificationIds::dueRequest(a.id));
+        QVERIFY(shownA != 0);
+        QVERIFY(app.waitForDelivery(NotificationIds::dueRequest(c.id)) != 0);
+        QCOMPARE(argumentsAt(m_daemon->calls(QStringLiteral("Notify")), Body),
+                 (QStringList{QStringLiteral("A"), QStringLiteral("C")}));
+        QVERIFY(app.center.pendingIdentifiers().isEmpty());
+        QTRY_COMPARE_WITH_TIMEOUT(app.identifiersOnDisk(), QStringList(), waitMs);
+
+        // Deleting the entry takes its shown alert off the screen.
+        app.store().remove({a.id});
+        QVERIFY(QTest::qWaitFor(
+            [&] { return !m_daemon->calls(QStringLiteral("CloseNotification")).isEmpty(); }, waitMs));
+        const QList<QVariantList> closed = m_daemon->calls(QStringLiteral("CloseNotification"));
+        QCOMPARE(closed.size(), 1);
+        QCOMPARE(closed.at(0).value(0).toUInt(), shownA);
+    }
+
+    void answersReachTheStore_data()
+    {
+        QTest::addColumn<QString>("action");
+        QTest::addColumn<double>("seconds"); // 0: the click, which makes no entry
+        QTest::newRow("five") << QStringLiteral("five") << 300.0;
+        QTest::newRow("hour") << QStringLiteral("hour") << 3600.0;
+        QTest::newRow("tomorrow") << QStringLiteral("tomorrow") << 86400.0;
+        QTest::newRow("click") << QStringLiteral("default") << 0.0;
+    }
+    void answersReachTheStore()
+    {
+        QFETCH(QString, action);
+        QFETCH(double, seconds);
+        QVERIFY2(m_daemon->start(), qPrintable(m_daemon->errorString()));
+        App app(*m_bus, m_state->path());
+        app.delegate.applicationDidFinishLaunching();
+        QSignalSpy panel(&app.delegate, &Delegate::panelRequested);
+        const Entry tea = app.store().add(QStringLiteral("Tea"), 1.0);
+        const uint shown = app.waitForDelivery(NotificationIds::dueRequest(tea.id));
+        QVERIFY(shown != 0);
+
+        const Moment before = app.clock.now();
+        QVERIFY2(m_daemon->emitSignal(QStringLiteral("ActionInvoked"), QStringLiteral("us"),
+                                      {QVariant::fromValue(shown), action}),
+                 qPrintable(m_daemon->errorString()));
+        if (seconds == 0.0) {
+            QTRY_COMPARE_WITH_TIMEOUT(panel.size(), 1, waitMs);
+            QCOMPARE(app.store().items().size(), 1);
+            return;
+        }
+        QTRY_COMPARE_WITH_TIMEOUT(app.store().items().size(), 2, waitMs);
+        const Moment after = app.clock.now();
+        const Entry made = app.store().items().at(1);
+        QCOMPARE(made.title, QStringLiteral("Tea"));
+        if (action == NotificationIds::actionTomorrow) {
+            const QDateTime from = before.toDateTime().toLocalTime();
+            const QDateTime due = made.due.toDateTime().toLocalTime();
+            QVERIFY(due >= from.addDays(1) && due <= after.toDateTime().toLocalTime().addDays(1));
+        } else {
+            QCOMPARE(made.duration, seconds);
+            QVERIFY(made.due >= before + seconds && made.due <= after + seconds);
+        }
+        QVERIFY(app.center.pendingIdentifiers().contains(NotificationIds::dueRequest(made.id)));
+        QCOMPARE(panel.size(), 0);
+    }
+
+    void answersFromAnyoneButTheServerAreIgnored()
+    {
+        QVERIFY2(m_daemon->start(), qPrintable(m_daemon->errorString()));
+        App app(*m_bus, m_state->path());
+        app.delegate.applicationDidFinishLaunching();
+        QSignalSpy panel(&app.delegate, &Delegate::panelRequested);
+        const Entry tea = app.store().add(QStringLiteral("Tea"), 1.0);
+        const uint shown = app.waitForDelivery(NotificationIds::dueRequest(tea.id));
+        QVERIFY(shown != 0);
+
+        // Another client on the bus sends the server's signal in its own name.
+        QDBusConnection intruder = m_bus->connection(QStringLiteral("intruder"));
+        QDBusMessage forged = QDBusMessage::createSignal(FreedesktopNotificationCenter::objectPath,
+                                                         FreedesktopNotificationCenter::interfaceName,
+                                                         QStringLiteral("ActionInvoked"));
+        forged << shown << QStringLiteral("five");
+        QVERIFY(intruder.send(forged));
+        QVERIFY(intruder.interface()
+                    ->isServiceRegistered(QStringLiteral("org.freedesktop.Notifications"))
+                    .value());
+        // The server itself, about an id it never gave us, an answer the alert does not offer,
+        // and with the wrong argument types.
+        QVERIFY(m_daemon->emitSignal(QStringLiteral("ActionInvoked"), QStringLiteral("us"),
+                                     {QVariant::fromValue(shown + 1000u), QStringLiteral("five")}));
+        QVERIFY(m_daemon->emitSignal(QStringLiteral("ActionInvoked"), QStringLiteral("us"),
+                                     {QVariant::fromValue(shown), QStringLiteral("fifteen")}));
+        QVERIFY(m_daemon->emitSignal(QStringLiteral("ActionInvoked"), QStringLiteral("ss"),
+                                     {QString::number(shown), QStringLiteral("five")}));
+        // Then a real answer, which arrives after all of the above.
+        QVERIFY(m_daemon->emitSignal(QStringLiteral("ActionInvoked"), QStringLiteral("us"),
+                                     {QVariant::fromValue(shown), QStringLiteral("hour")}));
+
+        QTRY_COMPARE_WITH_TIMEOUT(app.store().items().size(), 2, waitMs);
+        QTest::qWait(200);
+        QCOMPARE(app.store().items().size(), 2);
+        QCOMPARE(app.store().items().at(1).duration, 3600.0);
+        QCOMPARE(panel.size(), 0);
+    }
+
+    void noServerMeansRefusal_data()
+    {
+        QTest::addColumn<bool>("busAtAll");
+        QTest::newRow("bus without a server") << true;
+        QTest::newRow("no bus at all") << false;
+    }
+    void noServerMeansRefusal()
+    {
+        QFETCH(bool, busAtAll);
+        App app(busAtAll ? m_bus->connection(QStringLiteral("app"))
+                         : QDBusConnection::connectToBus(QStringLiteral("unix:path=/nonexistent/bus"),
+                                                         QStringLiteral("nowhere")),
+                m_state->path());
+        app.delegate.applicationDidFinishLaunching();
+        QTRY_COMPARE_WITH_TIMEOUT(app.store().message(), app.l10n.string(refusal), waitMs);
+        QVERIFY(!app.store().message().isEmpty());
+    }
+
+    void alertsWaitForAServerThatAppearsLater()
+    {
+        App app(*m_bus, m_state->path());
+        app.center.add(request(QStringLiteral("A"), 1.0, QStringLiteral("Waiting")), [](const QString&) {});
+        // Its moment passes with nobody to show it.
+        QTest::qWait(1500);
+        QVERIFY(app.delivered.isEmpty());
+        QCOMPARE(app.center.pendingIdentifiers(), QStringList{QStringLiteral("A")});
+
+        QVERIFY2(m_daemon->start(), qPrintable(m_daemon->errorString()));
+        QVERIFY(app.waitForDelivery(QStringLiteral("A")) != 0);
+        QCOMPARE(argumentsAt(m_daemon->calls(QStringLiteral("Notify")), Summary),
+                 QStringList{QStringLiteral("Waiting")});
+        QVERIFY(app.center.pendingIdentifiers().isEmpty());
+    }
+
+    void aServerThatRestartsIsAskedAgainWhatItCanShow()
+    {
+        QVERIFY2(m_daemon->start(), qPrintable(m_daemon->errorString()));
+        App app(*m_bus, m_state->path());
+        app.delegate.applicationDidFinishLaunching();
+        const Entry first = app.store().add(QStringLiteral("First"), 1.0);
+        QVERIFY(app.waitForDelivery(NotificationIds::dueRequest(first.id)) != 0);
+
+        // A server without buttons that reads markup in bodies.
+        QVERIFY2(m_daemon->start(QStringLiteral("body body-markup")), qPrintable(m_daemon->errorString()));
+        const Entry second = app.store().add(QStringLiteral("Tea & <cake>"), 1.0);
+        QVERIFY(app.waitForDelivery(NotificationIds::dueRequest(second.id)) != 0);
+        const QList<QVariantList> calls = m_daemon->calls(QStringLiteral("Notify"));
+        QCOMPARE(calls.size(), 1);
+        QCOMPARE(calls.at(0).value(Actions).toStringList(), QStringList());
+        QCOMPARE(calls.at(0).value(Body).toString(), QStringLiteral("Tea &amp; &lt;cake&gt;"));
+    }
+
+    void anAlertDueWhileStoppedIsShownAtTheNextStart()
+    {
+        QVERIFY2(m_daemon->start(), qPrintable(m_daemon->errorString()));
+        {
+            App stopped(*m_bus, m_state->path());
+            stopped.center.add(request(QStringLiteral("missed"), 1.0, QStringLiteral("Missed")),
+                               [](const QString&) {});
+            stopped.center.add(request(QStringLiteral("ahead"), 3600.0, QStringLiteral("Ahead")),
+                               [](const QString&) {});
+        }
+        QTest::qWait(1500);
+        QVERIFY(m_daemon->calls(QStringLiteral("Notify")).isEmpty());
+
+        App next(*m_bus, m_state->path());
+        QCOMPARE(next.center.pendingIdentifiers().size(), 2);
+        QVERIFY(next.waitForDelivery(QStringLiteral("missed")) != 0);
+        QCOMPARE(argumentsAt(m_daemon->calls(QStringLiteral("Notify")), Summary),
+                 QStringList{QStringLiteral("Missed")});
+        QCOMPARE(next.center.pendingIdentifiers(), QStringList{QStringLiteral("ahead")});
+    }
+
+    void unreadableStateIsSetAsideAndReported()
+    {
+        const QString path = m_state->filePath(QStringLiteral("pending-alerts.json"));
+        QFile file(path);
+        QVERIFY(file.open(QIODevice::WriteOnly) && file.write("{\"version\": 1, \"alerts\": [{") > 0);
+        file.close();
+        QTest::ignoreMessage(
+            QtWarningMsg, QRegularExpression(QStringLiteral(
+                              "pending-alerts\\.json could not be read .*; it was moved to .*unreadable")));
+        App app(*m_bus, m_state->path());
+        QVERIFY(app.center.pendingIdentifiers().isEmpty());
+        const QStringList kept =
+            QDir(m_state->path()).entryList({QStringLiteral("pending-alerts.unreadable-*")}, QDir::Files);
+        QCOMPARE(kept.size(), 1);
+        QFile copy(m_state->filePath(kept.at(0)));
+        QVERIFY(copy.open(QIODevice::ReadOnly));
+        QCOMPARE(copy.readAll(), QByteArray("{\"version\": 1, \"alerts\": [{"));
+    }
+
+    void anAlertThatCannotBeSavedIsReportedToTheStore()
+    {
+        // A plain file where the state folder should be.
+        const QString blocker = m_state->filePath(QStringLiteral("state"));
+        QFile file(blocker);
+        QVERIFY(file.open(QIODevice::WriteOnly));
+        file.close();
+        App app(*m_bus, blocker);
+        app.store().add(QStringLiteral("Tea"), 60.0);
+        QTRY_VERIFY_WITH_TIMEOUT(app.store().message().contains(blocker), waitMs);
+    }
+
+private:
+    std::unique_ptr<PrivateSessionBus> m_bus;
+    std::unique_ptr<NotificationDaemonMock> m_daemon;
+    std::unique_ptr<QTemporaryDir> m_state;
+};
+
+QTEST_GUILESS_MAIN(FreedesktopNotificationsTest)
+#include "tst_freedesktopnotifications.moc"

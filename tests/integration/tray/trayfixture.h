@@ -1,0 +1,85 @@
+#pragma once
+
+#include "virtualdisplay.h"
+
+#include <QGuiApplication>
+#include <QRectF>
+#include <QStringList>
+#include <QTemporaryDir>
+#include <QTest>
+#include <memory>
+
+class Delegate;
+class L10n;
+class PlistDefaults;
+class Preferences;
+class RecordingNotificationCenter;
+class SystemClock;
+class Entry;
+
+// The app's delegate, built as main() builds it, on a private Xvfb with a real tray host, its
+// settings in a temporary XDG folder. The pointer and keys are driven with xdotool.
+class TrayFixture
+{
+public:
+    explicit TrayFixture(const VirtualDisplay& display);
+    ~TrayFixture();
+
+    // Starts the delegate and, unless told not to, waits until the tray has docked the bell.
+    bool start(bool waitForTray = true);
+    bool waitUntilDocked();
+    Delegate& delegate() { return *m_delegate; }
+    QRectF bell() const;
+    QRectF bar() const;
+
+    void xdotool(const QStringList& arguments);
+    // Presses the bell's middle and moves in steps of 10 to (dx, dy) from there, letting the app run.
+    void pressAndDrag(double dx, double dy);
+    void moveFromBell(double dx, double dy);
+    void release();
+    void click(QPointF at, int button = 1);
+    void clickBell();
+    void moveAway();
+
+    // The stored list as the file on disk has it now, read afresh.
+    QList<Entry> storedEntries() const;
+    // Whether X shows the window (mapped and viewable), asked of the server.
+    static bool viewable(quintptr window);
+    // Saves a screenshot into the build folder's artifacts and says where.
+    QString screenshot(const QString& name) const;
+    // Lets the event loop run for a moment.
+    static void settle(int ms = 150);
+    // Takes every entry away, so each test starts from an empty list.
+    void clearEntries();
+
+private:
+    const VirtualDisplay& m_display;
+    QTemporaryDir m_home;
+    std::unique_ptr<PlistDefaults> m_defaults;
+    std::unique_ptr<Preferences> m_preferences;
+    std::unique_ptr<L10n> m_l10n;
+    std::unique_ptr<SystemClock> m_clock;
+    std::unique_ptr<RecordingNotificationCenter> m_center;
+    std::unique_ptr<Delegate> m_delegate;
+    QPointF m_pressedAt;
+};
+
+// Starts the display before Qt connects to it, then runs the test object made by make.
+template <typename Test> int runTrayTest(int argc, char** argv, const VirtualDisplay::Options& options)
+{
+    // Nothing from the caller's desktop may leak in.
+    qunsetenv("DISPLAY");
+    qunsetenv("WAYLAND_DISPLAY");
+    qunsetenv("DBUS_SESSION_BUS_ADDRESS");
+    VirtualDisplay display;
+    if (!display.start(options)) {
+        std::fprintf(stderr, "cannot start the virtual display: %s\n", qPrintable(display.error()));
+        return 1;
+    }
+    qputenv("DISPLAY", display.name().toLocal8Bit());
+    qputenv("QT_QPA_PLATFORM", "xcb");
+    QGuiApplication app(argc, argv);
+    QGuiApplication::setQuitOnLastWindowClosed(false);
+    Test test(display);
+    return QTest::qExec(&test, argc, argv);
+}

@@ -1,0 +1,272 @@
+#include "delegate.h"
+#include "menubar/anchoredpanel.h"
+#include "menubar/panelcontent.h"
+#include "menubar/statusitem.h"
+#include "menubar/tetheroverlay.h"
+#include "tooltipwindow.h"
+#include "trayfixture.h"
+
+#include <QQuickItem>
+#include <QQuickWindow>
+
+namespace {
+
+// A panel made of one grip that starts a pull where it is pressed, as the main panel's handle does.
+class Grip : public QQuickItem
+{
+public:
+    explicit Grip(std::function<void(QPointF)> pull) : m_pull(std::move(pull))
+    {
+        setAcceptedMouseButtons(Qt::LeftButton);
+        setImplicitSize(220, 120);
+    }
+
+protected:
+    void mousePressEvent(QMouseEvent* event) override
+    {
+        m_pull(mapToGlobal(event->position()));
+        event->accept();
+    }
+
+private:
+    std::function<void(QPointF)> m_pull;
+};
+
+class GripContent final : public PanelContent
+{
+public:
+    QQuickItem* makePanel(QQmlEngine&, std::function<void(QPointF)> pull) override { return new Grip(pull); }
+    QQuickItem* makeQuickTitle(QQmlEngine&, const Entry& entry,
+                               std::function<void(const std::optional<QString>&)> finish) override
+    {
+        made = entry;
+        close = std::move(finish);
+        return new Grip([](QPointF) {});
+    }
+
+    std::optional<Entry> made;
+    std::function<void(const std::optional<QString>&)> close;
+};
+
+} // namespace
+
+// The pull and the panel with the tray at the top of the screen, as a user drives them.
+class TestTrayPull : public QObject
+{
+    Q_OBJECT
+public:
+    explicit TestTrayPull(const VirtualDisplay& display) : m_display(display), m_fixture(display) {}
+
+private:
+    const VirtualDisplay& m_display;
+    TrayFixture m_fixture;
+
+    Delegate& delegate() { return m_fixture.delegate(); }
+    bool panelShown()
+    {
+        QQuickWindow* window = delegate().panel().window();
+        return window && window->isVisible() && TrayFixture::viewable(window->winId());
+    }
+
+private Q_SLOTS:
+    void initTestCase()
+    {
+        QVERIFY(m_fixture.start());
+        // The bell is docked in the tray's bar at the top.
+        QVERIFY(m_fixture.bar().contains(m_fixture.bell()));
+        QCOMPARE(m_fixture.bar().top(), 0.0);
+        QVERIFY(!delegate().clockRunning());
+        QVERIFY(!m_fixture.screenshot(QStringLiteral("tray-bell.png")).isEmpty());
+    }
+
+    void init()
+    {
+        m_fixture.moveAway();
+        delegate().panel().orderOut();
+        m_fixture.clearEntries();
+        TrayFixture::settle(100);
+    }
+
+    void pullMakesTenMinuteTimerThenPrompt()
+    {
+        m_fixture.pressAndDrag(0, 72);
+        QTRY_VERIFY(delegate().overlay() && delegate().overlay()->isExposed());
+        QCOMPARE(delegate().overlay()->tether().caption, QStringLiteral("In 5m"));
+        const QString rope = m_fixture.screenshot(QStringLiteral("rope-mid-pull.png"));
+        QVERIFY(!rope.isEmpty());
+        qInfo("rope mid-pull: %s", qPrintable(rope));
+
+        m_fixture.moveFromBell(0, 100);
+        TrayFixture::settle(60);
+        m_fixture.release();
+
+        QTRY_COMPARE(m_fixture.storedEntries().size(), 1);
+        const Entry stored = m_fixture.storedEntries().constFirst();
+        QCOMPARE(stored.title, QString());
+        QCOMPARE(stored.duration, 600.0);
+        QVERIFY(!stored.completed);
+        // The rope snaps back, then the quick title prompt opens under the bell.
+        QTRY_VERIFY(panelShown());
+        QVERIFY(delegate().lastActiveTitle());
+        QVERIFY(!delegate().overlay());
+        const QRectF frame = delegate().panel().frame();
+        QCOMPARE(frame.top(), m_fixture.bar().bottom() + 3);
+        QVERIFY(frame.right() <= m_display.options().size.width() - 4);
+        QCOMPARE(delegate().currentCountdownLabel(), QStringLiteral("10m"));
+        QVERIFY(delegate().clockRunning());
+        qInfo("quick title prompt: %s",
+              qPrintable(m_fixture.screenshot(QStringLiteral("quick-title-prompt.png"))));
+
+        // A title typed into the prompt names the timer.
+        m_fixture.xdotool({QStringLiteral("type"), QStringLiteral("Tea")});
+        m_fixture.xdotool({QStringLiteral("key"), QStringLiteral("Return")});
+        QTRY_COMPARE(m_fixture.storedEntries().constFirst().title, QStringLiteral("Tea"));
+        QTRY_VERIFY(!panelShown());
+        // This tray keeps the icon's slot as it is: the countdown is drawn inside it, not cut off.
+        QVERIFY(m_fixture.bar().contains(m_fixture.bell()));
+        QVERIFY(m_fixture.bell().width() < m_fixture.bell().height() * 1.5);
+        qInfo("countdown in the tray: %s", qPrintable(m_fixture.screenshot(QStringLiteral("pill.png"))));
+    }
+
+    void backWithinFivePointsMakesNothing()
+    {
+        m_fixture.pressAndDrag(0, 60);
+        QTRY_VERIFY(delegate().overlay() && delegate().overlay()->isVisible());
+        m_fixture.moveFromBell(0, 30);
+        TrayFixture::settle(30);
+        m_fixture.moveFromBell(0, 3);
+        QTRY_VERIFY(!delegate().overlay()->isVisible());
+        m_fixture.release();
+        TrayFixture::settle(300);
+        QVERIFY(m_fixture.storedEntries().isEmpty());
+        QVERIFY(!panelShown());
+        QVERIFY(!delegate().overlay());
+        QVERIFY(!delegate().gesture().inProgress());
+    }
+
+    void escapeMakesNothing()
+    {
+        m_fixture.pressAndDrag(0, 80);
+        QTRY_VERIFY(delegate().overlay() && delegate().overlay()->isVisible());
+        m_fixture.xdotool({QStringLiteral("key"), QStringLiteral("Escape")});
+        // Gone at once, without snapping back.
+        QTRY_VERIFY(!delegate().overlay());
+        QVERIFY(!delegate().gesture().inProgress());
+        m_fixture.release();
+        TrayFixture::settle(300);
+        QVERIFY(m_fixture.storedEntries().isEmpty());
+        QVERIFY(!panelShown());
+    }
+
+    void clickOpensSecondClickCloses()
+    {
+        m_fixture.clickBell();
+        QTRY_VERIFY(panelShown());
+        QVERIFY(!delegate().lastActiveTitle());
+        const QRectF frame = delegate().panel().frame();
+        QCOMPARE(frame.top(), m_fixture.bar().bottom() + 3);
+        qInfo("open panel: %s", qPrintable(m_fixture.screenshot(QStringLiteral("panel-open.png"))));
+
+        m_fixture.clickBell();
+        QTRY_VERIFY(!panelShown());
+        TrayFixture::settle(300);
+        QVERIFY(!panelShown());
+        QVERIFY(m_fixture.storedEntries().isEmpty());
+    }
+
+    void hoverShowsTooltip()
+    {
+        m_fixture.click(m_fixture.bell().center() + QPointF(0, 200)); // only to move there
+        m_fixture.xdotool({QStringLiteral("mousemove"),
+                           QString::number(qRound(m_fixture.bell().center().x())),
+                           QString::number(qRound(m_fixture.bell().center().y()))});
+        TooltipWindow* tip = nullptr;
+        QTRY_VERIFY_WITH_TIMEOUT(
+            [&] {
+                const QWindowList windows = QGuiApplication::topLevelWindows();
+                for (QWindow* window : windows) {
+                    if (auto* candidate = qobject_cast<TooltipWindow*>(window);
+                        candidate && candidate->isVisible())
+                        tip = candidate;
+                }
+                return tip != nullptr;
+            }(),
+            5000);
+        QCOMPARE(tip->text(), QStringLiteral("Click to view reminders · Drag down to set a timer"));
+        QVERIFY(tip->geometry().top() >= m_fixture.bell().bottom());
+        m_fixture.moveAway();
+        QTRY_VERIFY(!tip->isVisible());
+    }
+
+    void pullFromThePanelsHandle()
+    {
+        GripContent content;
+        delegate().setPanelContent(&content);
+        m_fixture.clickBell();
+        QTRY_VERIFY(panelShown());
+        const QPointF grip = delegate().panel().frame().center();
+        m_fixture.xdotool({QStringLiteral("mousemove"), QString::number(qRound(grip.x())),
+                           QString::number(qRound(grip.y())), QStringLiteral("mousedown"),
+                           QStringLiteral("1")});
+        QTRY_VERIFY(delegate().gesture().inProgress());
+        QVERIFY(delegate().gesture().fromHandle());
+        // Still open until the pull reaches 5 points.
+        m_fixture.xdotool({QStringLiteral("mousemove"), QString::number(qRound(grip.x())),
+                           QString::number(qRound(grip.y()) + 3)});
+        TrayFixture::settle(100);
+        QVERIFY(panelShown());
+        for (int dy = 20; dy <= 100; dy += 20) {
+            m_fixture.xdotool({QStringLiteral("mousemove"), QString::number(qRound(grip.x())),
+                               QString::number(qRound(grip.y()) + dy)});
+            TrayFixture::settle(20);
+        }
+        QTRY_VERIFY(!panelShown());
+        QTRY_VERIFY(delegate().overlay() && delegate().overlay()->isVisible());
+        m_fixture.release();
+
+        QTRY_COMPARE(m_fixture.storedEntries().size(), 1);
+        QCOMPARE(m_fixture.storedEntries().constFirst().duration, 600.0);
+        QTRY_VERIFY(content.made.has_value());
+        QTRY_VERIFY(panelShown());
+        // Closing the prompt without a title drops the new timer.
+        content.close(std::nullopt);
+        QTRY_VERIFY(m_fixture.storedEntries().isEmpty());
+        QVERIFY(!panelShown());
+        delegate().setPanelContent(nullptr);
+    }
+
+    void clickElsewhereHides_data()
+    {
+        QTest::addColumn<bool>("onTray");
+        QTest::addColumn<int>("button");
+        QTest::newRow("left click on the desktop") << false << 1;
+        QTest::newRow("right click on the desktop") << false << 3;
+        QTest::newRow("left click on the tray's bar") << true << 1;
+    }
+
+    void clickElsewhereHides()
+    {
+        QFETCH(bool, onTray);
+        QFETCH(int, button);
+        m_fixture.clickBell();
+        QTRY_VERIFY(panelShown());
+        // A click inside the panel is ours and keeps it.
+        m_fixture.click(delegate().panel().frame().center());
+        TrayFixture::settle(200);
+        QVERIFY(panelShown());
+
+        const QPointF elsewhere =
+            onTray ? QPointF(m_fixture.bar().left() + 4, m_fixture.bar().center().y()) : QPointF(200, 600);
+        m_fixture.click(elsewhere, button);
+        QTRY_VERIFY(!panelShown());
+    }
+};
+
+int main(int argc, char** argv)
+{
+    VirtualDisplay::Options options;
+    options.trayEdge = QStringLiteral("top");
+    return runTrayTest<TestTrayPull>(argc, argv, options);
+}
+
+#include "tst_traypull.moc"

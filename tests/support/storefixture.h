@@ -1,0 +1,33 @@
+#pragma once
+
+#include "l10n/l10n.h"
+#include "manualclock.h"
+#include "memorydefaults.h"
+#include "recordingnotificationcenter.h"
+#include "store/preferences.h"
+#include "store/timers.h"
+
+#include <memory>
+
+// A store over in-memory defaults, a recording notification centre and a manual clock, with the
+// system's language fixed to English.
+struct StoreFixture
+{
+    MemoryDefaults defaults;
+    Preferences preferences{defaults};
+    L10n l10n{preferences, QStringList{QStringLiteral("en-US")}, QStringLiteral("en-US")};
+    ManualClock clock;
+    RecordingNotificationCenter center;
+    std::unique_ptr<Timers> store;
+
+    explicit StoreFixture(bool construct = true)
+    {
+        if (construct)
+            makeStore();
+    }
+    Timers& makeStore()
+    {
+        store = std::make_unique<Timers>(defaults, center, l10n, clock);
+        return *store;
+    }
+};

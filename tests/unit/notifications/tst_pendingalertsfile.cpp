@@ -1,0 +1,150 @@
+#include "pendingalertsfile.h"
+
+#include <QDir>
+#include <QFile>
+#include <QTemporaryDir>
+#include <QTest>
+
+namespace {
+
+PendingAlert alert(const QString& identifier, double unixSeconds)
+{
+    PendingAlert a;
+    a.request.identifier = identifier;
+    a.request.title = QStringLiteral("Reminder");
+    a.request.body = QStringLiteral("Tea <strong> & \"cake\" ☕");
+    a.request.userInfo = {{QStringLiteral("entryID"), identifier.left(36)}};
+    a.request.categoryIdentifier = QStringLiteral("zaved");
+    a.request.timeSensitive = true;
+    a.request.defaultSound = true;
+    a.moment = Moment::fromUnixSeconds(unixSeconds);
+    return a;
+}
+
+bool writeFile(const QString& path, const QByteArray& bytes)
+{
+    QFile file(path);
+    return file.open(QIODevice::WriteOnly) && file.write(bytes) == bytes.size();
+}
+
+QByteArray readFile(const QString& path)
+{
+    QFile file(path);
+    return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
+}
+
+} // namespace
+
+class PendingAlertsFileTest : public QObject
+{
+    Q_OBJECT
+private Q_SLOTS:
+    void roundTripKeepsEveryField()
+    {
+        QTemporaryDir dir;
+        const QString path = dir.filePath(QStringLiteral("state/pending-alerts.json"));
+        const QList<PendingAlert> saved = {
+            alert(QStringLiteral("5C4E2F9A-3B1D-4E8F-9A2B-1C3D5E7F9A0B"), 1780000000.123),
+            alert(QStringLiteral("5C4E2F9A-3B1D-4E8F-9A2B-1C3D5E7F9A0B.fiveMinutes"), 1779999700.123)};
+        QString error;
+        QVERIFY2(PendingAlertsFile(path).save(saved, &error), qPrintable(error));
+
+        PendingAlertsFile file(path);
+        const PendingAlertsFile::LoadResult loaded = file.load();
+        QCOMPARE(loaded.problem, QString());
+        QCOMPARE(loaded.alerts.size(), saved.size());
+        for (qsizetype i = 0; i < saved.size(); ++i) {
+            const NotificationRequest& a = saved.at(i).request;
+            const NotificationRequest& b = loaded.alerts.at(i).request;
+            QCOMPARE(b.identifier, a.identifier);
+            QCOMPARE(b.title, a.title);
+            QCOMPARE(b.body, a.body);
+            QCOMPARE(b.userInfo, a.userInfo);
+            QCOMPARE(b.categoryIdentifier, a.categoryIdentifier);
+            QCOMPARE(b.timeSensitive, a.timeSensitive);
+            QCOMPARE(b.defaultSound, a.defaultSound);
+            QCOMPARE(loaded.alerts.at(i).moment, saved.at(i).moment);
+        }
+    }
+
+    void missingFileMeansNothingPending()
+    {
+        QTemporaryDir dir;
+        PendingAlertsFile file(dir.filePath(QStringLiteral("pending-alerts.json")));
+        const PendingAlertsFile::LoadResult loaded = file.load();
+        QVERIFY(loaded.alerts.isEmpty());
+        QCOMPARE(loaded.problem, QString());
+        QCOMPARE(loaded.setAside, QString());
+    }
+
+    void unreadableFileIsMovedAsideWithItsBytes_data()
+    {
+        QTest::addColumn<QByteArray>("bytes");
+        QTest::newRow("not JSON") << QByteArray("{\"version\": 1, \"alerts\": [");
+        QTest::newRow("empty") << QByteArray();
+        QTest::newRow("array") << QByteArray("[]");
+        QTest::newRow("newer version") << QByteArray(R"({"version": 2, "alerts": []})");
+        QTest::newRow("no alerts list") << QByteArray(R"({"version": 1, "alerts": {}})");
+        QTest::newRow("alert not an object") << QByteArray(R"({"version": 1, "alerts": [3]})");
+        QTest::newRow("no identifier") << QByteArray(R"({"version": 1, "alerts": [{"moment": 1780000000}]})");
+        QTest::newRow("no moment") << QByteArray(R"({"version": 1, "alerts": [{"identifier": "A"}]})");
+        QTest::newRow("moment as text")
+            << QByteArray(R"({"version": 1, "alerts": [{"identifier": "A", "moment": "tomorrow"}]})");
+        QTest::newRow("title not text")
+            << QByteArray(R"({"version": 1, "alerts": [{"identifier": "A", "moment": 1, "title": 5}]})");
+        QTest::newRow("user info not an object")
+            << QByteArray(R"({"version": 1, "alerts": [{"identifier": "A", "moment": 1, "userInfo": []}]})");
+        QTest::newRow("flag not Boolean") << QByteArray(
+            R"({"version": 1, "alerts": [{"identifier": "A", "moment": 1, "defaultSound": "yes"}]})");
+    }
+    void unreadableFileIsMovedAsideWithItsBytes()
+    {
+        QFETCH(QByteArray, bytes);
+        QTemporaryDir dir;
+        const QString path = dir.filePath(QStringLiteral("pending-alerts.json"));
+        QVERIFY(writeFile(path, bytes));
+
+        PendingAlertsFile file(path);
+        const PendingAlertsFile::LoadResult loaded = file.load();
+        QVERIFY(loaded.alerts.isEmpty());
+        QVERIFY2(loaded.problem.contains(path) && loaded.problem.contains(loaded.setAside),
+                 qPrintable(loaded.problem));
+        QVERIFY(!QFile::exists(path));
+        QVERIFY(loaded.setAside.contains(QStringLiteral("unreadable")));
+        QCOMPARE(readFile(loaded.setAside), bytes);
+
+        // Later saves start a fresh file and leave the copy alone.
+        QString error;
+        QVERIFY2(file.save({alert(QStringLiteral("B"), 1780000000.0)}, &error), qPrintable(error));
+        QCOMPARE(PendingAlertsFile(path).load().alerts.size(), 1);
+        QCOMPARE(readFile(loaded.setAside), bytes);
+    }
+
+    void aSecondUnreadableFileGetsItsOwnName()
+    {
+        QTemporaryDir dir;
+        const QString path = dir.filePath(QStringLiteral("pending-alerts.json"));
+        QVERIFY(writeFile(path, "first"));
+        const QString first = PendingAlertsFile(path).load().setAside;
+        QVERIFY(writeFile(path, "second"));
+        const QString second = PendingAlertsFile(path).load().setAside;
+        QVERIFY(!first.isEmpty() && !second.isEmpty() && first != second);
+        QCOMPARE(readFile(first), QByteArray("first"));
+        QCOMPARE(readFile(second), QByteArray("second"));
+    }
+
+    void saveThatCannotWriteSaysWhyAndKeepsTheOldFile()
+    {
+        QTemporaryDir dir;
+        // A plain file where the folder should be.
+        const QString blocker = dir.filePath(QStringLiteral("state"));
+        QVERIFY(writeFile(blocker, "not a folder"));
+        QString error;
+        QVERIFY(!PendingAlertsFile(blocker + QStringLiteral("/pending-alerts.json")).save({}, &error));
+        QVERIFY(error.contains(blocker));
+        QCOMPARE(readFile(blocker), QByteArray("not a folder"));
+    }
+};
+
+QTEST_GUILESS_MAIN(PendingAlertsFileTest)
+#include "tst_pendingalertsfile.moc"

@@ -1,0 +1,54 @@
+#include "delegate.h"
+#include "l10n/l10n.h"
+#include "manualclock.h"
+#include "memorydefaults.h"
+#include "memoryreminders.h"
+#include "recordingnotificationcenter.h"
+#include "store/preferences.h"
+
+#include <QTest>
+
+// Start-up reads the reminders database back, and goes on reading it on every change.
+class TestDelegateSync : public QObject
+{
+    Q_OBJECT
+
+private Q_SLOTS:
+    void startUpReconcilesAndFollowsChanges()
+    {
+        MemoryDefaults defaults;
+        Preferences preferences(defaults);
+        L10n l10n(preferences, {QStringLiteral("en-US")}, QStringLiteral("en_US"));
+        RecordingNotificationCenter center;
+        ManualClock clock;
+        MemoryReminders database;
+        database.status = RemindersDatabase::AuthorizationStatus::FullAccess;
+        database.addCalendar(QStringLiteral("home"), QStringLiteral("Home"));
+        defaults.values.insert(PreferenceKeys::sync, true);
+        QUuid tea;
+        {
+            Timers earlier(defaults, center, l10n, clock);
+            earlier.setRemindersDatabase(&database);
+            tea = earlier.add(QStringLiteral("Tea"), 600).id;
+            earlier.add(QStringLiteral("Deleted while we were away"), 600);
+        }
+        database.reminders.remove(database.reminders.lastKey());
+        Reminder retitled = database.reminders.first();
+        retitled.title = QStringLiteral("Green tea");
+        database.reminders.insert(retitled.calendarItemIdentifier, retitled);
+
+        Delegate delegate(defaults, center, l10n, clock);
+        delegate.store().setRemindersDatabase(&database);
+        delegate.applicationDidFinishLaunching();
+        QCOMPARE(delegate.store().items().size(), 1);
+        QCOMPARE(delegate.store().entry(tea)->title, QStringLiteral("Green tea"));
+
+        retitled.title = QStringLiteral("Mint tea");
+        database.reminders.insert(retitled.calendarItemIdentifier, retitled);
+        database.notifyChanged();
+        QCOMPARE(delegate.store().entry(tea)->title, QStringLiteral("Mint tea"));
+    }
+};
+
+QTEST_GUILESS_MAIN(TestDelegateSync)
+#include "tst_delegatesync.moc"

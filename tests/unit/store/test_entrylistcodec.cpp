@@ -1,0 +1,105 @@
+#include "store/entrylistcodec.h"
+
+#include <QJsonArray>
+#include <QJsonDocument>
+#include <QJsonObject>
+#include <QTest>
+
+class TestEntryListCodec : public QObject
+{
+    Q_OBJECT
+private Q_SLOTS:
+    void writesTheStoredForm()
+    {
+        Entry linked;
+        linked.id = QUuid::fromString(QStringLiteral("6f1b2c3d-4e5f-4a6b-8c7d-9e0f1a2b3c4d"));
+        linked.title = QStringLiteral("Tea");
+        linked.duration = 600.5;
+        linked.due = Moment::fromReferenceSeconds(788918400.25);
+        linked.reminderId = QStringLiteral("ABC-123");
+        Entry plain = linked;
+        plain.id = QUuid::fromString(QStringLiteral("00000000-0000-4000-8000-00000000000a"));
+        plain.reminderId.reset();
+        plain.completed = true;
+
+        const QByteArray json = EntryListCodec::encode({linked, plain});
+        QVERIFY2(!json.contains('\n') && !json.contains("  "), "compact, without indentation");
+        const QJsonArray array = QJsonDocument::fromJson(json).array();
+        QCOMPARE(array.size(), 2);
+        const QJsonObject first = array.at(0).toObject();
+        QCOMPARE(first.value(u"id").toString(), QStringLiteral("6F1B2C3D-4E5F-4A6B-8C7D-9E0F1A2B3C4D"));
+        QCOMPARE(first.value(u"title").toString(), QStringLiteral("Tea"));
+        QCOMPARE(first.value(u"duration").toDouble(), 600.5);
+        QCOMPARE(first.value(u"due").toDouble(), 788918400.25);
+        QCOMPARE(first.value(u"completed").toBool(), false);
+        QCOMPARE(first.value(u"reminderID").toString(), QStringLiteral("ABC-123"));
+        const QJsonObject second = array.at(1).toObject();
+        QVERIFY2(!second.contains(u"reminderID"), "an absent reminderID is left out, not null");
+        QCOMPARE(second.keys().size(), 5);
+
+        const std::optional<EntryList> back = EntryListCodec::decode(json);
+        QVERIFY(back);
+        QCOMPARE(back->size(), 2);
+        QCOMPARE(back->at(0).id, linked.id);
+        QCOMPARE(back->at(0).due.referenceSeconds(), 788918400.25);
+        QCOMPARE(back->at(0).reminderId, std::optional<QString>(QStringLiteral("ABC-123")));
+        QCOMPARE(back->at(1).completed, true);
+        QVERIFY(!back->at(1).reminderId);
+    }
+
+    void readsWhatTheFormAllows()
+    {
+        const QByteArray json = R"([
+            {"id":"6f1b2c3d-4e5f-4a6b-8c7d-9e0f1a2b3c4d","title":"","duration":300,"due":0,
+             "completed":false,"reminderID":null,"colour":"red"},
+            {"completed":true,"due":12.5,"duration":5,"title":"b","id":"00000000-0000-4000-8000-00000000000B"}
+        ])";
+        const std::optional<EntryList> list = EntryListCodec::decode(json);
+        QVERIFY(list);
+        QCOMPARE(list->size(), 2);
+        QVERIFY(!list->at(0).reminderId);
+        QCOMPARE(list->at(0).due.toDateTime(), QDateTime(QDate(2001, 1, 1), QTime(0, 0), Qt::UTC));
+        QCOMPARE(list->at(1).idText(), QStringLiteral("00000000-0000-4000-8000-00000000000B"));
+        QCOMPARE(list->at(1).due.referenceSeconds(), 12.5);
+        QCOMPARE(EntryListCodec::decode("[]")->size(), 0);
+    }
+
+    void oneBadElementRejectsTheWholeList_data()
+    {
+        QTest::addColumn<QByteArray>("element");
+        const QByteArray good =
+            R"("id":"6F1B2C3D-4E5F-4A6B-8C7D-9E0F1A2B3C4D","title":"t","duration":1,"due":2)";
+        QTest::newRow("missing completed") << QByteArray("{" + good + "}");
+        QTest::newRow("completed as number") << QByteArray("{" + good + R"(,"completed":1})");
+        QTest::newRow("due as date text") << QByteArray(
+            R"({"id":"6F1B2C3D-4E5F-4A6B-8C7D-9E0F1A2B3C4D","title":"t","duration":1,"due":"2024-01-01","completed":true})");
+        QTest::newRow("title missing") << QByteArray(
+            R"({"id":"6F1B2C3D-4E5F-4A6B-8C7D-9E0F1A2B3C4D","duration":1,"due":2,"completed":true})");
+        QTest::newRow("uuid with braces") << QByteArray(
+            R"({"id":"{6F1B2C3D-4E5F-4A6B-8C7D-9E0F1A2B3C4D}","title":"t","duration":1,"due":2,"completed":true})");
+        QTest::newRow("uuid not hex") << QByteArray(
+            R"({"id":"6F1B2C3D-4E5F-4A6B-8C7D-9E0F1A2B3C4Z","title":"t","duration":1,"due":2,"completed":true})");
+        QTest::newRow("reminderID a number")
+            << QByteArray("{" + good + R"(,"completed":true,"reminderID":7})");
+        QTest::newRow("not an object") << QByteArray("42");
+    }
+
+    void oneBadElementRejectsTheWholeList()
+    {
+        QFETCH(QByteArray, element);
+        const QByteArray valid =
+            R"({"id":"00000000-0000-4000-8000-00000000000A","title":"ok","duration":1,"due":2,"completed":false})";
+        QVERIFY(EntryListCodec::decode("[" + valid + "]"));
+        QVERIFY(!EntryListCodec::decode("[" + valid + "," + element + "]"));
+    }
+
+    void rejectsDocumentsThatAreNotAnArray()
+    {
+        QVERIFY(!EntryListCodec::decode("{}"));
+        QVERIFY(!EntryListCodec::decode("[{"));
+        QVERIFY(!EntryListCodec::decode(""));
+    }
+};
+
+QTEST_GUILESS_MAIN(TestEntryListCodec)
+#include "test_entrylistcodec.moc"

@@ -1,0 +1,378 @@
+#include "l10n/l10n.h"
+#include "memorydefaults.h"
+#include "store/preferences.h"
+#include "vdirreminders.h"
+
+#include <QDir>
+#include <QFile>
+#include <QProcess>
+#include <QSignalSpy>
+#include <QTemporaryDir>
+#include <QTest>
+#include <sys/stat.h>
+#include <unistd.h>
+
+namespace {
+
+QByteArray readFile(const QString& path)
+{
+    QFile file(path);
+    return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
+}
+
+void writeFile(const QString& path, const QByteArray& text)
+{
+    QFile file(path);
+    QVERIFY(file.open(QIODevice::WriteOnly | QIODevice::Truncate));
+    file.write(text);
+}
+
+QByteArray todo(const QByteArray& uid, const QByteArray& properties)
+{
+    QByteArray text = "BEGIN:VCALENDAR\r\nVERSION:2.0\r\nPRODID:-//test//EN\r\nBEGIN:VTODO\r\nUID:" + uid +
+                      "\r\nDTSTAMP:20260101T000000Z\r\n" + properties;
+    return text + "END:VTODO\r\nEND:VCALENDAR\r\n";
+}
+
+QStringList icsFiles(const QString& folder)
+{
+    return QDir(folder).entryList({QStringLiteral("*.ics")}, QDir::Files, QDir::Name);
+}
+
+DueDateComponents floating(int year, int month, int day, int hour, int minute, int second)
+{
+    return {year, month, day, hour, minute, second, QTimeZone()};
+}
+
+} // namespace
+
+Q_DECLARE_METATYPE(CalendarItem::Kind)
+
+class TestVdirReminders : public QObject
+{
+    Q_OBJECT
+
+    MemoryDefaults defaults;
+    Preferences preferences{defaults};
+    L10n l10n{preferences, {QStringLiteral("en-US")}, QStringLiteral("en_US")};
+    std::unique_ptr<QTemporaryDir> home;
+    QString root;
+    QString list;
+    QStringList readOnly;
+
+    std::unique_ptr<VdirReminders> grantedDatabase()
+    {
+        auto database = std::make_unique<VdirReminders>(root, l10n);
+        bool granted = false;
+        database->requestFullAccess([&granted](bool answer, const QString&) { granted = answer; });
+        return granted ? std::move(database) : nullptr;
+    }
+
+    // Root may write anywhere a mode forbids, but not into an immutable folder.
+    bool makeReadOnly(const QString& path)
+    {
+        readOnly.append(path);
+        ::chmod(QFile::encodeName(path).constData(), 0555);
+        if (::access(QFile::encodeName(path).constData(), W_OK) != 0)
+            return true;
+        QProcess::execute(QStringLiteral("chattr"), {QStringLiteral("+i"), path});
+        return ::access(QFile::encodeName(path).constData(), W_OK) != 0;
+    }
+
+private Q_SLOTS:
+    void init()
+    {
+        home = std::make_unique<QTemporaryDir>();
+        root = home->filePath(QStringLiteral("data/brisvale-reminder/reminders"));
+        list = root + QStringLiteral("/reminders");
+    }
+    void cleanup()
+    {
+        for (const QString& path : std::as_const(readOnly)) {
+            QProcess::execute(QStringLiteral("chattr"), {QStringLiteral("-i"), path});
+            ::chmod(QFile::encodeName(path).constData(), 0755);
+        }
+        readOnly.clear();
+        home.reset();
+    }
+
+    void firstUseMakesTheFolderAndTheDefaultList()
+    {
+        qputenv("XDG_DATA_HOME", home->filePath(QStringLiteral("data")).toUtf8());
+        QCOMPARE(VdirReminders::defaultPath(), root);
+        VdirReminders database(VdirReminders::defaultPath(), l10n);
+        QCOMPARE(database.authorizationStatus(), RemindersDatabase::AuthorizationStatus::NotDetermined);
+
+        std::optional<bool> granted;
+        QString error;
+        database.requestFullAccess([&](bool answer, const QString& text) {
+            granted = answer;
+            error = text;
+        });
+        QCOMPARE(granted, true);
+        QCOMPARE(error, QString());
+        QCOMPARE(database.authorizationStatus(), RemindersDatabase::AuthorizationStatus::FullAccess);
+        QCOMPARE(readFile(list + QStringLiteral("/displayname")), QByteArray("Reminders"));
+        const QList<ReminderCalendar> lists = database.calendarsForReminders();
+        QCOMPARE(lists.size(), 1);
+        QCOMPARE(lists.at(0).identifier, QStringLiteral("reminders"));
+        QCOMPARE(lists.at(0).title, QStringLiteral("Reminders"));
+        QVERIFY(lists.at(0).allowsContentModifications);
+        QCOMPARE(database.defaultCalendarForNewReminders()->identifier, QStringLiteral("reminders"));
+
+        // A second request finds the lists there and makes no other.
+        QDir(root).mkdir(QStringLiteral("work"));
+        database.requestFullAccess([&](bool answer, const QString&) { granted = answer; });
+        QCOMPARE(granted, true);
+        QCOMPARE(database.calendarsForReminders().size(), 2);
+    }
+
+    void accessIsRefusedWhenTheFolderCannotBeMade()
+    {
+        writeFile(home->filePath(QStringLiteral("data")), "a file, not a folder");
+        VdirReminders database(root, l10n);
+        std::optional<bool> granted;
+        QString error;
+        database.requestFullAccess([&](bool answer, const QString& text) {
+            granted = answer;
+            error = text;
+        });
+        QCOMPARE(granted, false);
+        QVERIFY2(error.contains(root), qPrintable(error));
+        QVERIFY(database.authorizationStatus() != RemindersDatabase::AuthorizationStatus::FullAccess);
+    }
+
+    void savesOneTodoPerFile()
+    {
+        auto database = grantedDatabase();
+        QVERIFY(database);
+        Reminder reminder = database->newReminder();
+        reminder.calendarIdentifier = QStringLiteral("reminders");
+        reminder.title = QStringLiteral("Timer, with; commas");
+        reminder.dueDateComponents = floating(2026, 5, 3, 10, 0, 7);
+        QCOMPARE(database->save(reminder), QString());
+        const QString uid = reminder.calendarItemIdentifier;
+        QVERIFY(!QUuid::fromString(uid).isNull());
+
+        QCOMPARE(icsFiles(list), QStringList{uid + QStringLiteral(".ics")});
+        const QByteArray text = readFile(list + u'/' + uid + QStringLiteral(".ics"));
+        QVERIFY(text.startsWith("BEGIN:VCALENDAR\r\n"));
+        const QList<QByteArray> lines = text.split('\n');
+        for (const QByteArray& line : lines)
+            QVERIFY(line.isEmpty() || line.endsWith('\r'));
+        QVERIFY(text.contains("\r\nUID:" + uid.toUtf8() + "\r\n"));
+        QVERIFY(text.contains("\r\nSUMMARY:Timer\\, with\\; commas\r\n"));
+        QVERIFY(text.contains("\r\nDUE:20260503T100007\r\n"));
+        QVERIFY(text.contains("\r\nSTATUS:NEEDS-ACTION\r\n"));
+        QVERIFY(!text.contains("COMPLETED:"));
+        static const QRegularExpression stamp(QStringLiteral("\r\nDTSTAMP:\\d{8}T\\d{6}Z\r\n"));
+        static const QRegularExpression modified(QStringLiteral("\r\nLAST-MODIFIED:\\d{8}T\\d{6}Z\r\n"));
+        QVERIFY(stamp.match(QString::fromUtf8(text)).hasMatch());
+        QVERIFY(modified.match(QString::fromUtf8(text)).hasMatch());
+
+        // Read back by a fresh instance, as after a restart.
+        VdirReminders again(root, l10n);
+        const CalendarItem item = again.calendarItem(uid);
+        QCOMPARE(item.kind, CalendarItem::Kind::Reminder);
+        QCOMPARE(item.reminder.title, reminder.title);
+        QCOMPARE(item.reminder.dueDateComponents, reminder.dueDateComponents);
+        QCOMPARE(item.reminder.calendarIdentifier, QStringLiteral("reminders"));
+        QVERIFY(!item.reminder.completed);
+    }
+
+    void editKeepsTheFileAndWhatOthersWrote()
+    {
+        auto database = grantedDatabase();
+        QVERIFY(database);
+        // As todoman writes it: the name is not the UID, DUE is in UTC.
+        const QString path = list + QStringLiteral("/b3a7a2da.ics");
+        writeFile(path, todo("b3a7a2da@vm", "DUE;VALUE=DATE-TIME:20260503T080000Z\r\nSUMMARY:Tea\r\n"
+                                            "PRIORITY:5\r\nDESCRIPTION:Green\r\nSEQUENCE:1\r\n"));
+
+        CalendarItem item = database->calendarItem(QStringLiteral("b3a7a2da@vm"));
+        QCOMPARE(item.kind, CalendarItem::Kind::Reminder);
+        const DueDateComponents utc{2026, 5, 3, 8, 0, 0, QTimeZone::utc()};
+        QCOMPARE(item.reminder.dueDateComponents, utc);
+        QCOMPARE(item.reminder.dueDateComponents->toMoment()->toDateTime(),
+                 QDateTime(QDate(2026, 5, 3), QTime(10, 0), QTimeZone("Europe/Copenhagen")));
+
+        // Saving what was read writes nothing.
+        struct stat before = {};
+        ::stat(QFile::encodeName(path).constData(), &before);
+        QCOMPARE(database->save(item.reminder), QString());
+        struct stat unchanged = {};
+        ::stat(QFile::encodeName(path).constData(), &unchanged);
+        QCOMPARE(unchanged.st_ino, before.st_ino);
+
+        item.reminder.title = QStringLiteral("Coffee");
+        item.reminder.dueDateComponents = floating(2026, 5, 3, 10, 30, 0);
+        QCOMPARE(database->save(item.reminder), QString());
+        QCOMPARE(icsFiles(list), QStringList{QStringLiteral("b3a7a2da.ics")});
+        const QByteArray text = readFile(path);
+        QVERIFY(text.contains("\r\nSUMMARY:Coffee\r\n"));
+        QVERIFY(text.contains("\r\nDUE:20260503T103000\r\n"));
+        QVERIFY(text.contains("\r\nPRIORITY:5\r\n"));
+        QVERIFY(text.contains("\r\nDESCRIPTION:Green\r\n"));
+        QVERIFY(text.contains("\r\nSEQUENCE:2\r\n"));
+        QVERIFY(!text.contains("DTSTAMP:20260101T000000Z"));
+        QCOMPARE(text.count("DUE"), 1);
+    }
+
+    void readsCompletion_data()
+    {
+        QTest::addColumn<QByteArray>("properties");
+        QTest::addColumn<bool>("completed");
+        QTest::newRow("open") << QByteArray("STATUS:NEEDS-ACTION\r\n") << false;
+        QTest::newRow("no status") << QByteArray() << false;
+        QTest::newRow("done in todoman")
+            << QByteArray("STATUS:COMPLETED\r\nCOMPLETED:20260101T100000Z\r\nPERCENT-COMPLETE:100\r\n")
+            << true;
+        QTest::newRow("completion date only") << QByteArray("COMPLETED:20260101T100000Z\r\n") << true;
+        QTest::newRow("cancelled") << QByteArray("STATUS:CANCELLED\r\n") << true;
+    }
+    void readsCompletion()
+    {
+        QFETCH(QByteArray, properties);
+        QFETCH(bool, completed);
+        auto database = grantedDatabase();
+        QVERIFY(database);
+        writeFile(list + QStringLiteral("/a.ics"), todo("a", properties));
+        const CalendarItem item = database->calendarItem(QStringLiteral("a"));
+        QCOMPARE(item.kind, CalendarItem::Kind::Reminder);
+        QCOMPARE(item.reminder.completed, completed);
+    }
+
+    void findsItemsByUidOnly_data()
+    {
+        QTest::addColumn<QString>("fileName");
+        QTest::addColumn<QByteArray>("text");
+        QTest::addColumn<CalendarItem::Kind>("kind");
+        const QByteArray complete = todo("item", "SUMMARY:Tea\r\n");
+        QTest::newRow("any file name")
+            << QStringLiteral("upload-42.ics") << complete << CalendarItem::Kind::Reminder;
+        QTest::newRow("named after another uid")
+            << QStringLiteral("other.ics") << todo("other", "") << CalendarItem::Kind::Absent;
+        QTest::newRow("a writer's temporary file")
+            << QStringLiteral("item.ics.tmp") << complete << CalendarItem::Kind::Absent;
+        QTest::newRow("hidden file") << QStringLiteral(".item.ics") << complete << CalendarItem::Kind::Absent;
+        QTest::newRow("an event") << QStringLiteral("item.ics")
+                                  << QByteArray(
+                                         "BEGIN:VCALENDAR\r\nVERSION:2.0\r\nBEGIN:VEVENT\r\nUID:item\r\n"
+                                         "DTSTART:20260101T100000Z\r\nEND:VEVENT\r\nEND:VCALENDAR\r\n")
+                                  << CalendarItem::Kind::Other;
+        // Whose it is cannot be told, so nothing missing counts as gone.
+        QTest::newRow("a damaged file")
+            << QStringLiteral("junk.ics") << complete.left(40) << CalendarItem::Kind::Unreadable;
+    }
+    void findsItemsByUidOnly()
+    {
+        QFETCH(QString, fileName);
+        QFETCH(QByteArray, text);
+        QFETCH(CalendarItem::Kind, kind);
+        auto database = grantedDatabase();
+        QVERIFY(database);
+        writeFile(list + u'/' + fileName, text);
+        QCOMPARE(database->calendarItem(QStringLiteral("item")).kind, kind);
+    }
+
+    void aDamagedFileIsNotAGoneReminder()
+    {
+        auto database = grantedDatabase();
+        QVERIFY(database);
+        const QString path = list + QStringLiteral("/tea.ics");
+        const QByteArray whole = todo("tea", "SUMMARY:Tea\r\n");
+        writeFile(path, whole);
+        writeFile(list + QStringLiteral("/other.ics"), todo("other", "SUMMARY:Other\r\n"));
+        QCOMPARE(database->calendarItem(QStringLiteral("tea")).kind, CalendarItem::Kind::Reminder);
+
+        writeFile(path, whole.left(whole.size() - 20)); // half written by a sync tool
+        const CalendarItem damaged = database->calendarItem(QStringLiteral("tea"));
+        QCOMPARE(damaged.kind, CalendarItem::Kind::Unreadable);
+        QVERIFY2(damaged.error.contains(path), qPrintable(damaged.error));
+        // Its UID is known, so other items still read, and a really missing one is gone.
+        QCOMPARE(database->calendarItem(QStringLiteral("other")).kind, CalendarItem::Kind::Reminder);
+        QCOMPARE(database->calendarItem(QStringLiteral("missing")).kind, CalendarItem::Kind::Absent);
+        Reminder edit;
+        edit.calendarItemIdentifier = QStringLiteral("tea");
+        edit.calendarIdentifier = QStringLiteral("reminders");
+        edit.title = QStringLiteral("Coffee");
+        QCOMPARE(database->save(edit), damaged.error);
+        QCOMPARE(readFile(path), whole.left(whole.size() - 20));
+
+        writeFile(path, whole);
+        QCOMPARE(database->calendarItem(QStringLiteral("tea")).kind, CalendarItem::Kind::Reminder);
+        QVERIFY(QFile::remove(path));
+        QCOMPARE(database->calendarItem(QStringLiteral("tea")).kind, CalendarItem::Kind::Absent);
+    }
+
+    void removeDeletesTheFile()
+    {
+        auto database = grantedDatabase();
+        QVERIFY(database);
+        writeFile(list + QStringLiteral("/x.ics"), todo("tea", "SUMMARY:Tea\r\n"));
+        const CalendarItem item = database->calendarItem(QStringLiteral("tea"));
+        QCOMPARE(database->remove(item.reminder), QString());
+        QCOMPARE(icsFiles(list), QStringList());
+        QCOMPARE(database->remove(item.reminder), QString());
+    }
+
+    void aFolderThatCannotBeWrittenIsAReadOnlyList()
+    {
+        auto database = grantedDatabase();
+        QVERIFY(database);
+        const QString shared = root + QStringLiteral("/shared");
+        QVERIFY(QDir(root).mkdir(QStringLiteral("shared")));
+        writeFile(shared + QStringLiteral("/displayname"), "A shared list");
+        if (!makeReadOnly(shared))
+            QFAIL("this machine lets the test write into any folder");
+        makeReadOnly(list);
+
+        const std::optional<ReminderCalendar> calendar = database->calendar(QStringLiteral("shared"));
+        QVERIFY(calendar);
+        QCOMPARE(calendar->title, QStringLiteral("A shared list"));
+        QVERIFY(!calendar->allowsContentModifications);
+        // The default list is read-only now too, and there is no other.
+        QVERIFY(!database->defaultCalendarForNewReminders());
+
+        Reminder reminder;
+        reminder.calendarIdentifier = QStringLiteral("shared");
+        reminder.title = QStringLiteral("Tea");
+        const QString error = database->save(reminder);
+        QVERIFY2(error.contains(shared), qPrintable(error));
+        QVERIFY(reminder.calendarItemIdentifier.isEmpty());
+        QCOMPARE(icsFiles(shared), QStringList());
+    }
+
+    void changesByOthersAreNotifiedTogether()
+    {
+        auto database = grantedDatabase();
+        QVERIFY(database);
+        writeFile(list + QStringLiteral("/in-place.ics"), todo("a", "SUMMARY:A\r\n"));
+        QSignalSpy changed(database.get(), &RemindersDatabase::changed);
+        QVERIFY(changed.wait());
+        changed.clear();
+
+        for (int i = 0; i < 5; ++i)
+            writeFile(list + QStringLiteral("/%1.ics").arg(i),
+                      todo(QByteArray::number(i), "SUMMARY:Many\r\n"));
+        QVERIFY(changed.wait());
+        QTest::qWait(300);
+        QCOMPARE(changed.count(), 1);
+        QCOMPARE(database->calendarItem(QStringLiteral("4")).kind, CalendarItem::Kind::Reminder);
+
+        // An editor that writes into the file itself changes no folder.
+        changed.clear();
+        writeFile(list + QStringLiteral("/in-place.ics"), todo("a", "SUMMARY:B\r\n"));
+        QVERIFY(changed.wait());
+        QCOMPARE(database->calendarItem(QStringLiteral("a")).reminder.title, QStringLiteral("B"));
+
+        // A list made by a sync tool.
+        changed.clear();
+        QVERIFY(QDir(root).mkdir(QStringLiteral("work")));
+        QVERIFY(changed.wait());
+        QCOMPARE(database->calendarsForReminders().size(), 2);
+    }
+};
+
+QTEST_GUILESS_MAIN(TestVdirReminders)
+#include "tst_vdirreminders.moc"
