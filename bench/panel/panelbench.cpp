@@ -14,6 +14,7 @@
 #include <QTimer>
 #include <algorithm>
 #include <cstdio>
+#include <ctime>
 #include <malloc.h>
 
 namespace {
@@ -51,6 +52,14 @@ QString residentBreakdown()
     return parts.join(QStringLiteral(", "));
 }
 
+// CPU time of the main thread, which a busy machine does not inflate as it does wall time.
+double threadCpuMilliseconds()
+{
+    timespec t{};
+    clock_gettime(CLOCK_THREAD_CPUTIME_ID, &t);
+    return static_cast<double>(t.tv_sec) * 1e3 + static_cast<double>(t.tv_nsec) / 1e6;
+}
+
 double median(QList<double> values)
 {
     if (values.isEmpty())
@@ -81,6 +90,7 @@ int main(int argc, char** argv)
 
     QList<double> openings;
     QList<double> creations;
+    QList<double> cpu;
     double open = 0;
     double after = 0;
     double afterTrim = 0;
@@ -90,6 +100,7 @@ int main(int argc, char** argv)
             QObject::connect(&window, &QQuickWindow::frameSwapped, &firstFrame, &QEventLoop::quit);
         QElapsedTimer timer;
         timer.start();
+        const double cpuStart = threadCpuMilliseconds();
         QQuickItem* content = views.createPanel(window.contentItem(), {});
         creations.append(static_cast<double>(timer.nsecsElapsed()) / 1e6);
         if (!content) {
@@ -100,6 +111,7 @@ int main(int argc, char** argv)
         window.show();
         firstFrame.exec();
         openings.append(static_cast<double>(timer.nsecsElapsed()) / 1e6);
+        cpu.append(threadCpuMilliseconds() - cpuStart);
         QObject::disconnect(connection);
         settle(200);
         if (round == 0)
@@ -122,6 +134,8 @@ int main(int argc, char** argv)
                 rounds);
     std::printf("open to first frame: first (cold) %.1f ms, median warm %.1f ms\n", openings.first(),
                 median(openings.mid(1)));
+    std::printf("main thread CPU time for it: first %.1f ms, median warm %.1f ms\n", cpu.first(),
+                median(cpu.mid(1)));
     std::printf("of which making the content: first %.1f ms, median warm %.1f ms\n", creations.first(),
                 median(creations.mid(1)));
     std::printf("resident memory: before first opening %.1f MB, open %.1f MB, closed %.1f MB "

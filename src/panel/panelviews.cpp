@@ -2,6 +2,7 @@
 
 #include "symbolprovider.h"
 
+#include <QPointer>
 #include <QQmlComponent>
 #include <QQmlEngine>
 #include <QQuickItem>
@@ -40,27 +41,50 @@ QQmlEngine& PanelViews::engine()
 {
     if (!m_engine) {
         m_engine = std::make_unique<QQmlEngine>();
-        m_engine->addImageProvider(QStringLiteral("symbol"), new SymbolProvider);
+        prepare(*m_engine);
     }
     return *m_engine;
+}
+
+void PanelViews::prepare(QQmlEngine& engine)
+{
+    if (!engine.imageProvider(QStringLiteral("symbol")))
+        engine.addImageProvider(QStringLiteral("symbol"), new SymbolProvider);
 }
 
 QQuickItem* PanelViews::createPanel(QQuickItem* parent, Panel::PullCallback pull)
 {
     auto* panel = new Panel(m_store, m_l10n, m_durations, m_services, std::move(pull));
-    return create(panelUrl(), panel, parent);
+    return create(engine(), panelUrl(), panel, parent);
 }
 
 QQuickItem* PanelViews::createQuickTitle(QQuickItem* parent, const Entry& entry,
                                          QuickTitle::FinishCallback finish)
 {
     auto* prompt = new QuickTitle(m_store, m_l10n, m_durations, m_services, entry, std::move(finish));
-    return create(quickTitleUrl(), prompt, parent);
+    return create(engine(), quickTitleUrl(), prompt, parent);
 }
 
-QQuickItem* PanelViews::create(const QUrl& url, QObject* model, QQuickItem* parent)
+QQuickItem* PanelViews::makePanel(QQmlEngine& engine, std::function<void(QPointF)> pull)
 {
-    QQmlComponent component(&engine(), url, QQmlComponent::PreferSynchronous);
+    prepare(engine);
+    auto* panel = new Panel(m_store, m_l10n, m_durations, m_services, std::move(pull));
+    return create(engine, panelUrl(), panel, nullptr);
+}
+
+QQuickItem* PanelViews::makeQuickTitle(QQmlEngine& engine, const Entry& entry,
+                                       std::function<void(const std::optional<QString>&)> finish)
+{
+    prepare(engine);
+    auto* prompt =
+        new QuickTitle(m_store, m_l10n, m_durations, m_services, entry,
+                       [finish = std::move(finish)](std::optional<QString> title) { finish(title); });
+    return create(engine, quickTitleUrl(), prompt, nullptr);
+}
+
+QQuickItem* PanelViews::create(QQmlEngine& engine, const QUrl& url, QObject* model, QQuickItem* parent)
+{
+    QQmlComponent component(&engine, url, QQmlComponent::PreferSynchronous);
     QObject* object = nullptr;
     if (component.isReady())
         object =
@@ -75,18 +99,22 @@ QQuickItem* PanelViews::create(const QUrl& url, QObject* model, QQuickItem* pare
         return nullptr;
     }
     m_errorString.clear();
-    connect(item, &QObject::destroyed, this, [this] { QTimer::singleShot(0, this, &PanelViews::trim); });
+    QPointer<QQmlEngine> madeBy(&engine);
+    connect(item, &QObject::destroyed, this,
+            [this, madeBy] { QTimer::singleShot(0, this, [madeBy] { trim(madeBy); }); });
     model->setParent(item);
-    item->setParentItem(parent);
-    item->setParent(parent);
+    if (parent) {
+        item->setParentItem(parent);
+        item->setParent(parent);
+    }
     return item;
 }
 
-void PanelViews::trim()
+void PanelViews::trim(QQmlEngine* engine)
 {
-    if (!m_engine)
+    if (!engine)
         return;
-    m_engine->collectGarbage();
+    engine->collectGarbage();
 #ifdef __GLIBC__
     malloc_trim(0);
 #endif

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "menubar/panelcontent.h"
 #include "panel.h"
 #include "panelservices.h"
 #include "quicktitle.h"
@@ -15,10 +16,11 @@ class QQmlEngine;
 class QQuickItem;
 class Timers;
 
-// Makes the content of the anchored panel: a fresh main panel or quick title prompt each time,
-// as an item placed in the panel window's content item. The QML engine is only started by the
-// first content, so an app whose panel was never opened carries none of it.
-class PanelViews : public QObject
+// Makes the content of the anchored panel: a fresh main panel or quick title prompt each time.
+// The anchored panel's engine is only started by the first content, so an app whose panel was
+// never opened carries none of it; createPanel and createQuickTitle use an engine of their own
+// (tests, pictures, benchmarks).
+class PanelViews : public QObject, public PanelContent
 {
     Q_OBJECT
 public:
@@ -36,10 +38,12 @@ public:
     QQuickItem* createPanel(QQuickItem* parent, Panel::PullCallback pull);
     QQuickItem* createQuickTitle(QQuickItem* parent, const Entry& entry, QuickTitle::FinishCallback finish);
 
+    // PanelContent, for the anchored panel: parentless items made with its engine.
+    QQuickItem* makePanel(QQmlEngine& engine, std::function<void(QPointF)> pull) override;
+    QQuickItem* makeQuickTitle(QQmlEngine& engine, const Entry& entry,
+                               std::function<void(const std::optional<QString>&)> finish) override;
+
     bool engineStarted() const { return m_engine != nullptr; }
-    // Gives back what closed content left behind (garbage, freed heap), keeping the engine warm
-    // for the next opening. Runs by itself after content goes.
-    void trim();
 
     QQmlEngine& engine();
     QString errorString() const { return m_errorString; }
@@ -48,7 +52,9 @@ public:
     static QUrl quickTitleUrl();
 
 private:
-    QQuickItem* create(const QUrl& url, QObject* model, QQuickItem* parent);
+    QQuickItem* create(QQmlEngine& engine, const QUrl& url, QObject* model, QQuickItem* parent);
+    static void prepare(QQmlEngine& engine);
+    static void trim(QQmlEngine* engine);
 
     Timers& m_store;
     L10n& m_l10n;

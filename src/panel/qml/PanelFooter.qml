@@ -79,30 +79,40 @@ Item {
                     Symbol { name: "chevron.down"; size: 9; color: footer.theme.secondary }
                 }
             }
-            onClicked: appearanceMenu.open()
+            onClicked: appearanceMenuLoader.active = true
 
-            Menu {
-                id: appearanceMenu
-                objectName: "appearanceMenu"
-                y: -height - 4
-                title: footer.texts.appearance
-                Instantiator {
-                    model: footer.theme.appearanceChoices
-                    delegate: MenuItem {
-                        required property var modelData
-                        text: modelData.text
-                        checkable: true
-                        checked: modelData.selected
-                        icon.source: "image://symbol/" + modelData.symbol + "/" + String(footer.theme.primary).substring(1)
-                        icon.width: 14
-                        icon.height: 14
-                        icon.color: "transparent"
-                        Accessible.role: Accessible.RadioButton
-                        Accessible.name: text
-                        onTriggered: footer.theme.setAppearance(modelData.value)
+            // Made only when opened, so an opening of the panel does not pay for it.
+            Loader {
+                id: appearanceMenuLoader
+                active: false
+                sourceComponent: Item {
+                    Menu {
+                        id: appearanceMenu
+                        objectName: "appearanceMenu"
+                        Component.onCompleted: open()
+                        // Gone once closed; made again at the next click.
+                        onClosed: Qt.callLater(() => { appearanceMenuLoader.active = false; })
+                        y: -height - 4
+                        title: footer.texts.appearance
+                        Instantiator {
+                            model: footer.theme.appearanceChoices
+                            delegate: MenuItem {
+                                required property var modelData
+                                text: modelData.text
+                                checkable: true
+                                checked: modelData.selected
+                                icon.source: "image://symbol/" + modelData.symbol + "/" + String(footer.theme.primary).substring(1)
+                                icon.width: 14
+                                icon.height: 14
+                                icon.color: "transparent"
+                                Accessible.role: Accessible.RadioButton
+                                Accessible.name: text
+                                onTriggered: footer.theme.setAppearance(modelData.value)
+                            }
+                            onObjectAdded: (index, object) => appearanceMenu.insertItem(index, object)
+                            onObjectRemoved: (index, object) => appearanceMenu.removeItem(object)
+                        }
                     }
-                    onObjectAdded: (index, object) => appearanceMenu.insertItem(index, object)
-                    onObjectRemoved: (index, object) => appearanceMenu.removeItem(object)
                 }
             }
         }

@@ -5,6 +5,7 @@
 #include <QGuiApplication>
 #include <QProcess>
 #include <QtTest>
+#include <cerrno>
 #include <csignal>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -35,13 +36,24 @@ public:
             ::_exit(127);
         }
         ::close(fds[1]);
-        char number[16] = {};
-        const ssize_t n = ::read(fds[0], number, sizeof number - 1);
-        ::close(fds[0]);
-        if (n > 0) {
-            qputenv("DISPLAY", ":" + QByteArray(number, n).trimmed());
+        // The server writes the display number and a newline once it accepts connections; the
+        // pipe stays open until then, or Xvfb gives up.
+        QByteArray number;
+        char c = 0;
+        while (!number.endsWith('\n')) {
+            const ssize_t n = ::read(fds[0], &c, 1);
+            if (n == 1)
+                number.append(c);
+            else if (n < 0 && errno == EINTR)
+                continue;
+            else
+                break;
+        }
+        if (!number.trimmed().isEmpty()) {
+            qputenv("DISPLAY", ":" + number.trimmed());
             qputenv("QT_QPA_PLATFORM", "xcb");
         }
+        ::close(fds[0]);
         qunsetenv("DBUS_SESSION_BUS_ADDRESS");
     }
 

@@ -35,6 +35,16 @@ struct PanelHarness
 
     PanelHarness() { window.resize(420, 900); }
 
+    // As the panel does: the content goes first, the window stays, its resources are let go.
+    ~PanelHarness()
+    {
+        delete content;
+        window.hide();
+        window.releaseResources();
+        QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+        QCoreApplication::processEvents();
+    }
+
     void makeViews() { views = std::make_unique<PanelViews>(store, l10n, durations, services); }
 
     // Returns false (and says why) when the QML did not load.

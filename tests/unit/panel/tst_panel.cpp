@@ -6,6 +6,7 @@
 #include "xdgautostart.h"
 
 #include <QPointer>
+#include <QQmlEngine>
 #include <QSignalSpy>
 #include <QtTest>
 
@@ -26,6 +27,7 @@ public:
 
 private:
     std::unique_ptr<PanelHarness> h;
+    std::unique_ptr<QQmlEngine> m_engine; // the anchored panel's, when a test plays its part
 
     Entry addExpired(const QString& title, double duration)
     {
@@ -68,7 +70,11 @@ private Q_SLOTS:
         h = std::make_unique<PanelHarness>();
     }
 
-    void cleanup() { h.reset(); }
+    void cleanup()
+    {
+        h.reset();
+        m_engine.reset();
+    }
 
     void everyPageLoads_data()
     {
@@ -105,6 +111,38 @@ private Q_SLOTS:
         delete h->content;
         QVERIFY(h->openQuickTitle(h->store.items().first(), [](std::optional<QString>) {}));
         QCOMPARE(h->content->implicitWidth(), 342.0);
+    }
+
+    // The anchored panel's way in: its own engine, parentless items that it places itself.
+    void contentForTheAnchoredPanel()
+    {
+        h->makeViews();
+        m_engine = std::make_unique<QQmlEngine>();
+        QQmlEngine& engine = *m_engine;
+        PanelContent& content = *h->views;
+        QQuickItem* panel = content.makePanel(engine, {});
+        QVERIFY(panel);
+        QVERIFY(!panel->parentItem());
+        QVERIFY(!h->views->engineStarted());
+        h->content = panel;
+        panel->setParentItem(h->window.contentItem());
+        QVERIFY(h->show());
+        QCOMPARE(h->text(QStringLiteral("headerTitle")), QStringLiteral("Brisvale Reminder"));
+        delete panel;
+
+        const Entry entry = h->store.add(QString(), 300);
+        QList<std::optional<QString>> calls;
+        QQuickItem* prompt = content.makeQuickTitle(
+            engine, entry, [&calls](const std::optional<QString>& title) { calls.append(title); });
+        QVERIFY(prompt);
+        h->content = prompt;
+        prompt->setParentItem(h->window.contentItem());
+        QVERIFY(h->show());
+        QTRY_VERIFY(h->find(QStringLiteral("titleField"))->hasActiveFocus());
+        h->key(Qt::Key_Escape);
+        QCOMPARE(calls, (QList<std::optional<QString>>{std::nullopt}));
+        delete prompt;
+        h->content = nullptr;
     }
 
     void navigation_data()
