@@ -3,7 +3,6 @@
 #include "freedesktopnotificationcenter.h"
 #include "l10n/l10n.h"
 #include "panelviews.h"
-#include "panelviewscontent.h"
 #include "plistdefaults.h"
 #include "portalcolorscheme.h"
 #include "reminderupdates.h"
@@ -110,8 +109,7 @@ int main(int argc, char** argv)
     services.compositorRunning = [] { return compositorRunning(); };
     PanelViews::chooseRenderer();
     PanelViews views(delegate.store(), l10n, panelDurations, services);
-    PanelViewsContent content(views);
-    delegate.setPanelContent(&content);
+    delegate.setPanelContent(&views);
     // A click on an alert opens the panel, and so does a second start handing over to this one.
     QObject::connect(&delegate, &Delegate::panelRequested, &delegate,
                      [&delegate] { delegate.presentPanel(std::nullopt); });

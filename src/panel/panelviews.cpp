@@ -8,6 +8,7 @@
 #include <QQuickItem>
 #include <QQuickWindow>
 #include <QTimer>
+#include <cstdio>
 
 #ifdef __GLIBC__
 #include <malloc.h>
@@ -69,7 +70,7 @@ QQuickItem* PanelViews::makePanel(QQmlEngine& engine, std::function<void(QPointF
 {
     prepare(engine);
     auto* panel = new Panel(m_store, m_l10n, m_durations, m_services, std::move(pull));
-    return create(engine, panelUrl(), panel, nullptr);
+    return reportIfMissing(create(engine, panelUrl(), panel, nullptr));
 }
 
 QQuickItem* PanelViews::makeQuickTitle(QQmlEngine& engine, const Entry& entry,
@@ -79,7 +80,16 @@ QQuickItem* PanelViews::makeQuickTitle(QQmlEngine& engine, const Entry& entry,
     auto* prompt =
         new QuickTitle(m_store, m_l10n, m_durations, m_services, entry,
                        [finish = std::move(finish)](std::optional<QString> title) { finish(title); });
-    return create(engine, quickTitleUrl(), prompt, nullptr);
+    return reportIfMissing(create(engine, quickTitleUrl(), prompt, nullptr));
+}
+
+QQuickItem* PanelViews::reportIfMissing(QQuickItem* item) const
+{
+    // The anchored panel shows nothing in its place; the reason belongs where it can be read.
+    if (!item)
+        std::fprintf(stderr, "brisvale-reminder: the panel could not be loaded: %s\n",
+                     qPrintable(m_errorString));
+    return item;
 }
 
 QQuickItem* PanelViews::create(QQmlEngine& engine, const QUrl& url, QObject* model, QQuickItem* parent)

@@ -53,6 +53,7 @@ public:
 
 private:
     QQuickItem* create(QQmlEngine& engine, const QUrl& url, QObject* model, QQuickItem* parent);
+    QQuickItem* reportIfMissing(QQuickItem* item) const;
     static void prepare(QQmlEngine& engine);
     static void trim(QQmlEngine* engine);
 

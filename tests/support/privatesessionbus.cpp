@@ -6,8 +6,17 @@
 #include <QTest>
 #include <QUuid>
 #include <algorithm>
+#include <csignal>
+#include <sys/prctl.h>
 
 namespace {
+
+// A test that crashes takes the bus and its peers along, instead of leaving them holding
+// CTest's output open.
+void dieWithParent()
+{
+    ::prctl(PR_SET_PDEATHSIG, SIGTERM);
+}
 
 // A session bus with no <servicedir>: nothing gets activated behind the test's back.
 const char* const configTemplate =
@@ -53,6 +62,7 @@ bool PrivateSessionBus::start()
     m_daemon.setArguments({QStringLiteral("--config-file=") + configPath, QStringLiteral("--nofork"),
                            QStringLiteral("--print-address=1")});
     m_daemon.setProcessChannelMode(QProcess::SeparateChannels);
+    m_daemon.setChildProcessModifier(dieWithParent);
     m_daemon.start();
     if (!m_daemon.waitForStarted(10000)) {
         m_error = QStringLiteral("dbus-daemon did not start: %1").arg(m_daemon.errorString());
@@ -115,6 +125,7 @@ QProcess* PrivateSessionBus::startPeer(const QString& program, const QStringList
     peer->setProcessEnvironment(peerEnvironment());
     peer->setProcessChannelMode(QProcess::ForwardedErrorChannel);
     peer->setStandardOutputFile(QProcess::nullDevice());
+    peer->setChildProcessModifier(dieWithParent);
     peer->start();
     if (!peer->waitForStarted(timeoutMs)) {
         m_error = QStringLiteral("%1 did not start: %2").arg(program, peer->errorString());

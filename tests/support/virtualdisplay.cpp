@@ -8,6 +8,7 @@
 #include <cstring>
 #include <fcntl.h>
 #include <poll.h>
+#include <sys/prctl.h>
 #include <sys/wait.h>
 #include <unistd.h>
 #include <vector>
@@ -64,7 +65,8 @@ pid_t VirtualDisplay::spawn(const QStringList& command, int stdoutFd) const
     const pid_t pid = ::fork();
     if (pid != 0)
         return pid;
-    // Child: only async-signal-safe calls until exec.
+    // Child: only async-signal-safe calls until exec. A test that crashes takes its peers along.
+    ::prctl(PR_SET_PDEATHSIG, SIGTERM);
     const int null = ::open("/dev/null", O_RDWR);
     ::dup2(null, STDIN_FILENO);
     ::dup2(stdoutFd >= 0 ? stdoutFd : null, STDOUT_FILENO);

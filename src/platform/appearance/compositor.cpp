@@ -29,9 +29,10 @@ bool compositorRunning()
     const QString platform = QGuiApplication::platformName();
     if (platform.startsWith(u"wayland"))
         return true;
-    if (platform != u"xcb" || !qGuiApp)
+    auto* gui = qobject_cast<QGuiApplication*>(QCoreApplication::instance());
+    if (platform != u"xcb" || !gui)
         return false;
-    auto* x11 = qGuiApp->nativeInterface<QNativeInterface::QX11Application>();
+    auto* x11 = gui->nativeInterface<QNativeInterface::QX11Application>();
     if (!x11 || !x11->connection())
         return false;
     // Qt's connection is on the default screen of the display.

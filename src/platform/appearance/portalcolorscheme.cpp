@@ -44,8 +44,8 @@ PortalColorScheme::PortalColorScheme(const QDBusConnection& bus, QObject* parent
 {
     qDBusRegisterMetaType<SettingsMap>();
     m_lastDark = prefersDark();
-    if (qGuiApp)
-        qGuiApp->installEventFilter(this);
+    if (auto* gui = qobject_cast<QGuiApplication*>(QCoreApplication::instance()))
+        gui->installEventFilter(this);
     if (!m_bus.isConnected()) {
         QMetaObject::invokeMethod(this, &PortalColorScheme::portalAnswered, Qt::QueuedConnection);
         return;
@@ -95,7 +95,7 @@ void PortalColorScheme::setPortalValue(std::optional<uint> value)
 
 bool PortalColorScheme::paletteIsDark()
 {
-    if (!qGuiApp)
+    if (!qobject_cast<QGuiApplication*>(QCoreApplication::instance()))
         return false;
     const QPalette palette = QGuiApplication::palette();
     return palette.color(QPalette::Window).lightness() < palette.color(QPalette::WindowText).lightness();
@@ -111,7 +111,7 @@ bool PortalColorScheme::prefersDark() const
 
 bool PortalColorScheme::eventFilter(QObject* watched, QEvent* event)
 {
-    if (watched == qGuiApp && event->type() == QEvent::ApplicationPaletteChange) {
+    if (watched == QCoreApplication::instance() && event->type() == QEvent::ApplicationPaletteChange) {
         const bool dark = prefersDark();
         if (dark != m_lastDark) {
             m_lastDark = dark;

@@ -30,7 +30,9 @@ xcb_window_t rootOf(xcb_connection_t* c)
 
 xcb_connection_t* connection()
 {
-    auto* x11 = qGuiApp ? qGuiApp->nativeInterface<QNativeInterface::QX11Application>() : nullptr;
+    // Under a plain QCoreApplication (headless runs) there is no display to ask.
+    auto* gui = qobject_cast<QGuiApplication*>(QCoreApplication::instance());
+    auto* x11 = gui ? gui->nativeInterface<QNativeInterface::QX11Application>() : nullptr;
     return x11 ? x11->connection() : nullptr;
 }
 
@@ -70,7 +72,8 @@ QPointF toLogical(QPointF native)
         if (nativeRect.contains(native))
             return origin + (native - origin) / ratio;
     }
-    const double ratio = qGuiApp ? qGuiApp->devicePixelRatio() : 1.0;
+    auto* gui = qobject_cast<QGuiApplication*>(QCoreApplication::instance());
+    const double ratio = gui ? gui->devicePixelRatio() : 1.0;
     return native / ratio;
 }
 

@@ -47,7 +47,7 @@ XEmbedStatusItem::XEmbedStatusItem(QObject* parent) : StatusItem(parent)
         xcb_change_window_attributes(m_connection, m_root, XCB_CW_EVENT_MASK, &mask);
         std::free(attributes);
     }
-    qGuiApp->installNativeEventFilter(this);
+    QCoreApplication::instance()->installNativeEventFilter(this);
 
     m_tooltipDelay.setSingleShot(true);
     m_tooltipDelay.setInterval(tooltipDelayMs);
@@ -60,8 +60,8 @@ XEmbedStatusItem::XEmbedStatusItem(QObject* parent) : StatusItem(parent)
 
 XEmbedStatusItem::~XEmbedStatusItem()
 {
-    if (m_connection && qGuiApp)
-        qGuiApp->removeNativeEventFilter(this);
+    if (m_connection && QCoreApplication::instance())
+        QCoreApplication::instance()->removeNativeEventFilter(this);
 }
 
 std::uint32_t XEmbedStatusItem::atom(const char* name) const

@@ -7,6 +7,8 @@
 #include <QtTest>
 #include <cerrno>
 #include <csignal>
+#include <fcntl.h>
+#include <sys/prctl.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -30,6 +32,11 @@ public:
         xvfbPid = ::fork();
         if (xvfbPid == 0) {
             ::close(fds[0]);
+            // Should the test die, the server goes with it and holds no output open for CTest.
+            ::prctl(PR_SET_PDEATHSIG, SIGTERM);
+            const int null = ::open("/dev/null", O_RDWR);
+            ::dup2(null, STDOUT_FILENO);
+            ::dup2(null, STDERR_FILENO);
             const QByteArray fd = QByteArray::number(fds[1]);
             ::execlp("Xvfb", "Xvfb", "-displayfd", fd.constData(), "-screen", "0", "800x600x24", "-nolisten",
                      "tcp", static_cast<char*>(nullptr));

@@ -71,7 +71,9 @@ private Q_SLOTS:
         QTRY_VERIFY(panelShown());
         QVERIFY(delegate().lastActiveTitle());
         QCOMPARE(delegate().panel().frame().bottom(), m_fixture.bar().top() - 3);
-        // Escape in the prompt closes it and drops the untitled timer.
+        // Escape in the prompt closes it and drops the untitled timer; the key goes where X puts
+        // the keyboard, so the prompt must have it first.
+        QTRY_VERIFY(delegate().panel().window()->isActive());
         m_fixture.xdotool({QStringLiteral("key"), QStringLiteral("Escape")});
         QTRY_VERIFY(m_fixture.storedEntries().isEmpty());
         QTRY_VERIFY(!panelShown());

@@ -117,7 +117,8 @@ private Q_SLOTS:
         qInfo("quick title prompt: %s",
               qPrintable(m_fixture.screenshot(QStringLiteral("quick-title-prompt.png"))));
 
-        // A title typed into the prompt names the timer.
+        // A title typed into the prompt names the timer, once the prompt has the keyboard.
+        QTRY_VERIFY(delegate().panel().window()->isActive());
         m_fixture.xdotool({QStringLiteral("type"), QStringLiteral("Tea")});
         m_fixture.xdotool({QStringLiteral("key"), QStringLiteral("Return")});
         QTRY_COMPARE(m_fixture.storedEntries().constFirst().title, QStringLiteral("Tea"));
