@@ -1,6 +1,7 @@
 // Opening the panel, from making its content (presentPanel) to the first frame shown, and the
 // process's resident memory before the panel was ever opened, while open and after closing.
 // panel-bench [rounds]; run it on a display (Xvfb is fine) for the window system's share.
+#include "menubar/anchoredpanel.h"
 #include "panelviews.h"
 #include "samplestore.h"
 
@@ -8,6 +9,7 @@
 #include <QEventLoop>
 #include <QFile>
 #include <QGuiApplication>
+#include <QHash>
 #include <QQmlEngine>
 #include <QQuickItem>
 #include <QQuickWindow>
@@ -15,7 +17,6 @@
 #include <algorithm>
 #include <cstdio>
 #include <ctime>
-#include <malloc.h>
 
 namespace {
 
@@ -38,18 +39,33 @@ void settle(int ms)
     loop.exec();
 }
 
-// Resident memory split into the heap and other anonymous pages, and mapped files (code, fonts).
-QString residentBreakdown()
+// Resident kilobytes by what is mapped (a library, the heap, anonymous pages), to see where
+// memory goes between two moments.
+QHash<QString, qint64> residentByMapping()
 {
-    QFile status(QStringLiteral("/proc/self/status"));
-    if (!status.open(QIODevice::ReadOnly))
-        return QString();
-    QStringList parts;
-    for (const QByteArray& line : status.readAll().split('\n')) {
-        if (line.startsWith("RssAnon:") || line.startsWith("RssFile:") || line.startsWith("RssShmem:"))
-            parts.append(QString::fromLatin1(line.simplified()));
+    QFile smaps(QStringLiteral("/proc/self/smaps"));
+    QHash<QString, qint64> result;
+    if (!smaps.open(QIODevice::ReadOnly))
+        return result;
+    QString current;
+    for (const QByteArray& line : smaps.readAll().split('\n')) {
+        const QList<QByteArray> fields = line.simplified().split(' ');
+        if (fields.size() >= 5 && fields.first().contains('-') && !line.endsWith(':'))
+            current = fields.size() > 5 ? QString::fromLocal8Bit(fields.at(5)) : QStringLiteral("[anon]");
+        else if (line.startsWith("Rss:") && fields.size() > 1)
+            result[current] += fields.at(1).toLongLong();
     }
-    return parts.join(QStringLiteral(", "));
+    return result;
+}
+
+void printLargestGrowth(const QHash<QString, qint64>& from, const QHash<QString, qint64>& to, int count)
+{
+    QList<std::pair<qint64, QString>> growth;
+    for (auto it = to.cbegin(); it != to.cend(); ++it)
+        growth.append({it.value() - from.value(it.key()), it.key()});
+    std::sort(growth.begin(), growth.end(), [](const auto& a, const auto& b) { return a.first > b.first; });
+    for (const auto& [kilobytes, mapping] : growth.mid(0, count))
+        std::printf("  %+7.1f MB  %s\n", static_cast<double>(kilobytes) / 1024.0, qPrintable(mapping));
 }
 
 // CPU time of the main thread, which a busy machine does not inflate as it does wall time.
@@ -73,42 +89,38 @@ double median(QList<double> values)
 int main(int argc, char** argv)
 {
     PanelViews::chooseRenderer();
-    QQuickWindow::setDefaultAlphaBuffer(true);
     QGuiApplication app(argc, argv);
     const int rounds = argc > 1 ? std::max(2, QByteArray(argv[1]).toInt()) : 20;
 
     SampleStore sample;
     sample.addSamples();
     PanelViews views(sample.store, sample.l10n, sample.durations, PanelServices{});
-    // The anchored panel's window exists from start-up; only its content waits for the first opening.
-    QQuickWindow window;
-    window.setFlags(Qt::FramelessWindowHint | Qt::Tool);
-    window.setColor(Qt::transparent);
-    window.resize(390, 700);
+    // As the app has it: the anchored panel, whose window and engine the first opening makes.
+    AnchoredPanel panel;
     settle(300);
     const double before = residentMegabytes();
+    const QHash<QString, qint64> mappedBefore = residentByMapping();
 
     QList<double> openings;
     QList<double> creations;
     QList<double> cpu;
     double open = 0;
     double after = 0;
-    double afterTrim = 0;
     for (int round = 0; round < rounds; ++round) {
-        QEventLoop firstFrame;
-        const auto connection =
-            QObject::connect(&window, &QQuickWindow::frameSwapped, &firstFrame, &QEventLoop::quit);
         QElapsedTimer timer;
         timer.start();
         const double cpuStart = threadCpuMilliseconds();
-        QQuickItem* content = views.createPanel(window.contentItem(), {});
+        // What presentPanel does: content from the panel's engine, hosted, placed at its size, shown.
+        QQuickItem* content = views.makePanel(panel.engine(), {});
         creations.append(static_cast<double>(timer.nsecsElapsed()) / 1e6);
-        if (!content) {
-            std::fprintf(stderr, "%s\n", qPrintable(views.errorString()));
+        if (!content)
             return 1;
-        }
-        window.resize(qCeil(content->implicitWidth()), qCeil(content->implicitHeight()));
-        window.show();
+        panel.setContent(content, round);
+        panel.setFrame(QRectF(QPointF(1500, 30), panel.fittingSize()));
+        QEventLoop firstFrame;
+        const auto connection =
+            QObject::connect(panel.window(), &QQuickWindow::frameSwapped, &firstFrame, &QEventLoop::quit);
+        panel.orderFront();
         firstFrame.exec();
         openings.append(static_cast<double>(timer.nsecsElapsed()) / 1e6);
         cpu.append(threadCpuMilliseconds() - cpuStart);
@@ -117,20 +129,18 @@ int main(int argc, char** argv)
         if (round == 0)
             open = residentMegabytes();
 
-        window.hide();
-        delete content;
-        window.releaseResources();
+        panel.orderOut();
         settle(200);
-        if (round == 0) {
+
+        if (round == 0)
             after = residentMegabytes();
-            malloc_trim(0);
-            afterTrim = residentMegabytes();
-        }
     }
+    const QHash<QString, qint64> mappedAfter = residentByMapping();
 
     std::printf("platform %s, renderer %s, %d openings\n", qPrintable(QGuiApplication::platformName()),
-                window.rendererInterface()->graphicsApi() == QSGRendererInterface::Software ? "software"
-                                                                                            : "hardware",
+                panel.window()->rendererInterface()->graphicsApi() == QSGRendererInterface::Software
+                    ? "software"
+                    : "hardware",
                 rounds);
     std::printf("open to first frame: first (cold) %.1f ms, median warm %.1f ms\n", openings.first(),
                 median(openings.mid(1)));
@@ -138,9 +148,10 @@ int main(int argc, char** argv)
                 median(cpu.mid(1)));
     std::printf("of which making the content: first %.1f ms, median warm %.1f ms\n", creations.first(),
                 median(creations.mid(1)));
-    std::printf("resident memory: before first opening %.1f MB, open %.1f MB, closed %.1f MB "
-                "(%.1f MB after malloc_trim), after %d openings %.1f MB\n",
-                before, open, after, afterTrim, rounds, residentMegabytes());
-    std::printf("of the last: %s\n", qPrintable(residentBreakdown()));
+    std::printf("resident memory: before first opening %.1f MB, open %.1f MB, closed %.1f MB, "
+                "after %d openings %.1f MB\n",
+                before, open, after, rounds, residentMegabytes());
+    std::printf("largest growth from before the first opening to after the last:\n");
+    printLargestGrowth(mappedBefore, mappedAfter, 12);
     return 0;
 }

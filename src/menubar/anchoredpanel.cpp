@@ -22,7 +22,6 @@ void AnchoredPanel::ensureWindow()
     // The software renderer keeps a small panel small: a GL context alone costs more than the app.
     if (qEnvironmentVariableIsEmpty("QT_QUICK_BACKEND"))
         QQuickWindow::setGraphicsApi(QSGRendererInterface::Software);
-    m_engine = std::make_unique<QQmlEngine>();
     m_window = std::make_unique<QQuickWindow>();
     // Placed by us like a menu, above other windows, never decorated or moved by the window manager.
     m_window->setFlags(Qt::Window | Qt::FramelessWindowHint | Qt::WindowStaysOnTopHint |
@@ -39,6 +38,8 @@ void AnchoredPanel::ensureWindow()
 QQmlEngine& AnchoredPanel::engine()
 {
     ensureWindow();
+    if (!m_engine)
+        m_engine = std::make_unique<QQmlEngine>();
     return *m_engine;
 }
 
@@ -56,8 +57,14 @@ bool AnchoredPanel::isVisible() const
 
 void AnchoredPanel::orderOut()
 {
-    if (m_window)
-        m_window->hide();
+    if (!m_window || !m_window->isVisible())
+        return;
+    m_window->hide();
+    // Every opening makes its content afresh, so a closed panel gives back what it held. Later,
+    // because the content itself may be what asked to close.
+    if (m_content)
+        m_content->deleteLater();
+    m_window->releaseResources();
 }
 
 void AnchoredPanel::setContent(QQuickItem* item, qint64 generation)

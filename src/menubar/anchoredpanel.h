@@ -27,6 +27,7 @@ public:
     void setEventFilter(QObject* filter);
 
     bool isVisible() const;
+    // Hides the window and lets its content go.
     void orderOut();
     // Replaces the whole content with item, which the panel owns from now on. Its size is reported
     // at once and after every change, a turn of the event loop later, carrying generation.

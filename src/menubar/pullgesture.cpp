@@ -108,8 +108,9 @@ void PullGesture::endPull(bool alternate, QPointF position)
         if (m_host.hasRope()) {
             QPointer<PullGesture> self(this);
             m_host.retractRope([self, gesture, entry] {
-                if (self && self->m_gestureNumber == gesture)
-                    self->m_host.presentPanel(entry);
+                PullGesture* pull = self.data();
+                if (pull && pull->m_gestureNumber == gesture)
+                    pull->m_host.presentPanel(entry);
             });
         } else {
             m_host.presentPanel(entry);

@@ -19,11 +19,7 @@ HttpsFetch::HttpsFetch(QNetworkAccessManager& network, QUrl url, qint64 limit, Q
 
 HttpsFetch::~HttpsFetch()
 {
-    if (m_reply) {
-        m_reply->disconnect(this);
-        m_reply->abort();
-        m_reply->deleteLater();
-    }
+    dropReply();
 }
 
 bool HttpsFetch::isHttps(const QUrl& url)
@@ -78,13 +74,14 @@ void HttpsFetch::onMetaData()
 
 void HttpsFetch::onReadyRead()
 {
-    const int status = m_reply->attribute(QNetworkRequest::HttpStatusCodeAttribute).toInt();
+    QNetworkReply* reply = m_reply;
+    const int status = reply->attribute(QNetworkRequest::HttpStatusCodeAttribute).toInt();
     if (status != 200) {
         // Error pages are not wanted; onFinished reports the status.
-        m_reply->skip(m_reply->bytesAvailable());
+        reply->skip(reply->bytesAvailable());
         return;
     }
-    const QByteArray chunk = m_reply->readAll();
+    const QByteArray chunk = reply->readAll();
     if (m_received + chunk.size() > m_limit) {
         finish(Problem::TooLarge);
         return;
@@ -127,11 +124,18 @@ void HttpsFetch::finish(Problem problem, const QString& detail)
     m_detail = detail;
     if (problem != Problem::None)
         m_body.clear();
-    if (m_reply) {
-        m_reply->disconnect(this);
-        m_reply->abort();
-        m_reply->deleteLater();
-        m_reply = nullptr;
-    }
+    dropReply();
     Q_EMIT finished();
+}
+
+void HttpsFetch::dropReply()
+{
+    // Held in a plain pointer: the QPointer could be cleared between the calls.
+    QNetworkReply* reply = m_reply;
+    m_reply = nullptr;
+    if (!reply)
+        return;
+    reply->disconnect(this);
+    reply->abort();
+    reply->deleteLater();
 }

@@ -49,6 +49,7 @@ private:
     void onFinished();
     void onRedirected(const QUrl& target);
     void finish(Problem problem, const QString& detail = {});
+    void dropReply();
 
     QNetworkAccessManager& m_network;
     QUrl m_url;

@@ -147,11 +147,20 @@ void Updater::check(bool userInitiated)
     m_fetch->start();
 }
 
-void Updater::onFeedFetched()
+HttpsFetch* Updater::takeFetch()
 {
     HttpsFetch* fetch = m_fetch;
     m_fetch = nullptr;
-    fetch->deleteLater();
+    if (fetch)
+        fetch->deleteLater();
+    return fetch;
+}
+
+void Updater::onFeedFetched()
+{
+    HttpsFetch* fetch = takeFetch();
+    if (!fetch)
+        return;
     const Text failed = [this] { return m_l10n.string(QStringLiteral("The update check failed.")); };
 
     if (fetch->problem() != HttpsFetch::Problem::None) {
@@ -228,9 +237,9 @@ void Updater::download()
 
 void Updater::onDownloadFetched()
 {
-    HttpsFetch* fetch = m_fetch;
-    m_fetch = nullptr;
-    fetch->deleteLater();
+    HttpsFetch* fetch = takeFetch();
+    if (!fetch)
+        return;
     if (fetch->problem() != HttpsFetch::Problem::None) {
         m_pending.reset();
         const auto problem = fetch->problem();

@@ -97,6 +97,8 @@ private:
     using Text = std::function<QString()>;
 
     void check(bool userInitiated);
+    // The finished fetch, cleared from the updater and set to go once its slot returns.
+    HttpsFetch* takeFetch();
     void onFeedFetched();
     void onDownloadFetched();
     void finishCheck(Phase phase, Text message, Text detail);
