@@ -1,7 +1,7 @@
 // Start-up to the bell shown, for the whole process: from fork to the bell's window embedded in
-// the tray and viewable, on Xvfb with trayer. Also the resident memory once it is shown and after
-// the panel has been opened once. Usage: bench_startup [APP [runs]]; options starting with -- are
-// ignored, so it runs beside the Google Benchmark programs.
+// the tray and viewable, on Xvfb with trayer. Also the resident memory once it is shown, with the
+// panel opened by a click on the bell, and after a second click closed it. Usage: bench_startup [APP [runs]];
+// options starting with -- are ignored, so it runs beside the Google Benchmark programs.
 
 #include "virtualdisplay.h"
 
@@ -139,6 +139,7 @@ int main(int argc, char** argv)
     std::vector<double> times;
     long shownRss = -1;
     long panelRss = -1;
+    long closedRss = -1;
     for (int run = 0; run < runs; ++run) {
         QTemporaryDir home;
         QElapsedTimer timer;
@@ -164,10 +165,14 @@ int main(int argc, char** argv)
             shownRss = residentKiB(pid);
             const QString x = QString::number(bell.center().x());
             const QString y = QString::number(bell.center().y());
-            display.run({QStringLiteral("xdotool"), QStringLiteral("mousemove"), x, y,
-                         QStringLiteral("click"), QStringLiteral("1")});
+            const QStringList click = {QStringLiteral("xdotool"), QStringLiteral("mousemove"), x, y,
+                                       QStringLiteral("click"),   QStringLiteral("1")};
+            display.run(click);
             QThread::msleep(1500);
             panelRss = residentKiB(pid);
+            display.run(click);
+            QThread::msleep(1500);
+            closedRss = residentKiB(pid);
         }
         finish(pid);
     }
@@ -180,7 +185,9 @@ int main(int argc, char** argv)
         std::printf(
             "start-up to bell shown: first %.1f ms, warm median %.1f ms (min %.1f, max %.1f, %zu runs)\n",
             times.front(), warm[warm.size() / 2], warm.front(), warm.back(), warm.size());
-    std::printf("resident memory: %.1f MB with the bell shown, %.1f MB after the panel opened once\n",
-                static_cast<double>(shownRss) / 1024.0, static_cast<double>(panelRss) / 1024.0);
+    std::printf("resident memory: %.1f MB with the bell shown, %.1f MB with the panel open, %.1f MB "
+                "after it closed\n",
+                static_cast<double>(shownRss) / 1024.0, static_cast<double>(panelRss) / 1024.0,
+                static_cast<double>(closedRss) / 1024.0);
     return 0;
 }
