@@ -173,6 +173,8 @@ private Q_SLOTS:
         TrayFixture::settle(300);
         QVERIFY(!panelShown());
         QVERIFY(m_fixture.storedEntries().isEmpty());
+        // The next opening makes its content afresh; the closed panel keeps none.
+        QVERIFY(!delegate().panel().content());
     }
 
     void hoverShowsTooltip()
