@@ -5,9 +5,9 @@
 #include "menubar/durationtexts.h"
 #include "plistdefaults.h"
 #include "plistformat.h"
+#include "quietnotificationcenter.h"
 #include "store/clock.h"
 #include "store/entrylistcodec.h"
-#include "store/notificationcenter.h"
 #include "store/preferences.h"
 #include "store/timers.h"
 
@@ -17,21 +17,6 @@
 
 namespace {
 
-// Accepts every request and does nothing, so the store's own cost is what is measured.
-class QuietCenter final : public NotificationCenter
-{
-public:
-    void requestAuthorization(std::function<void(bool)> completion) override { completion(true); }
-    void setCategories(const QList<NotificationCategory>&) override {}
-    void add(const NotificationRequest&, std::function<void(const QString&)> completion) override
-    {
-        completion(QString());
-    }
-    void removePendingRequests(const QStringList&) override {}
-    void removeDeliveredNotifications(const QStringList&) override {}
-    void setDelegate(NotificationCenterDelegate*) override {}
-};
-
 struct Fixture
 {
     QTemporaryDir dir;
@@ -39,7 +24,7 @@ struct Fixture
     Preferences preferences{defaults};
     L10n l10n{preferences, {QStringLiteral("en-US")}, QStringLiteral("en-US")};
     SystemClock clock;
-    QuietCenter center;
+    QuietNotificationCenter center;
     std::unique_ptr<Timers> store;
 
     // The list is stored once and loaded, as at start-up, rather than built by one save per add.

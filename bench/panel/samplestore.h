@@ -3,27 +3,13 @@
 #include "l10n/l10n.h"
 #include "menubar/durationtexts.h"
 #include "plistdefaults.h"
+#include "quietnotificationcenter.h"
 #include "store/clock.h"
 #include "store/notificationcenter.h"
 #include "store/preferences.h"
 #include "store/timers.h"
 
 #include <QTemporaryDir>
-
-// A notification centre that accepts everything, for measuring the panel alone.
-class QuietNotificationCenter final : public NotificationCenter
-{
-public:
-    void requestAuthorization(std::function<void(bool)> completion) override { completion(true); }
-    void setCategories(const QList<NotificationCategory>&) override {}
-    void add(const NotificationRequest&, std::function<void(const QString&)> completion) override
-    {
-        completion(QString());
-    }
-    void removePendingRequests(const QStringList&) override {}
-    void removeDeliveredNotifications(const QStringList&) override {}
-    void setDelegate(NotificationCenterDelegate*) override {}
-};
 
 // The store as the app has it, over a defaults file in a temporary folder, with a few entries.
 struct SampleStore

@@ -1,30 +1,15 @@
 // The real binary: it reads a stored list, expires what is due at its first tick, keeps one
 // process per user, and saves on SIGTERM.
-#include "plistformat.h"
+#include "storedentries.h"
 
 #include <QDeadlineTimer>
 #include <QFile>
 #include <QJsonArray>
-#include <QJsonDocument>
 #include <QJsonObject>
 #include <QProcess>
 #include <QTemporaryDir>
 #include <QTest>
 #include <csignal>
-
-namespace {
-
-QJsonArray storedEntries(const QString& path)
-{
-    QFile file(path);
-    if (!file.open(QIODevice::ReadOnly))
-        return {};
-    const PlistFormat::ReadResult read = PlistFormat::read(file.readAll());
-    return read.root ? QJsonDocument::fromJson(read.root->value("entries").toByteArray()).array()
-                     : QJsonArray();
-}
-
-} // namespace
 
 class TestAppProcess : public QObject
 {

@@ -2,29 +2,16 @@
 #include "l10n/l10n.h"
 #include "manualclock.h"
 #include "plistdefaults.h"
-#include "plistformat.h"
 #include "recordingnotificationcenter.h"
 #include "store/preferences.h"
+#include "storedentries.h"
 
 #include <QFile>
 #include <QJsonArray>
-#include <QJsonDocument>
 #include <QJsonObject>
 #include <QSignalSpy>
 #include <QTemporaryDir>
 #include <QTest>
-
-namespace {
-QJsonArray storedEntries(const QString& path)
-{
-    QFile file(path);
-    if (!file.open(QIODevice::ReadOnly))
-        return {};
-    const PlistFormat::ReadResult read = PlistFormat::read(file.readAll());
-    return read.root ? QJsonDocument::fromJson(read.root->value("entries").toByteArray()).array()
-                     : QJsonArray();
-}
-} // namespace
 
 class TestDelegateClock : public QObject
 {
