@@ -17,6 +17,7 @@
 #include <algorithm>
 #include <cstdio>
 #include <ctime>
+#include <malloc.h>
 
 namespace {
 
@@ -99,6 +100,7 @@ int main(int argc, char** argv)
     AnchoredPanel panel;
     settle(300);
     const double before = residentMegabytes();
+    const double beforeHeapInUse = static_cast<double>(mallinfo2().uordblks) / 1048576.0;
     const QHash<QString, qint64> mappedBefore = residentByMapping();
 
     QList<double> openings;
@@ -106,6 +108,8 @@ int main(int argc, char** argv)
     QList<double> cpu;
     double open = 0;
     double after = 0;
+    double afterHeapInUse = 0;
+    double afterHeapHeld = 0;
     for (int round = 0; round < rounds; ++round) {
         QElapsedTimer timer;
         timer.start();
@@ -132,8 +136,16 @@ int main(int argc, char** argv)
         panel.orderOut();
         settle(200);
 
-        if (round == 0)
+        if (round == 0) {
             after = residentMegabytes();
+            const struct mallinfo2 heap = mallinfo2();
+            afterHeapInUse = static_cast<double>(heap.uordblks) / 1048576.0;
+            afterHeapHeld = static_cast<double>(heap.arena + heap.hblkhd) / 1048576.0;
+            if (qEnvironmentVariableIsSet("EXIT_AFTER_CLOSE")) {
+                std::fflush(stdout);
+                std::exit(0);
+            }
+        }
     }
     const QHash<QString, qint64> mappedAfter = residentByMapping();
 
@@ -151,7 +163,10 @@ int main(int argc, char** argv)
     std::printf("resident memory: before first opening %.1f MB, open %.1f MB, closed %.1f MB, "
                 "after %d openings %.1f MB\n",
                 before, open, after, rounds, residentMegabytes());
+    std::printf(
+        "malloc: %.1f MB in use before the first opening; after closing %.1f MB in use of %.1f MB held\n",
+        beforeHeapInUse, afterHeapInUse, afterHeapHeld);
     std::printf("largest growth from before the first opening to after the last:\n");
-    printLargestGrowth(mappedBefore, mappedAfter, 12);
+    printLargestGrowth(mappedBefore, mappedAfter, 60);
     return 0;
 }

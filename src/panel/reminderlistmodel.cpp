@@ -64,7 +64,8 @@ QVariant ReminderListModel::data(const QModelIndex& index, int role) const
     case EditingRole:
         return m_expanded == entry.id && m_editing == entry.id;
     case DueTextRole:
-        return DateTexts::dueText(entry.due, m_l10n.localeName());
+        // Only an expanded card shows it; the others need not pay for date formatting.
+        return m_expanded == entry.id ? DateTexts::dueText(entry.due, m_l10n.localeName()) : QString();
     default:
         return QVariant();
     }
@@ -161,7 +162,7 @@ void ReminderListModel::toggle(const QString& id)
     m_expanded = m_expanded == uuid ? std::nullopt : std::optional<QUuid>(uuid);
     // Leaving an open title editor drops what was typed.
     m_editing.reset();
-    emitRowsChanged({ExpandedRole, EditingRole});
+    emitRowsChanged({ExpandedRole, EditingRole, DueTextRole});
 }
 
 void ReminderListModel::beginRename(const QString& id)

@@ -1,9 +1,9 @@
 import QtQuick
-import QtQuick.Controls.Basic
 import QtQuick.Layouts
 
-// "Delete all reminders?" with "Cancel" and "Delete".
-Dialog {
+// "Delete all reminders?" with "Cancel" and "Delete", over the whole panel, which it keeps from
+// other presses while it asks. Escape is "Cancel".
+FocusScope {
     id: dialog
 
     required property QtObject theme
@@ -11,64 +11,64 @@ Dialog {
     required property QtObject maintenance
 
     objectName: "deleteAllDialog"
-    parent: Overlay.overlay
-    anchors.centerIn: parent
-    width: 300
-    modal: true
-    // The panel draws its own dimming inside its rounded corners.
-    dim: false
-    visible: maintenance.confirming
-    padding: 18
-    // Read out as the dialog's name; the question is drawn in the content instead of a header.
-    title: texts.deleteAllQuestion
-    header: null
-    onClosed: maintenance.answerDeleteAll(false)
+    Accessible.role: Accessible.Dialog
+    Accessible.name: texts.deleteAllQuestion
+    Keys.onEscapePressed: maintenance.answerDeleteAll(false)
+    Component.onCompleted: cancelButton.forceActiveFocus()
 
-    background: Rectangle {
+    MouseArea {
+        anchors.fill: parent
+        acceptedButtons: Qt.AllButtons
+        hoverEnabled: true
+        onWheel: wheel => wheel.accepted = true
+    }
+
+    Rectangle {
+        anchors.centerIn: parent
+        width: 300
+        height: column.implicitHeight + 36
         radius: 12
         color: dialog.theme.popupFill
         border.color: dialog.theme.cardOutline
-    }
 
-    contentItem: ColumnLayout {
-        spacing: 16
-        Text {
-            Layout.fillWidth: true
-            text: dialog.texts.deleteAllQuestion
-            color: dialog.theme.primary
-            font.pixelSize: 13
-            font.weight: Font.DemiBold
-            wrapMode: Text.Wrap
-            horizontalAlignment: Text.AlignHCenter
-        }
-        RowLayout {
-            Layout.fillWidth: true
-            spacing: 10
-            Button {
-                objectName: "cancelDeleteAllButton"
+        ColumnLayout {
+            id: column
+            anchors.fill: parent
+            anchors.margins: 18
+            spacing: 16
+            Text {
                 Layout.fillWidth: true
-                text: dialog.texts.cancel
-                font.pixelSize: 12
-                Accessible.role: Accessible.Button
-                Accessible.name: text
-                onClicked: dialog.maintenance.answerDeleteAll(false)
-            }
-            Button {
-                id: deleteButton
-                objectName: "confirmDeleteAllButton"
-                Layout.fillWidth: true
-                text: dialog.texts.remove
-                font.pixelSize: 12
+                text: dialog.texts.deleteAllQuestion
+                color: dialog.theme.primary
+                font.pixelSize: 13
                 font.weight: Font.DemiBold
-                Accessible.role: Accessible.Button
+                wrapMode: Text.Wrap
+                horizontalAlignment: Text.AlignHCenter
+                Accessible.role: Accessible.Heading
                 Accessible.name: text
-                onClicked: dialog.maintenance.answerDeleteAll(true)
-                contentItem: Text {
-                    text: deleteButton.text
-                    font: deleteButton.font
-                    color: dialog.theme.destructive
-                    horizontalAlignment: Text.AlignHCenter
-                    verticalAlignment: Text.AlignVCenter
+            }
+            RowLayout {
+                Layout.fillWidth: true
+                spacing: 10
+                GlassButton {
+                    id: cancelButton
+                    objectName: "cancelDeleteAllButton"
+                    Layout.fillWidth: true
+                    radius: 8
+                    theme: dialog.theme
+                    text: dialog.texts.cancel
+                    textWeight: Font.Normal
+                    onClicked: dialog.maintenance.answerDeleteAll(false)
+                }
+                GlassButton {
+                    objectName: "confirmDeleteAllButton"
+                    Layout.fillWidth: true
+                    radius: 8
+                    theme: dialog.theme
+                    text: dialog.texts.remove
+                    textWeight: Font.DemiBold
+                    textColor: dialog.theme.destructive
+                    onClicked: dialog.maintenance.answerDeleteAll(true)
                 }
             }
         }

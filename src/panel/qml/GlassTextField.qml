@@ -1,30 +1,57 @@
 import QtQuick
-import QtQuick.Controls.Basic
 
-// A single-line text field with a rounded border.
-TextField {
+// A single-line text field with a rounded border and a placeholder.
+FocusScope {
     id: field
 
     required property QtObject theme
+    property alias text: input.text
+    property string placeholderText
+    signal accepted
+    signal textEdited
 
-    font.pixelSize: 12
-    color: theme.primary
-    placeholderTextColor: theme.tertiary
-    selectionColor: theme.sand
-    selectedTextColor: theme.charcoal
-    leftPadding: 8
-    rightPadding: 8
-    topPadding: 5
-    bottomPadding: 5
-    Accessible.role: Accessible.EditableText
-    Accessible.name: text.length > 0 ? text : placeholderText
-    Accessible.description: placeholderText
+    implicitWidth: 160
+    implicitHeight: 26
+    activeFocusOnTab: true
 
-    background: Rectangle {
-        implicitHeight: 26
+    Rectangle {
+        anchors.fill: parent
         radius: 6
         color: field.theme.fieldFill
-        border.width: field.activeFocus ? 2 : 1
-        border.color: field.activeFocus ? field.theme.sand : field.theme.cardOutline
+        border.width: input.activeFocus ? 2 : 1
+        border.color: input.activeFocus ? field.theme.sand : field.theme.cardOutline
+    }
+    Text {
+        anchors.fill: input
+        leftPadding: input.leftPadding
+        rightPadding: input.rightPadding
+        verticalAlignment: Text.AlignVCenter
+        horizontalAlignment: Text.AlignLeft
+        visible: input.text.length === 0 && input.preeditText.length === 0
+        text: field.placeholderText
+        color: field.theme.tertiary
+        font: input.font
+        elide: Text.ElideRight
+        Accessible.ignored: true
+    }
+    TextInput {
+        id: input
+        anchors.fill: parent
+        leftPadding: 8
+        rightPadding: 8
+        horizontalAlignment: TextInput.AlignLeft
+        verticalAlignment: TextInput.AlignVCenter
+        focus: true
+        clip: true
+        selectByMouse: true
+        font.pixelSize: 12
+        color: field.theme.primary
+        selectionColor: field.theme.sand
+        selectedTextColor: field.theme.charcoal
+        Accessible.role: Accessible.EditableText
+        Accessible.name: field.placeholderText
+        Accessible.description: field.placeholderText
+        onAccepted: field.accepted()
+        onTextEdited: field.textEdited()
     }
 }

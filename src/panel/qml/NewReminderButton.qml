@@ -1,23 +1,20 @@
 import QtQuick
-import QtQuick.Controls.Basic
 import QtQuick.Layouts
 
 // Opens and closes the new-reminder form.
-AbstractButton {
+Pressable {
     id: button
 
-    required property QtObject theme
     required property QtObject form
 
     objectName: "newReminderButton"
     text: form.buttonText
     implicitHeight: 46
-    hoverEnabled: true
-    Accessible.role: Accessible.Button
-    Accessible.name: text
+    focusRadius: 14
     onClicked: form.toggle()
 
-    background: Rectangle {
+    Rectangle {
+        anchors.fill: parent
         radius: 14
         color: button.theme.sand
         Rectangle {
@@ -27,26 +24,24 @@ AbstractButton {
             opacity: button.down ? 0.1 : (button.hovered ? 0.04 : 0)
         }
     }
-    contentItem: Item {
-        RowLayout {
-            anchors.fill: parent
-            anchors.leftMargin: 16
-            anchors.rightMargin: 16
-            spacing: 11
-            Symbol { name: button.form.buttonSymbol; size: 18; color: button.theme.charcoal }
-            Text {
-                text: button.text
-                color: button.theme.charcoal
-                font.pixelSize: 14
-                font.weight: Font.DemiBold
-            }
-            Item { Layout.fillWidth: true }
-            Symbol {
-                name: button.form.chevronSymbol
-                size: 11
-                color: button.theme.charcoal
-                directional: true
-            }
+    RowLayout {
+        anchors.fill: parent
+        anchors.leftMargin: 16
+        anchors.rightMargin: 16
+        spacing: 11
+        Symbol { name: button.form.buttonSymbol; size: 18; color: button.theme.charcoal }
+        Text {
+            text: button.text
+            color: button.theme.charcoal
+            font.pixelSize: 14
+            font.weight: Font.DemiBold
+        }
+        Item { Layout.fillWidth: true }
+        Symbol {
+            name: button.form.chevronSymbol
+            size: 11
+            color: button.theme.charcoal
+            directional: true
         }
     }
 }

@@ -1,45 +1,32 @@
 import QtQuick
-import QtQuick.Controls.Basic
 import QtQuick.Layouts
 
 // The main content of the panel under the bell: header, one page and the footer bar, on the
 // glass sheet. Layout only; every state, text and decision comes from the model.
-Control {
+Item {
     id: root
 
     required property QtObject model
     readonly property QtObject theme: model.theme
     readonly property QtObject texts: model.texts
     readonly property QtObject navigation: model.navigation
+    readonly property bool mirrored: LayoutMirroring.enabled
 
     implicitWidth: 390
-    padding: 0
-    font.pixelSize: 12
-    palette.window: theme.popupFill
-    palette.windowText: theme.primary
-    palette.base: theme.fieldFill
-    palette.alternateBase: theme.cardFill
-    palette.text: theme.primary
-    palette.button: theme.fieldFill
-    palette.buttonText: theme.primary
-    palette.brightText: theme.primary
-    palette.placeholderText: theme.tertiary
-    palette.highlight: theme.sand
-    palette.highlightedText: theme.charcoal
-    palette.light: theme.fieldFill
-    palette.midlight: theme.cardOutline
-    palette.mid: theme.tertiary
-    palette.dark: theme.secondary
-    palette.toolTipBase: theme.popupFill
-    palette.toolTipText: theme.primary
+    implicitHeight: content.implicitHeight
     LayoutMirroring.enabled: theme.rightToLeft
     LayoutMirroring.childrenInherit: true
     Accessible.role: Accessible.Pane
     Accessible.name: "Brisvale Reminder"
 
-    background: GlassSurface { theme: root.theme }
+    GlassSurface {
+        anchors.fill: parent
+        theme: root.theme
+    }
 
-    contentItem: ColumnLayout {
+    ColumnLayout {
+        id: content
+        anchors.fill: parent
         spacing: 0
 
         PanelHeader {
@@ -90,13 +77,12 @@ Control {
 
     // Made only when asked, so an opening does not pay for it.
     Loader {
+        anchors.fill: parent
         active: root.model.maintenance.confirming
-        sourceComponent: Item {
-            DeleteAllDialog {
-                theme: root.theme
-                texts: root.texts
-                maintenance: root.model.maintenance
-            }
+        sourceComponent: DeleteAllDialog {
+            theme: root.theme
+            texts: root.texts
+            maintenance: root.model.maintenance
         }
     }
 }

@@ -1,8 +1,6 @@
 import QtQuick
-import QtQuick.Controls.Basic
 import QtQuick.Layouts
 import QtQuick.Shapes
-import QtQml.Models
 
 // Settings, tips, the appearance menu and quit, on a faint band under a hairline.
 Item {
@@ -66,51 +64,51 @@ Item {
             id: appearanceButton
             objectName: "appearanceButton"
             theme: footer.theme
+            symbol: "circle.lefthalf.filled"
+            symbolSize: 13
+            trailingSymbol: "chevron.down"
             tooltip: footer.theme.appearanceTooltip
             Accessible.role: Accessible.ButtonMenu
-            contentItem: Item {
-                implicitWidth: appearanceRow.implicitWidth
-                implicitHeight: appearanceRow.implicitHeight
-                RowLayout {
-                    id: appearanceRow
-                    anchors.centerIn: parent
-                    spacing: 4
-                    Symbol { name: "circle.lefthalf.filled"; size: 13; color: footer.theme.secondary }
-                    Symbol { name: "chevron.down"; size: 9; color: footer.theme.secondary }
-                }
-            }
-            onClicked: appearanceMenuLoader.active = true
+            onClicked: appearanceMenu.active = true
 
-            // Made only when opened, so an opening of the panel does not pay for it.
+            // Made only while open, so an opening of the panel does not pay for it.
             Loader {
-                id: appearanceMenuLoader
+                id: appearanceMenu
                 active: false
-                sourceComponent: Item {
-                    Menu {
-                        id: appearanceMenu
-                        objectName: "appearanceMenu"
-                        Component.onCompleted: open()
-                        // Gone once closed; made again at the next click.
-                        onClosed: Qt.callLater(() => { appearanceMenuLoader.active = false; })
-                        y: -height - 4
-                        title: footer.texts.appearance
-                        Instantiator {
+                sourceComponent: Popover {
+                    id: popover
+                    objectName: "appearanceMenu"
+                    theme: footer.theme
+                    anchorItem: appearanceButton
+                    frameWidth: Math.max(150, choices.widest)
+                    preferAbove: true
+                    Accessible.role: Accessible.PopupMenu
+                    Accessible.name: footer.texts.appearance
+                    onClosed: Qt.callLater(() => { appearanceMenu.active = false; })
+
+                    Column {
+                        id: choices
+                        property real widest: 0
+                        width: parent.width
+                        Repeater {
                             model: footer.theme.appearanceChoices
-                            delegate: MenuItem {
+                            ChoiceRow {
                                 required property var modelData
+                                objectName: "appearance-" + modelData.value
+                                width: choices.width
+                                theme: footer.theme
+                                symbol: modelData.symbol
                                 text: modelData.text
-                                checkable: true
-                                checked: modelData.selected
-                                icon.source: "image://symbol/" + modelData.symbol + "/" + String(footer.theme.primary).substring(1)
-                                icon.width: 14
-                                icon.height: 14
-                                icon.color: "transparent"
+                                chosen: modelData.selected
                                 Accessible.role: Accessible.RadioButton
-                                Accessible.name: text
-                                onTriggered: footer.theme.setAppearance(modelData.value)
+                                Component.onCompleted: choices.widest = Math.max(choices.widest, implicitWidth)
+                                // Closed first: the choice remakes these rows.
+                                onClicked: {
+                                    const value = modelData.value;
+                                    popover.closed();
+                                    footer.theme.setAppearance(value);
+                                }
                             }
-                            onObjectAdded: (index, object) => appearanceMenu.insertItem(index, object)
-                            onObjectRemoved: (index, object) => appearanceMenu.removeItem(object)
                         }
                     }
                 }

@@ -1,5 +1,4 @@
 import QtQuick
-import QtQuick.Controls.Basic
 import QtQuick.Layouts
 
 // The brand, the page's title and subtitle, and the back button on the settings and tips pages.

@@ -1,5 +1,4 @@
 import QtQuick
-import QtQuick.Controls.Basic
 import QtQuick.Layouts
 
 // Points to the pull gesture; a press anywhere on it starts a pull from the bell's handle.
@@ -60,7 +59,10 @@ Item {
             card.pressedAt(point.x, point.y);
         }
     }
-    ToolTip.visible: target.containsMouse && !target.pressed
-    ToolTip.text: texts.pullTooltip
-    ToolTip.delay: 600
+    HoverTip {
+        theme: card.theme
+        target: card
+        text: card.texts.pullTooltip
+        hovering: target.containsMouse && !target.pressed
+    }
 }

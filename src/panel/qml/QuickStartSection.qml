@@ -1,5 +1,4 @@
 import QtQuick
-import QtQuick.Controls.Basic
 import QtQuick.Layouts
 
 // "QUICK START" and the three buttons that start an untitled timer at once.

@@ -1,10 +1,9 @@
 import QtQuick
-import QtQuick.Controls.Basic
 import QtQuick.Layouts
 
 // Right after a pull: "Reminder saved", when it falls due, and a field for a title.
 // Return saves the text as typed; Escape closes, keeping a trimmed title or removing the timer.
-Control {
+FocusScope {
     id: root
 
     required property QtObject model
@@ -12,23 +11,9 @@ Control {
     readonly property QtObject texts: model.texts
 
     implicitWidth: 342
-    padding: 20
-    font.pixelSize: 12
-    palette.window: theme.popupFill
-    palette.windowText: theme.primary
-    palette.base: theme.fieldFill
-    palette.text: theme.primary
-    palette.button: theme.fieldFill
-    palette.buttonText: theme.primary
-    palette.placeholderText: theme.tertiary
-    palette.highlight: theme.sand
-    palette.highlightedText: theme.charcoal
-    palette.mid: theme.tertiary
-    palette.midlight: theme.cardOutline
-    palette.dark: theme.secondary
+    implicitHeight: content.implicitHeight + 40
     LayoutMirroring.enabled: theme.rightToLeft
     LayoutMirroring.childrenInherit: true
-    focusPolicy: Qt.StrongFocus
     Accessible.role: Accessible.Dialog
     Accessible.name: texts.reminderSaved
 
@@ -36,9 +21,15 @@ Control {
     Keys.onReturnPressed: model.save()
     Keys.onEnterPressed: model.save()
 
-    background: GlassSurface { theme: root.theme }
+    GlassSurface {
+        anchors.fill: parent
+        theme: root.theme
+    }
 
-    contentItem: ColumnLayout {
+    ColumnLayout {
+        id: content
+        anchors.fill: parent
+        anchors.margins: 20
         spacing: 14
 
         RowLayout {
@@ -85,42 +76,28 @@ Control {
         }
         RowLayout {
             Layout.fillWidth: true
-            Button {
+            GlassButton {
                 objectName: "closeButton"
+                radius: 8
+                theme: root.theme
                 text: root.texts.close
-                font.pixelSize: 12
-                Accessible.role: Accessible.Button
-                Accessible.name: text
+                textWeight: Font.Normal
                 onClicked: root.model.close()
             }
             Item { Layout.fillWidth: true }
-            Button {
-                id: saveButton
+            ProminentButton {
                 objectName: "saveTitleButton"
+                theme: root.theme
                 text: root.texts.saveTitle
-                font.pixelSize: 12
-                font.weight: Font.DemiBold
-                Accessible.role: Accessible.Button
-                Accessible.name: text
                 onClicked: root.model.save()
-                background: Rectangle {
-                    implicitHeight: 28
-                    implicitWidth: 90
-                    radius: 8
-                    color: root.theme.sand
-                    opacity: saveButton.down ? 0.8 : 1
-                }
-                contentItem: Text {
-                    text: saveButton.text
-                    font: saveButton.font
-                    color: root.theme.charcoal
-                    horizontalAlignment: Text.AlignHCenter
-                    verticalAlignment: Text.AlignVCenter
-                }
             }
         }
     }
 
-    // Ready for typing as soon as the prompt shows, one turn after it is placed.
-    Component.onCompleted: Qt.callLater(() => titleField.forceActiveFocus())
+    // Ready for typing as soon as the prompt shows, one turn after it is placed; it may be gone by
+    // then, when closed at once.
+    Component.onCompleted: Qt.callLater(() => {
+        if (titleField)
+            titleField.forceActiveFocus();
+    })
 }

@@ -1,5 +1,4 @@
 import QtQuick
-import QtQuick.Controls.Basic
 import QtQuick.Layouts
 
 // One entry: its bar, live countdown line, title and chevron; expanded, its deadline and the
@@ -27,129 +26,132 @@ GlassCard {
         anchors.right: parent.right
         spacing: 0
 
-        AbstractButton {
+        Pressable {
             id: headerButton
             objectName: "cardHeader"
             Layout.fillWidth: true
             implicitHeight: headerRow.implicitHeight + 24
-            Accessible.role: Accessible.Button
+            theme: card.theme
+            focusRadius: card.radius
             Accessible.name: card.title + ", " + card.countdown
             onClicked: card.list.toggle(card.entryId)
-            contentItem: Item {
-                RowLayout {
-                    id: headerRow
-                    anchors.fill: parent
-                    anchors.margins: 12
-                    spacing: 11
-                    Rectangle {
-                        Layout.preferredWidth: 3
-                        Layout.preferredHeight: 31
-                        radius: 2
-                        color: card.completed ? card.theme.inactiveBar : card.theme.sand
-                    }
-                    ColumnLayout {
+            RowLayout {
+                id: headerRow
+                anchors.fill: parent
+                anchors.margins: 12
+                spacing: 11
+                Rectangle {
+                    Layout.preferredWidth: 3
+                    Layout.preferredHeight: 31
+                    radius: 2
+                    color: card.completed ? card.theme.inactiveBar : card.theme.sand
+                }
+                ColumnLayout {
+                    Layout.fillWidth: true
+                    spacing: 4
+                    Text {
+                        objectName: "countdownLine"
                         Layout.fillWidth: true
-                        spacing: 4
-                        Text {
-                            objectName: "countdownLine"
-                            Layout.fillWidth: true
-                            text: card.countdown
-                            color: card.theme.secondary
-                            font.pixelSize: 11
-                            font.weight: Font.DemiBold
-                        }
-                        Text {
-                            objectName: "cardTitle"
-                            Layout.fillWidth: true
-                            text: card.title
-                            // Follows the panel's direction whatever the title's language.
-                            horizontalAlignment: Text.AlignLeft
-                            color: card.theme.primary
-                            font.pixelSize: 13
-                            font.weight: Font.Medium
-                            wrapMode: Text.Wrap
-                            maximumLineCount: 2
-                            elide: Text.ElideRight
-                        }
+                        text: card.countdown
+                        color: card.theme.secondary
+                        font.pixelSize: 11
+                        font.weight: Font.DemiBold
                     }
-                    Symbol {
-                        name: card.expanded ? "chevron.up" : "chevron.down"
-                        size: 10
-                        color: card.theme.tertiary
+                    Text {
+                        objectName: "cardTitle"
+                        Layout.fillWidth: true
+                        text: card.title
+                        // Follows the panel's direction whatever the title's language.
+                        horizontalAlignment: Text.AlignLeft
+                        color: card.theme.primary
+                        font.pixelSize: 13
+                        font.weight: Font.Medium
+                        wrapMode: Text.Wrap
+                        maximumLineCount: 2
+                        elide: Text.ElideRight
                     }
+                }
+                Symbol {
+                    name: card.expanded ? "chevron.up" : "chevron.down"
+                    size: 10
+                    color: card.theme.tertiary
                 }
             }
         }
 
-        ColumnLayout {
-            visible: card.expanded
+        // Made when expanded, so a list of closed cards stays light.
+        Loader {
+            active: card.expanded
+            visible: active
             Layout.fillWidth: true
             Layout.leftMargin: 14
             Layout.rightMargin: 14
             Layout.bottomMargin: 13
-            spacing: 8
+            sourceComponent: ColumnLayout {
+                spacing: 8
 
-            Text {
-                objectName: "dueText"
-                text: card.dueText
-                color: card.theme.secondary
-                font.pixelSize: 11
-                Accessible.role: Accessible.StaticText
-                Accessible.name: text
-            }
-            RowLayout {
-                visible: !card.editing
-                spacing: 15
-                PlainButton {
-                    objectName: "renameButton"
-                    theme: card.theme
-                    color: card.theme.primary
+                Text {
+                    objectName: "dueText"
+                    text: card.dueText
+                    color: card.theme.secondary
                     font.pixelSize: 11
-                    text: card.texts.rename
-                    onClicked: card.list.beginRename(card.entryId)
+                    Accessible.role: Accessible.StaticText
+                    Accessible.name: text
                 }
-                PlainButton {
-                    objectName: "repeatButton"
-                    theme: card.theme
-                    color: card.theme.primary
-                    font.pixelSize: 11
-                    text: card.texts.repeat
-                    onClicked: card.list.repeat(card.entryId)
-                }
-                PlainButton {
-                    objectName: "deleteButton"
-                    theme: card.theme
-                    color: card.theme.primary
-                    font.pixelSize: 11
-                    text: card.texts.remove
-                    onClicked: card.list.remove(card.entryId)
-                }
-            }
-            Loader {
-                active: card.editing
-                visible: active
-                Layout.fillWidth: true
-                sourceComponent: RowLayout {
-                    spacing: 8
-                    GlassTextField {
-                        id: nameField
-                        objectName: "renameField"
-                        Layout.fillWidth: true
+                RowLayout {
+                    visible: !card.editing
+                    spacing: 15
+                    PlainButton {
+                        objectName: "renameButton"
                         theme: card.theme
-                        placeholderText: card.texts.title
-                        text: card.list.name
-                        onTextEdited: card.list.name = text
-                        onAccepted: card.list.commitRename()
-                        Component.onCompleted: forceActiveFocus()
+                        color: card.theme.primary
+                        font.pixelSize: 11
+                        text: card.texts.rename
+                        onClicked: card.list.beginRename(card.entryId)
                     }
-                    Button {
-                        objectName: "renameSaveButton"
-                        text: card.texts.save
-                        font.pixelSize: 12
-                        highlighted: true
-                        Accessible.role: Accessible.Button
-                        Accessible.name: text
-                        onClicked: card.list.commitRename()
+                    PlainButton {
+                        objectName: "repeatButton"
+                        theme: card.theme
+                        color: card.theme.primary
+                        font.pixelSize: 11
+                        text: card.texts.repeat
+                        onClicked: card.list.repeat(card.entryId)
+                    }
+                    PlainButton {
+                        objectName: "deleteButton"
+                        theme: card.theme
+                        color: card.theme.primary
+                        font.pixelSize: 11
+                        text: card.texts.remove
+                        onClicked: card.list.remove(card.entryId)
+                    }
+                }
+                Loader {
+                    active: card.editing
+                    visible: active
+                    Layout.fillWidth: true
+                    sourceComponent: RowLayout {
+                        spacing: 8
+                        GlassTextField {
+                            id: nameField
+                            objectName: "renameField"
+                            Layout.fillWidth: true
+                            theme: card.theme
+                            placeholderText: card.texts.title
+                            text: card.list.name
+                            onTextEdited: card.list.name = text
+                            onAccepted: card.list.commitRename()
+                            Component.onCompleted: forceActiveFocus()
+                        }
+                        ProminentButton {
+                            objectName: "renameSaveButton"
+                            implicitWidth: Math.max(60, implicitContentWidth + 20)
+                            implicitHeight: 26
+                            radius: 6
+                            theme: card.theme
+                            text: card.texts.save
+                            onClicked: card.list.commitRename()
+                        }
                     }
                 }
             }

@@ -1,5 +1,4 @@
 import QtQuick
-import QtQuick.Controls.Basic
 import QtQuick.Layouts
 
 // A title and a deadline (date, hour and minute, never before now), and "Save reminder".
@@ -81,9 +80,9 @@ GlassCard {
                     from: 0
                     to: 23
                     value: card.form.hour
-                    textFromValue: (v, locale) => card.form.twoDigits(v)
-                    Accessible.name: card.texts.deadline + " " + card.form.twoDigits(card.form.hour)
-                    onValueModified: card.form.setHour(value)
+                    displayText: card.form.twoDigits(value)
+                    Accessible.name: card.texts.deadline + " " + displayText
+                    onStepped: value => card.form.setHour(value)
                 }
                 Text {
                     text: ":"
@@ -97,43 +96,22 @@ GlassCard {
                     from: 0
                     to: 59
                     value: card.form.minute
-                    textFromValue: (v, locale) => card.form.twoDigits(v)
-                    Accessible.name: card.texts.deadline + " " + card.form.twoDigits(card.form.minute)
-                    onValueModified: card.form.setMinute(value)
+                    displayText: card.form.twoDigits(value)
+                    Accessible.name: card.texts.deadline + " " + displayText
+                    onStepped: value => card.form.setMinute(value)
                 }
             }
         }
 
-        Button {
-            id: saveButton
+        ProminentButton {
             objectName: "saveReminderButton"
             Layout.fillWidth: true
             implicitHeight: 30
+            theme: card.theme
             enabled: card.form.canSave
+            symbol: "checkmark"
             text: card.texts.saveReminder
-            font.pixelSize: 12
-            font.weight: Font.DemiBold
-            Accessible.role: Accessible.Button
-            Accessible.name: text
             onClicked: card.form.save()
-            background: Rectangle {
-                radius: 8
-                color: card.theme.sand
-                opacity: saveButton.enabled ? (saveButton.down ? 0.8 : 1) : 0.45
-            }
-            contentItem: Item {
-                RowLayout {
-                    anchors.centerIn: parent
-                    spacing: 6
-                    Symbol { name: "checkmark"; size: 12; color: card.theme.charcoal }
-                    Text {
-                        text: saveButton.text
-                        font: saveButton.font
-                        color: card.theme.charcoal
-                    }
-                }
-                opacity: saveButton.enabled ? 1 : 0.6
-            }
         }
     }
 }

@@ -31,12 +31,16 @@ Item {
             theme: page.theme
             form: page.model.form
         }
-        ReminderForm {
+        // Made when opened; the form keeps what was typed, not this view.
+        Loader {
             Layout.fillWidth: true
-            visible: page.model.form.open
-            theme: page.theme
-            texts: page.texts
-            form: page.model.form
+            active: page.model.form.open
+            visible: active
+            sourceComponent: ReminderForm {
+                theme: page.theme
+                texts: page.texts
+                form: page.model.form
+            }
         }
         PullHintCard {
             Layout.fillWidth: true

@@ -1,5 +1,4 @@
 import QtQuick
-import QtQuick.Controls.Basic
 import QtQuick.Layouts
 
 // "YOUR REMINDERS" with its count, the advance-alert hint, the cards or the empty state, and the
@@ -85,28 +84,37 @@ ColumnLayout {
         }
     }
 
-    ListView {
-        id: cards
-        objectName: "reminderList"
+    Item {
         visible: !section.list.empty
         Layout.fillWidth: true
-        Layout.preferredHeight: Math.min(contentHeight + 2, 260)
-        topMargin: 1
-        bottomMargin: 1
-        spacing: 7
-        clip: true
-        boundsBehavior: Flickable.StopAtBounds
-        model: section.list
-        ScrollBar.vertical: ScrollBar {
-            policy: cards.contentHeight + 2 > cards.height ? ScrollBar.AlwaysOn : ScrollBar.AsNeeded
+        Layout.preferredHeight: Math.min(cards.contentHeight + 2, 260)
+
+        ListView {
+            id: cards
+            objectName: "reminderList"
+            anchors.fill: parent
+            topMargin: 1
+            bottomMargin: 1
+            spacing: 7
+            clip: true
+            boundsBehavior: Flickable.StopAtBounds
+            model: section.list
+            Accessible.role: Accessible.List
+            Accessible.name: section.texts.yourReminders
+            delegate: ReminderCard {
+                width: cards.width
+                theme: section.theme
+                texts: section.texts
+                list: section.list
+            }
         }
-        Accessible.role: Accessible.List
-        Accessible.name: section.texts.yourReminders
-        delegate: ReminderCard {
-            width: cards.width
+        FlickScrollBar {
+            id: scrollBar
+            anchors.right: parent.right
+            anchors.top: parent.top
+            anchors.bottom: parent.bottom
             theme: section.theme
-            texts: section.texts
-            list: section.list
+            flickable: cards
         }
     }
 

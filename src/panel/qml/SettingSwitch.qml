@@ -1,31 +1,47 @@
 import QtQuick
-import QtQuick.Controls.Basic
 
-// A labelled switch; the model decides its state after each toggle.
-Switch {
+// A labelled switch. A press only asks for the other state through `toggled`; the model decides
+// and `checked` shows what it decided.
+Pressable {
     id: control
 
-    required property QtObject theme
+    property bool checked: false
+    signal toggled(bool on)
 
+    implicitWidth: label.implicitWidth + 10 + track.width
+    implicitHeight: Math.max(track.height, label.implicitHeight)
     font.pixelSize: 12
-    padding: 0
-    spacing: 10
+    focusRadius: 9
     Accessible.role: Accessible.CheckBox
-    Accessible.name: text
     Accessible.checkable: true
     Accessible.checked: checked
+    Accessible.onToggleAction: if (enabled) clicked()
+    onClicked: toggled(!checked)
 
-    indicator: Rectangle {
-        x: control.mirrored ? control.leftPadding : control.width - width - control.rightPadding
-        y: (control.height - height) / 2
-        implicitWidth: 32
-        implicitHeight: 18
+    Text {
+        id: label
+        anchors.left: parent.left
+        anchors.right: track.left
+        anchors.rightMargin: 10
+        anchors.verticalCenter: parent.verticalCenter
+        text: control.text
+        font: control.font
+        color: control.theme.primary
+        opacity: control.enabled ? 1 : 0.45
+        wrapMode: Text.Wrap
+    }
+    Rectangle {
+        id: track
+        anchors.right: parent.right
+        anchors.verticalCenter: parent.verticalCenter
+        width: 32
+        height: 18
         radius: 9
         color: control.checked ? control.theme.sand : control.theme.cardOutline
         border.color: control.theme.cardOutline
         opacity: control.enabled ? 1 : 0.45
         Rectangle {
-            x: control.checked ? parent.width - width - 2 : 2
+            x: control.checked !== control.LayoutMirroring.enabled ? parent.width - width - 2 : 2
             y: 2
             width: 14
             height: 14
@@ -33,15 +49,5 @@ Switch {
             color: "white"
             border.color: Qt.rgba(0, 0, 0, 0.12)
         }
-    }
-    contentItem: Text {
-        leftPadding: control.mirrored ? control.indicator.width + control.spacing : 0
-        rightPadding: control.mirrored ? 0 : control.indicator.width + control.spacing
-        text: control.text
-        font: control.font
-        color: control.theme.primary
-        opacity: control.enabled ? 1 : 0.45
-        wrapMode: Text.Wrap
-        verticalAlignment: Text.AlignVCenter
     }
 }

@@ -1,9 +1,8 @@
 import QtQuick
-import QtQuick.Controls.Basic
 import QtQuick.Layouts
 
 // Language, notifications, general and updates, scrolling past 480 points.
-Flickable {
+Item {
     id: page
 
     required property QtObject theme
@@ -11,200 +10,208 @@ Flickable {
     required property QtObject settings
 
     implicitHeight: Math.min(column.implicitHeight + 20, 480)
-    contentHeight: column.implicitHeight + 20
-    boundsBehavior: Flickable.StopAtBounds
-    clip: true
-    ScrollBar.vertical: ScrollBar {
-        policy: page.contentHeight > page.height ? ScrollBar.AlwaysOn : ScrollBar.AsNeeded
+
+    FlickScrollBar {
+        anchors.right: parent.right
+        anchors.top: parent.top
+        anchors.bottom: parent.bottom
+        z: 1
+        theme: page.theme
+        flickable: flickable
     }
 
-    ColumnLayout {
-        id: column
-        x: 19
-        width: page.width - 38
-        spacing: 19
+    Flickable {
+        id: flickable
+        anchors.fill: parent
+        contentHeight: column.implicitHeight + 20
+        boundsBehavior: Flickable.StopAtBounds
+        clip: true
 
         ColumnLayout {
-            Layout.fillWidth: true
-            spacing: 12
-            SectionHeader {
-                Layout.fillWidth: true
-                theme: page.theme
-                symbol: "globe"
-                title: page.texts.languageRegion
-            }
+            id: column
+            x: 19
+            width: page.width - 38
+            spacing: 19
+
             ColumnLayout {
                 Layout.fillWidth: true
-                spacing: 7
-                Text {
-                    text: page.texts.appLanguage
-                    color: page.theme.primary
-                    font.pixelSize: 12
-                    font.weight: Font.Medium
-                    Accessible.ignored: true
-                }
-                ComboBox {
-                    objectName: "languagePicker"
+                spacing: 12
+                SectionHeader {
                     Layout.fillWidth: true
-                    font.pixelSize: 12
-                    model: page.settings.languageNames
-                    currentIndex: page.settings.languageIndex
-                    Accessible.role: Accessible.ComboBox
-                    Accessible.name: page.texts.appLanguage
-                    onActivated: index => page.settings.setLanguageIndex(index)
+                    theme: page.theme
+                    symbol: "globe"
+                    title: page.texts.languageRegion
+                }
+                ColumnLayout {
+                    Layout.fillWidth: true
+                    spacing: 7
+                    Text {
+                        text: page.texts.appLanguage
+                        color: page.theme.primary
+                        font.pixelSize: 12
+                        font.weight: Font.Medium
+                        Accessible.ignored: true
+                    }
+                    ChoicePicker {
+                        objectName: "languagePicker"
+                        Layout.fillWidth: true
+                        theme: page.theme
+                        model: page.settings.languageNames
+                        currentIndex: page.settings.languageIndex
+                        Accessible.name: page.texts.appLanguage
+                        onActivated: index => page.settings.setLanguageIndex(index)
+                    }
+                    Text {
+                        Layout.fillWidth: true
+                        text: page.texts.languageNote
+                        color: page.theme.secondary
+                        font.pixelSize: 11
+                        wrapMode: Text.Wrap
+                    }
+                }
+            }
+            Divider { theme: page.theme }
+
+            ColumnLayout {
+                Layout.fillWidth: true
+                spacing: 10
+                SectionHeader {
+                    Layout.fillWidth: true
+                    theme: page.theme
+                    symbol: "bell.badge"
+                    title: page.texts.notifications
+                }
+                SettingSwitch {
+                    objectName: "advanceAlertSwitch"
+                    Layout.fillWidth: true
+                    theme: page.theme
+                    text: page.texts.advanceAlert
+                    checked: page.settings.advanceAlert
+                    onToggled: on => page.settings.setAdvanceAlert(on)
                 }
                 Text {
                     Layout.fillWidth: true
-                    text: page.texts.languageNote
+                    text: page.texts.notificationsNote
                     color: page.theme.secondary
                     font.pixelSize: 11
                     wrapMode: Text.Wrap
                 }
             }
-        }
-        Divider { theme: page.theme }
+            Divider { theme: page.theme }
 
-        ColumnLayout {
-            Layout.fillWidth: true
-            spacing: 10
-            SectionHeader {
+            ColumnLayout {
                 Layout.fillWidth: true
-                theme: page.theme
-                symbol: "bell.badge"
-                title: page.texts.notifications
-            }
-            SettingSwitch {
-                objectName: "advanceAlertSwitch"
-                Layout.fillWidth: true
-                theme: page.theme
-                text: page.texts.advanceAlert
-                checked: page.settings.advanceAlert
-                onToggled: page.settings.setAdvanceAlert(checked)
-            }
-            Text {
-                Layout.fillWidth: true
-                text: page.texts.notificationsNote
-                color: page.theme.secondary
-                font.pixelSize: 11
-                wrapMode: Text.Wrap
-            }
-        }
-        Divider { theme: page.theme }
-
-        ColumnLayout {
-            Layout.fillWidth: true
-            spacing: 12
-            SectionHeader {
-                Layout.fillWidth: true
-                theme: page.theme
-                symbol: "slider.horizontal.3"
-                title: page.texts.general
-            }
-            SettingSwitch {
-                objectName: "countdownSwitch"
-                Layout.fillWidth: true
-                theme: page.theme
-                text: page.texts.showCountdown
-                checked: page.settings.countdown
-                onToggled: page.settings.setCountdown(checked)
-            }
-            RowLayout {
-                Layout.fillWidth: true
+                spacing: 12
+                SectionHeader {
+                    Layout.fillWidth: true
+                    theme: page.theme
+                    symbol: "slider.horizontal.3"
+                    title: page.texts.general
+                }
+                SettingSwitch {
+                    objectName: "countdownSwitch"
+                    Layout.fillWidth: true
+                    theme: page.theme
+                    text: page.texts.showCountdown
+                    checked: page.settings.countdown
+                    onToggled: on => page.settings.setCountdown(on)
+                }
+                RowLayout {
+                    Layout.fillWidth: true
+                    Text {
+                        text: page.texts.dragSensitivity
+                        color: page.theme.primary
+                        font.pixelSize: 12
+                        Accessible.ignored: true
+                    }
+                    Item { Layout.fillWidth: true }
+                    ChoicePicker {
+                        objectName: "sensitivityPicker"
+                        Layout.preferredWidth: 128
+                        theme: page.theme
+                        model: page.settings.scaleNames
+                        currentIndex: page.settings.scaleIndex
+                        Accessible.name: page.texts.dragSensitivity
+                        onActivated: index => page.settings.setScaleIndex(index)
+                    }
+                }
                 Text {
-                    text: page.texts.dragSensitivity
-                    color: page.theme.primary
-                    font.pixelSize: 12
-                    Accessible.ignored: true
+                    Layout.fillWidth: true
+                    text: page.texts.optionNote
+                    color: page.theme.secondary
+                    font.pixelSize: 11
+                    wrapMode: Text.Wrap
                 }
-                Item { Layout.fillWidth: true }
-                ComboBox {
-                    objectName: "sensitivityPicker"
-                    Layout.preferredWidth: 128
-                    font.pixelSize: 12
-                    model: page.settings.scaleNames
-                    currentIndex: page.settings.scaleIndex
-                    Accessible.role: Accessible.ComboBox
-                    Accessible.name: page.texts.dragSensitivity
-                    onActivated: index => page.settings.setScaleIndex(index)
+                SettingSwitch {
+                    objectName: "syncSwitch"
+                    Layout.fillWidth: true
+                    theme: page.theme
+                    text: page.texts.syncReminders
+                    enabled: page.settings.syncAvailable
+                    checked: page.settings.syncing
+                    onToggled: on => page.settings.setSyncing(on)
                 }
-            }
-            Text {
-                Layout.fillWidth: true
-                text: page.texts.optionNote
-                color: page.theme.secondary
-                font.pixelSize: 11
-                wrapMode: Text.Wrap
-            }
-            SettingSwitch {
-                objectName: "syncSwitch"
-                Layout.fillWidth: true
-                theme: page.theme
-                text: page.texts.syncReminders
-                enabled: page.settings.syncAvailable
-                checked: page.settings.syncing
-                onToggled: page.settings.setSyncing(checked)
-            }
-            RowLayout {
-                visible: page.settings.syncing
-                Layout.fillWidth: true
-                Text {
-                    text: page.texts.listForNew
-                    color: page.theme.primary
-                    font.pixelSize: 12
-                    Accessible.ignored: true
+                RowLayout {
+                    visible: page.settings.syncing
+                    Layout.fillWidth: true
+                    Text {
+                        text: page.texts.listForNew
+                        color: page.theme.primary
+                        font.pixelSize: 12
+                        Accessible.ignored: true
+                    }
+                    Item { Layout.fillWidth: true }
+                    ChoicePicker {
+                        objectName: "listPicker"
+                        Layout.preferredWidth: 160
+                        theme: page.theme
+                        model: page.settings.listNames
+                        currentIndex: page.settings.listIndex
+                        Accessible.name: page.texts.listForNew
+                        onActivated: index => page.settings.setListIndex(index)
+                    }
                 }
-                Item { Layout.fillWidth: true }
-                ComboBox {
-                    objectName: "listPicker"
-                    Layout.preferredWidth: 160
-                    font.pixelSize: 12
-                    model: page.settings.listNames
-                    currentIndex: page.settings.listIndex
-                    Accessible.role: Accessible.ComboBox
-                    Accessible.name: page.texts.listForNew
-                    onActivated: index => page.settings.setListIndex(index)
+                SettingSwitch {
+                    objectName: "loginSwitch"
+                    Layout.fillWidth: true
+                    theme: page.theme
+                    text: page.texts.openAtLogin
+                    enabled: page.settings.loginAvailable
+                    checked: page.settings.login
+                    onToggled: on => page.settings.setLogin(on)
                 }
             }
-            SettingSwitch {
-                objectName: "loginSwitch"
-                Layout.fillWidth: true
-                theme: page.theme
-                text: page.texts.openAtLogin
-                enabled: page.settings.loginAvailable
-                checked: page.settings.login
-                onToggled: page.settings.setLogin(checked)
-            }
-        }
-        Divider { theme: page.theme }
+            Divider { theme: page.theme }
 
-        ColumnLayout {
-            Layout.fillWidth: true
-            spacing: 10
-            SectionHeader {
+            ColumnLayout {
                 Layout.fillWidth: true
-                theme: page.theme
-                symbol: "arrow.clockwise.circle"
-                title: page.texts.updates
-            }
-            GlassButton {
-                objectName: "checkForUpdatesButton"
-                theme: page.theme
-                radius: 8
-                implicitWidth: implicitContentWidth + 24
-                implicitHeight: 28
-                symbol: "arrow.clockwise"
-                text: page.texts.checkForUpdates
-                enabled: page.settings.updatesEnabled
-                Accessible.description: page.settings.updatesHint
-                onClicked: page.settings.checkForUpdates()
-            }
-            Text {
-                objectName: "updatesExplanation"
-                Layout.fillWidth: true
-                text: page.settings.updatesExplanation
-                color: page.theme.secondary
-                font.pixelSize: 11
-                wrapMode: Text.Wrap
+                spacing: 10
+                SectionHeader {
+                    Layout.fillWidth: true
+                    theme: page.theme
+                    symbol: "arrow.clockwise.circle"
+                    title: page.texts.updates
+                }
+                GlassButton {
+                    objectName: "checkForUpdatesButton"
+                    theme: page.theme
+                    radius: 8
+                    implicitWidth: implicitContentWidth + 24
+                    implicitHeight: 28
+                    symbol: "arrow.clockwise"
+                    text: page.texts.checkForUpdates
+                    enabled: page.settings.updatesEnabled
+                    Accessible.description: page.settings.updatesHint
+                    onClicked: page.settings.checkForUpdates()
+                }
+                Text {
+                    objectName: "updatesExplanation"
+                    Layout.fillWidth: true
+                    text: page.settings.updatesExplanation
+                    color: page.theme.secondary
+                    font.pixelSize: 11
+                    wrapMode: Text.Wrap
+                }
             }
         }
     }

@@ -465,9 +465,9 @@ private Q_SLOTS:
         addExpired(QStringLiteral("c"), 60);
         QVERIFY(h->openPanel());
         QVERIFY(h->click(QStringLiteral("deleteAllButton")));
-        QPointer<QObject> dialog = h->content->findChild<QObject*>(QStringLiteral("deleteAllDialog"));
+        QPointer<QQuickItem> dialog = h->find(QStringLiteral("deleteAllDialog"));
         QVERIFY(dialog);
-        QTRY_VERIFY(dialog->property("opened").toBool());
+        QVERIFY(PanelHarness::shown(dialog));
         QCOMPARE(h->store.items().size(), 3);
         QQuickItem* button = dialog->findChild<QQuickItem*>(answer);
         QVERIFY(button);
@@ -533,6 +533,30 @@ private Q_SLOTS:
         QVERIFY(h->content->property("mirrored").toBool());
     }
 
+    // A picker shows the stored choice, offers the others in its list and stores the one clicked;
+    // Escape closes the list and changes nothing.
+    void pickerChoosesFromItsList()
+    {
+        QVERIFY(h->openPanel());
+        QVERIFY(h->click(QStringLiteral("settingsButton")));
+        QQuickItem* picker = h->find(QStringLiteral("sensitivityPicker"));
+        QCOMPARE(picker->property("currentText").toString(), QStringLiteral("Normal"));
+
+        QVERIFY(h->click(picker));
+        QVERIFY(PanelHarness::shown(h->find(QStringLiteral("sensitivityPickerChoices"))));
+        QTest::keyClick(&h->window, Qt::Key_Escape);
+        QTRY_VERIFY(!h->find(QStringLiteral("sensitivityPickerChoices")));
+        QCOMPARE(h->preferences.dragScale(), 1.0);
+
+        QVERIFY(h->click(picker));
+        QQuickItem* choices = h->find(QStringLiteral("sensitivityPickerChoices"));
+        QVERIFY(choices);
+        QVERIFY(h->click(PanelHarness::findIn(choices, QStringLiteral("choice-2"))));
+        QCOMPARE(h->preferences.dragScale(), 1.4);
+        QCOMPARE(picker->property("currentText").toString(), QStringLiteral("High"));
+        QTRY_VERIFY(!h->find(QStringLiteral("sensitivityPickerChoices")));
+    }
+
     void appearanceFollowsThePreference_data()
     {
         QTest::addColumn<QString>("stored");
@@ -558,17 +582,15 @@ private Q_SLOTS:
     {
         QVERIFY(h->openPanel());
         QVERIFY(h->click(QStringLiteral("appearanceButton")));
-        auto* menu = h->content->findChild<QObject*>(QStringLiteral("appearanceMenu"));
-        QTRY_VERIFY(menu->property("opened").toBool());
-        QQuickItem* dark = nullptr;
-        for (QQuickItem* item : menu->findChildren<QQuickItem*>()) {
-            if (item->inherits("QQuickMenuItem") && item->property("text").toString() == u"Dark")
-                dark = item;
-        }
+        QQuickItem* menu = h->find(QStringLiteral("appearanceMenu"));
+        QVERIFY(PanelHarness::shown(menu));
+        QQuickItem* dark = PanelHarness::findIn(menu, QStringLiteral("appearance-dark"));
         QVERIFY(dark);
+        QCOMPARE(dark->property("text").toString(), QStringLiteral("Dark"));
         QVERIFY(h->click(dark));
         QCOMPARE(h->preferences.appearance(), QStringLiteral("dark"));
         QVERIFY(h->model()->property("theme").value<QObject*>()->property("dark").toBool());
+        QTRY_VERIFY(!h->find(QStringLiteral("appearanceMenu")));
     }
 
     void pullHintCardStartsAPull()
