@@ -109,7 +109,7 @@ int main(int argc, char** argv)
     double open = 0;
     double after = 0;
     double afterHeapInUse = 0;
-    double afterHeapHeld = 0;
+    bool software = false;
     for (int round = 0; round < rounds; ++round) {
         QElapsedTimer timer;
         timer.start();
@@ -127,6 +127,8 @@ int main(int argc, char** argv)
         panel.orderFront();
         firstFrame.exec();
         openings.append(static_cast<double>(timer.nsecsElapsed()) / 1e6);
+        // The window goes with each closing; ask while it is there.
+        software = panel.window()->rendererInterface()->graphicsApi() == QSGRendererInterface::Software;
         cpu.append(threadCpuMilliseconds() - cpuStart);
         QObject::disconnect(connection);
         settle(200);
@@ -138,22 +140,13 @@ int main(int argc, char** argv)
 
         if (round == 0) {
             after = residentMegabytes();
-            const struct mallinfo2 heap = mallinfo2();
-            afterHeapInUse = static_cast<double>(heap.uordblks) / 1048576.0;
-            afterHeapHeld = static_cast<double>(heap.arena + heap.hblkhd) / 1048576.0;
-            if (qEnvironmentVariableIsSet("EXIT_AFTER_CLOSE")) {
-                std::fflush(stdout);
-                std::exit(0);
-            }
+            afterHeapInUse = static_cast<double>(mallinfo2().uordblks) / 1048576.0;
         }
     }
     const QHash<QString, qint64> mappedAfter = residentByMapping();
 
     std::printf("platform %s, renderer %s, %d openings\n", qPrintable(QGuiApplication::platformName()),
-                panel.window()->rendererInterface()->graphicsApi() == QSGRendererInterface::Software
-                    ? "software"
-                    : "hardware",
-                rounds);
+                software ? "software" : "hardware", rounds);
     std::printf("open to first frame: first (cold) %.1f ms, median warm %.1f ms\n", openings.first(),
                 median(openings.mid(1)));
     std::printf("main thread CPU time for it: first %.1f ms, median warm %.1f ms\n", cpu.first(),
@@ -163,10 +156,9 @@ int main(int argc, char** argv)
     std::printf("resident memory: before first opening %.1f MB, open %.1f MB, closed %.1f MB, "
                 "after %d openings %.1f MB\n",
                 before, open, after, rounds, residentMegabytes());
-    std::printf(
-        "malloc: %.1f MB in use before the first opening; after closing %.1f MB in use of %.1f MB held\n",
-        beforeHeapInUse, afterHeapInUse, afterHeapHeld);
+    std::printf("heap in use (malloc): %.1f MB before the first opening, %.1f MB after closing\n",
+                beforeHeapInUse, afterHeapInUse);
     std::printf("largest growth from before the first opening to after the last:\n");
-    printLargestGrowth(mappedBefore, mappedAfter, 60);
+    printLargestGrowth(mappedBefore, mappedAfter, 12);
     return 0;
 }

@@ -1,8 +1,12 @@
 // Start-up to the bell shown, for the whole process: from fork to the bell's window embedded in
 // the tray and viewable, on Xvfb with trayer. Also the resident memory once it is shown, with the
-// panel opened by a click on the bell, and after a second click closed it. Usage: bench_startup [APP [runs]];
+// panel opened by a click on the bell, and after a second click closed it, for an empty list and
+// for a day's list of reminders. Usage: bench_startup [APP [runs]];
 // options starting with -- are ignored, so it runs beside the Google Benchmark programs.
 
+#include "plistdefaults.h"
+#include "store/entrylistcodec.h"
+#include "store/preferences.h"
 #include "virtualdisplay.h"
 
 #include <QDir>
@@ -11,6 +15,7 @@
 #include <QRect>
 #include <QTemporaryDir>
 #include <QThread>
+#include <QUuid>
 #include <algorithm>
 #include <csignal>
 #include <cstdio>
@@ -109,6 +114,62 @@ void finish(pid_t pid)
     ::waitpid(pid, nullptr, 0);
 }
 
+// What a day of use leaves: three timers counting down (so the tray shows a countdown), one expired.
+void writeDaysList(const QString& home)
+{
+    const Moment now = Moment::fromDateTime(QDateTime::currentDateTimeUtc());
+    auto entry = [now](const QString& title, double duration, double dueIn, bool completed) {
+        return Entry{QUuid::createUuid(), title, duration, now + dueIn, completed, std::nullopt};
+    };
+    const EntryList entries = {entry(QStringLiteral("Tea"), 300, 240, false),
+                               entry(QStringLiteral("Call the garage"), 3600, 3000, false),
+                               entry(QString(), 900, 800, false),
+                               entry(QStringLiteral("Laundry"), 1800, -600, true)};
+    qputenv("XDG_CONFIG_HOME", (home + QStringLiteral("/config")).toLocal8Bit());
+    PlistDefaults(PlistDefaults::defaultPath())
+        .setObject(PreferenceKeys::entries, EntryListCodec::encode(entries));
+    qunsetenv("XDG_CONFIG_HOME");
+}
+
+struct Footprint
+{
+    double shown = -1;
+    double open = -1;
+    double closed = -1;
+};
+
+// Resident memory of a started app with the bell shown, with the panel opened by a click on the
+// bell, and after a second click closed it.
+Footprint measureFootprint(VirtualDisplay& display, const QByteArray& app, xcb_connection_t* c, bool daysList)
+{
+    const xcb_window_t root = xcb_setup_roots_iterator(xcb_get_setup(c)).data->root;
+    QTemporaryDir home;
+    if (daysList)
+        writeDaysList(home.path());
+    const pid_t pid = launch(app, display.name().toLocal8Bit(), home.path().toLocal8Bit());
+    QRect bell;
+    QElapsedTimer timer;
+    timer.start();
+    while (!findBell(c, root, root, atom(c, "UTF8_STRING"), atom(c, "_NET_WM_NAME"), &bell) &&
+           timer.elapsed() < 10000)
+        QThread::msleep(1);
+    Footprint result;
+    QThread::msleep(1000);
+    result.shown = static_cast<double>(residentKiB(pid)) / 1024.0;
+    const QString x = QString::number(bell.center().x());
+    const QString y = QString::number(bell.center().y());
+    const QStringList click = {QStringLiteral("xdotool"), QStringLiteral("mousemove"), x, y,
+                               QStringLiteral("click"),   QStringLiteral("1")};
+    display.run(click);
+    QThread::msleep(1500);
+    result.open = static_cast<double>(residentKiB(pid)) / 1024.0;
+    display.run(click);
+    QThread::msleep(1500);
+    result.closed = static_cast<double>(residentKiB(pid)) / 1024.0;
+    finish(pid);
+    return result;
+}
+
 } // namespace
 
 int main(int argc, char** argv)
@@ -137,9 +198,6 @@ int main(int argc, char** argv)
     const xcb_atom_t netName = atom(c, "_NET_WM_NAME");
 
     std::vector<double> times;
-    long shownRss = -1;
-    long panelRss = -1;
-    long closedRss = -1;
     for (int run = 0; run < runs; ++run) {
         QTemporaryDir home;
         QElapsedTimer timer;
@@ -160,22 +218,10 @@ int main(int argc, char** argv)
         }
         times.push_back(ms);
         std::printf("run %2d: bell shown after %.1f ms\n", run, ms);
-        if (run == runs - 1) {
-            QThread::msleep(1000);
-            shownRss = residentKiB(pid);
-            const QString x = QString::number(bell.center().x());
-            const QString y = QString::number(bell.center().y());
-            const QStringList click = {QStringLiteral("xdotool"), QStringLiteral("mousemove"), x, y,
-                                       QStringLiteral("click"),   QStringLiteral("1")};
-            display.run(click);
-            QThread::msleep(1500);
-            panelRss = residentKiB(pid);
-            display.run(click);
-            QThread::msleep(1500);
-            closedRss = residentKiB(pid);
-        }
         finish(pid);
     }
+    const Footprint empty = measureFootprint(display, app, c, false);
+    const Footprint day = measureFootprint(display, app, c, true);
     xcb_disconnect(c);
 
     // The first start reads everything from disk; the others are warm.
@@ -185,9 +231,9 @@ int main(int argc, char** argv)
         std::printf(
             "start-up to bell shown: first %.1f ms, warm median %.1f ms (min %.1f, max %.1f, %zu runs)\n",
             times.front(), warm[warm.size() / 2], warm.front(), warm.back(), warm.size());
-    std::printf("resident memory: %.1f MB with the bell shown, %.1f MB with the panel open, %.1f MB "
-                "after it closed\n",
-                static_cast<double>(shownRss) / 1024.0, static_cast<double>(panelRss) / 1024.0,
-                static_cast<double>(closedRss) / 1024.0);
+    for (const auto& [label, footprint] : {std::pair{"an empty list", empty}, std::pair{"a day's list", day}})
+        std::printf("resident memory, %s: %.1f MB with the bell shown, %.1f MB with the panel open, %.1f MB "
+                    "after it closed\n",
+                    label, footprint.shown, footprint.open, footprint.closed);
     return 0;
 }

@@ -20,8 +20,13 @@ void AnchoredPanel::ensureWindow()
     if (m_window)
         return;
     // The software renderer keeps a small panel small: a GL context alone costs more than the app.
-    if (qEnvironmentVariableIsEmpty("QT_QUICK_BACKEND"))
-        QQuickWindow::setGraphicsApi(QSGRendererInterface::Software);
+    // Chosen once: the scene graph takes no second choice after its first window.
+    static const bool softwareChosen = [] {
+        if (qEnvironmentVariableIsEmpty("QT_QUICK_BACKEND"))
+            QQuickWindow::setGraphicsApi(QSGRendererInterface::Software);
+        return true;
+    }();
+    Q_UNUSED(softwareChosen);
     m_window = std::make_unique<QQuickWindow>();
     // Placed by us like a menu, above other windows, never decorated or moved by the window manager.
     m_window->setFlags(Qt::Window | Qt::FramelessWindowHint | Qt::WindowStaysOnTopHint |
@@ -60,11 +65,12 @@ void AnchoredPanel::orderOut()
     if (!m_window || !m_window->isVisible())
         return;
     m_window->hide();
-    // Every opening makes its content afresh, so a closed panel gives back what it held. Later,
-    // because the content itself may be what asked to close.
+    // Every opening makes its content and its window afresh, so a closed panel gives back what it
+    // held, the window's drawing buffer included. Later, because the content itself may be what
+    // asked to close.
     if (m_content)
         m_content->deleteLater();
-    m_window->releaseResources();
+    m_window.release()->deleteLater();
 }
 
 void AnchoredPanel::setContent(QQuickItem* item, qint64 generation)
