@@ -58,7 +58,8 @@ int main(int argc, char** argv)
     const QStringList appearances{QStringLiteral("light"), QStringLiteral("dark")};
     const QStringList pages{QStringLiteral("reminders"), QStringLiteral("form"),
                             QStringLiteral("settings"),  QStringLiteral("tips"),
-                            QStringLiteral("confirm"),   QStringLiteral("prompt")};
+                            QStringLiteral("confirm"),   QStringLiteral("prompt"),
+                            QStringLiteral("picker"),    QStringLiteral("menu")};
     for (const QString& language : languages) {
         for (const QString& appearance : appearances) {
             sample.preferences.setUiLanguage(language);
@@ -88,11 +89,22 @@ int main(int argc, char** argv)
                     panel->navigation().pressTips();
                 } else if (page == u"confirm") {
                     panel->maintenance().requestDeleteAll();
+                } else if (page == u"picker") {
+                    panel->navigation().pressSettings();
                 }
                 window.show();
                 if (!QTest::qWaitForWindowExposed(&window))
                     return 1;
                 QTest::qWait(page == u"confirm" ? 400 : 150);
+                // The language list and the appearance menu, opened as a click opens them.
+                const char* opener = page == u"picker" ? "languagePicker"
+                                     : page == u"menu" ? "appearanceButton"
+                                                       : nullptr;
+                if (opener) {
+                    if (auto* button = content->findChild<QQuickItem*>(QString::fromLatin1(opener)))
+                        QMetaObject::invokeMethod(button, "clicked");
+                    QTest::qWait(150);
+                }
                 const QSize size(qCeil(content->width()), qCeil(content->height()));
                 window.resize(size);
                 QTest::qWait(100);

@@ -39,6 +39,8 @@ Pressable {
         Text {
             Layout.fillWidth: true
             text: row.text
+            // Follows the panel's direction whatever the choice's own script.
+            horizontalAlignment: Text.AlignLeft
             font: row.font
             color: row.theme.primary
             elide: Text.ElideRight

@@ -38,6 +38,7 @@ Item {
             Text {
                 objectName: "headerTitle"
                 Layout.fillWidth: true
+                horizontalAlignment: Text.AlignLeft
                 text: header.navigation.headerTitle
                 color: header.theme.primary
                 font.pixelSize: 16
@@ -50,6 +51,7 @@ Item {
             Text {
                 objectName: "headerSubtitle"
                 Layout.fillWidth: true
+                horizontalAlignment: Text.AlignLeft
                 text: header.navigation.headerSubtitle
                 color: header.theme.secondary
                 font.pixelSize: 11

@@ -9,7 +9,7 @@ Item {
     required property QtObject texts
     required property QtObject settings
 
-    implicitHeight: Math.min(column.implicitHeight + 20, 480)
+    implicitHeight: Math.min(column.implicitHeight + 26, 480)
 
     FlickScrollBar {
         anchors.right: parent.right
@@ -23,13 +23,15 @@ Item {
     Flickable {
         id: flickable
         anchors.fill: parent
-        contentHeight: column.implicitHeight + 20
+        contentHeight: column.implicitHeight + 26
         boundsBehavior: Flickable.StopAtBounds
         clip: true
 
         ColumnLayout {
             id: column
             x: 19
+            // Room above the first heading for scripts that reach above the line.
+            y: 6
             width: page.width - 38
             spacing: 19
 
