@@ -20,6 +20,7 @@ Item {
         id: bubble
         active: false
         sourceComponent: Rectangle {
+            objectName: "hoverTip"
             // Over everything else in the window, not clipped by a scrolling page.
             parent: tip.target.Window.contentItem
             readonly property point origin: tip.target.mapToItem(parent, 0, 0)
@@ -33,6 +34,7 @@ Item {
             border.color: tip.theme.cardOutline
             Text {
                 id: label
+                objectName: "hoverTipText"
                 anchors.centerIn: parent
                 width: Math.min(implicitWidth, 260)
                 text: tip.text

@@ -557,6 +557,43 @@ private Q_SLOTS:
         QTRY_VERIFY(!h->find(QStringLiteral("sensitivityPickerChoices")));
     }
 
+    // A symbol-only button says what it does once the pointer rests on it, until the pointer leaves.
+    void symbolButtonShowsItsTooltip()
+    {
+        QVERIFY(h->openPanel());
+        QQuickItem* tips = h->find(QStringLiteral("tipsButton"));
+        QVERIFY(PanelHarness::shown(tips));
+        QTest::mouseMove(&h->window,
+                         tips->mapToScene(QPointF(tips->width() / 2, tips->height() / 2)).toPoint());
+        QTRY_VERIFY(PanelHarness::shown(h->find(QStringLiteral("hoverTip"))));
+        const QString expected =
+            h->model()->property("navigation").value<QObject*>()->property("tipsTooltip").toString();
+        QVERIFY(!expected.isEmpty());
+        QCOMPARE(h->text(QStringLiteral("hoverTipText")), expected);
+        QTest::mouseMove(&h->window, QPoint(2, 2));
+        QTRY_VERIFY(!h->find(QStringLiteral("hoverTip")));
+    }
+
+    // Buttons are reached from the keyboard, and Space or Return presses the focused one.
+    void keyboardPressesTheFocusedButton_data()
+    {
+        QTest::addColumn<Qt::Key>("key");
+        QTest::addRow("Space") << Qt::Key_Space;
+        QTest::addRow("Return") << Qt::Key_Return;
+    }
+
+    void keyboardPressesTheFocusedButton()
+    {
+        QFETCH(Qt::Key, key);
+        QVERIFY(h->openPanel());
+        QQuickItem* button = h->find(QStringLiteral("quickStart300"));
+        QVERIFY(button->activeFocusOnTab());
+        button->forceActiveFocus(Qt::TabFocusReason);
+        h->key(key);
+        QCOMPARE(h->store.items().size(), 1);
+        QCOMPARE(h->store.items().first().duration, 300.0);
+    }
+
     void appearanceFollowsThePreference_data()
     {
         QTest::addColumn<QString>("stored");
