@@ -20,7 +20,6 @@ Item {
         sourceSize.height: Math.ceil(symbol.size * 2)
         fillMode: Image.PreserveAspectFit
         smooth: true
-        cache: false
         mirror: symbol.directional && symbol.LayoutMirroring.enabled
         source: symbol.name.length > 0 ? "image://symbol/" + symbol.name + "/" + String(symbol.color).substring(1) : ""
     }
