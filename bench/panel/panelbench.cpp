@@ -2,6 +2,9 @@
 // process's resident memory before the panel was ever opened, while open and after closing.
 // panel-bench [rounds]; run it on a display (Xvfb is fine) for the window system's share.
 #include "menubar/anchoredpanel.h"
+#include "navigation.h"
+#include "newreminderform.h"
+#include "panel.h"
 #include "panelviews.h"
 #include "samplestore.h"
 
@@ -144,6 +147,34 @@ int main(int argc, char** argv)
         }
     }
     const QHash<QString, qint64> mappedAfter = residentByMapping();
+    const double afterRounds = residentMegabytes();
+
+    // Once more through everything a user may visit: the form, the settings with the language list
+    // (native names in five more scripts) and the appearance menu open, and the tips.
+    QQuickItem* content = views.makePanel(panel.engine(), {});
+    if (!content)
+        return 1;
+    panel.setContent(content, rounds);
+    panel.setFrame(QRectF(QPointF(1500, 30), panel.fittingSize()));
+    panel.orderFront();
+    settle(200);
+    auto* model = content->property("model").value<Panel*>();
+    model->form().toggle();
+    settle(150);
+    model->navigation().pressSettings();
+    settle(150);
+    for (const char* opener : {"languagePicker", "appearanceButton"}) {
+        if (auto* button = content->findChild<QQuickItem*>(QString::fromLatin1(opener)))
+            QMetaObject::invokeMethod(button, "clicked");
+        settle(150);
+    }
+    model->navigation().pressTips();
+    settle(150);
+    const double everyPageOpen = residentMegabytes();
+    panel.orderOut();
+    settle(200);
+    const double everyPageClosed = residentMegabytes();
+    const QHash<QString, qint64> mappedEveryPage = residentByMapping();
 
     std::printf("platform %s, renderer %s, %d openings\n", qPrintable(QGuiApplication::platformName()),
                 software ? "software" : "hardware", rounds);
@@ -155,10 +186,14 @@ int main(int argc, char** argv)
                 median(creations.mid(1)));
     std::printf("resident memory: before first opening %.1f MB, open %.1f MB, closed %.1f MB, "
                 "after %d openings %.1f MB\n",
-                before, open, after, rounds, residentMegabytes());
+                before, open, after, rounds, afterRounds);
+    std::printf("after one more opening through every page: open %.1f MB, closed %.1f MB\n", everyPageOpen,
+                everyPageClosed);
     std::printf("heap in use (malloc): %.1f MB before the first opening, %.1f MB after closing\n",
                 beforeHeapInUse, afterHeapInUse);
     std::printf("largest growth from before the first opening to after the last:\n");
     printLargestGrowth(mappedBefore, mappedAfter, 12);
+    std::printf("and from there to closed after every page:\n");
+    printLargestGrowth(mappedAfter, mappedEveryPage, 12);
     return 0;
 }

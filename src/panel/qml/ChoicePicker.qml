@@ -80,11 +80,13 @@ Pressable {
                 Accessible.role: Accessible.List
                 Accessible.name: picker.Accessible.name
                 Component.onCompleted: positionViewAtIndex(Math.max(0, currentIndex), ListView.Contain)
-                Keys.onReturnPressed: list.choose(currentIndex)
-                Keys.onEnterPressed: list.choose(currentIndex)
-                Keys.onSpacePressed: list.choose(currentIndex)
-                function choose(index) {
-                    picker.forceActiveFocus();
+                Keys.onReturnPressed: list.choose(currentIndex, true)
+                Keys.onEnterPressed: list.choose(currentIndex, true)
+                Keys.onSpacePressed: list.choose(currentIndex, true)
+                // Keyboard users go on from the picker; a click leaves no focus ring behind.
+                function choose(index, byKeyboard) {
+                    if (byKeyboard)
+                        picker.forceActiveFocus();
                     popover.closed();
                     if (index >= 0)
                         picker.activated(index);
@@ -99,7 +101,7 @@ Pressable {
                     chosen: index === picker.currentIndex
                     highlighted: ListView.isCurrentItem
                     Accessible.role: Accessible.ListItem
-                    onClicked: list.choose(index)
+                    onClicked: list.choose(index, false)
                 }
             }
         }
