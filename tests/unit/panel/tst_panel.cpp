@@ -534,7 +534,7 @@ private Q_SLOTS:
     }
 
     // A picker shows the stored choice, offers the others in its list and stores the one clicked;
-    // Escape closes the list and changes nothing.
+    // Escape closes the list and changes nothing; Up and Down step through the choices.
     void pickerChoosesFromItsList()
     {
         QVERIFY(h->openPanel());
@@ -555,6 +555,14 @@ private Q_SLOTS:
         QCOMPARE(h->preferences.dragScale(), 1.4);
         QCOMPARE(picker->property("currentText").toString(), QStringLiteral("High"));
         QTRY_VERIFY(!h->find(QStringLiteral("sensitivityPickerChoices")));
+
+        // From the keyboard, a closed picker steps to its neighbour and stops at the ends.
+        picker->forceActiveFocus(Qt::TabFocusReason);
+        h->key(Qt::Key_Down);
+        QCOMPARE(h->preferences.dragScale(), 1.4);
+        h->key(Qt::Key_Up);
+        h->key(Qt::Key_Up);
+        QCOMPARE(h->preferences.dragScale(), 0.7);
     }
 
     // A symbol-only button says what it does once the pointer rests on it, until the pointer leaves.
