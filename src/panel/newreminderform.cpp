@@ -124,6 +124,16 @@ void NewReminderForm::setMinute(int minute)
     setLocalDateTime(local);
 }
 
+void NewReminderForm::stepHour(int steps)
+{
+    setHour(((hour() + steps) % 24 + 24) % 24);
+}
+
+void NewReminderForm::stepMinute(int steps)
+{
+    setMinute(((minute() + steps) % 60 + 60) % 60);
+}
+
 void NewReminderForm::save()
 {
     const Moment now = m_store.clock().now();

@@ -50,6 +50,9 @@ public:
     Q_INVOKABLE void shiftDay(int days);
     Q_INVOKABLE void setHour(int hour);
     Q_INVOKABLE void setMinute(int minute);
+    // The steppers: a step past either end of the hour or the minute wraps round, the date kept.
+    Q_INVOKABLE void stepHour(int steps);
+    Q_INVOKABLE void stepMinute(int steps);
     Q_INVOKABLE QString twoDigits(int value) const;
     void setDue(Moment due);
 

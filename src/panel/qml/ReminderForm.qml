@@ -77,12 +77,10 @@ GlassCard {
                 TimeStepper {
                     objectName: "hourStepper"
                     theme: card.theme
-                    from: 0
-                    to: 23
                     value: card.form.hour
                     displayText: card.form.twoDigits(value)
                     Accessible.name: card.texts.deadline + " " + displayText
-                    onStepped: value => card.form.setHour(value)
+                    onStepped: steps => card.form.stepHour(steps)
                 }
                 Text {
                     text: ":"
@@ -93,12 +91,10 @@ GlassCard {
                 TimeStepper {
                     objectName: "minuteStepper"
                     theme: card.theme
-                    from: 0
-                    to: 59
                     value: card.form.minute
                     displayText: card.form.twoDigits(value)
                     Accessible.name: card.texts.deadline + " " + displayText
-                    onStepped: value => card.form.setMinute(value)
+                    onStepped: steps => card.form.stepMinute(steps)
                 }
             }
         }

@@ -1,25 +1,14 @@
 import QtQuick
 
-// A compact stepper for the hour or the minute of a deadline, wrapping round at its ends. A step
-// only asks for the new value through `stepped`; the model decides what `value` becomes.
+// A compact stepper for the hour or the minute of a deadline. A step is only asked for through
+// `stepped`; the model decides what `value` becomes.
 Item {
     id: box
 
     required property QtObject theme
-    property int from: 0
-    property int to: 59
     property int value
     property string displayText: value
-    signal stepped(int value)
-
-    function step(by) {
-        let next = value + by;
-        if (next > to)
-            next = from;
-        else if (next < from)
-            next = to;
-        stepped(next);
-    }
+    signal stepped(int steps)
 
     implicitWidth: 58
     implicitHeight: 26
@@ -27,10 +16,10 @@ Item {
     Accessible.role: Accessible.SpinBox
     Accessible.focusable: true
     Accessible.focused: activeFocus
-    Accessible.onIncreaseAction: step(1)
-    Accessible.onDecreaseAction: step(-1)
-    Keys.onUpPressed: step(1)
-    Keys.onDownPressed: step(-1)
+    Accessible.onIncreaseAction: stepped(1)
+    Accessible.onDecreaseAction: stepped(-1)
+    Keys.onUpPressed: stepped(1)
+    Keys.onDownPressed: stepped(-1)
 
     Rectangle {
         anchors.fill: parent
@@ -51,23 +40,27 @@ Item {
     MouseArea {
         anchors.fill: parent
         acceptedButtons: Qt.NoButton
-        onWheel: wheel => box.step(wheel.angleDelta.y > 0 ? 1 : (wheel.angleDelta.y < 0 ? -1 : 0))
+        onWheel: wheel => {
+            if (wheel.angleDelta.y !== 0)
+                box.stepped(wheel.angleDelta.y > 0 ? 1 : -1);
+        }
     }
     Column {
         id: arrows
         anchors.right: parent.right
         anchors.verticalCenter: parent.verticalCenter
         Repeater {
-            model: [{ symbol: "chevron.up", by: 1 }, { symbol: "chevron.down", by: -1 }]
+            model: [{ symbol: "chevron.up", by: 1, name: "stepUp" }, { symbol: "chevron.down", by: -1, name: "stepDown" }]
             Pressable {
                 id: arrow
                 required property var modelData
+                objectName: modelData.name
                 width: 18
                 height: box.height / 2
                 theme: box.theme
                 activeFocusOnTab: false
                 Accessible.ignored: true
-                onClicked: box.step(modelData.by)
+                onClicked: box.stepped(modelData.by)
                 Symbol {
                     anchors.centerIn: parent
                     name: arrow.modelData.symbol

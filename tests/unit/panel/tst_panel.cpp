@@ -290,6 +290,29 @@ private Q_SLOTS:
         QVERIFY(form->canSave());
     }
 
+    // The steppers' arrows wrap round at the ends of the hour and the minute and keep the date.
+    void deadlineSteppersWrapRound()
+    {
+        QVERIFY(h->openPanel());
+        QVERIFY(h->click(QStringLiteral("newReminderButton")));
+        auto* form = h->model()->property("form").value<NewReminderForm*>();
+        QVERIFY(h->click(QStringLiteral("nextDayButton")));
+        form->setHour(23);
+        form->setMinute(0);
+        const QDate date = form->due().toDateTime().toLocalTime().date();
+        auto arrow = [this](const char* stepper, const char* direction) {
+            return PanelHarness::findIn(h->find(QString::fromLatin1(stepper)),
+                                        QString::fromLatin1(direction));
+        };
+        QVERIFY(h->click(arrow("hourStepper", "stepUp")));
+        QCOMPARE(form->hour(), 0);
+        QVERIFY(h->click(arrow("minuteStepper", "stepDown")));
+        QCOMPARE(form->minute(), 59);
+        QCOMPARE(form->hour(), 0);
+        QCOMPARE(form->due().toDateTime().toLocalTime().date(), date);
+        QCOMPARE(h->text(QStringLiteral("deadlineDate")), form->dateText());
+    }
+
     void renameTrimsThroughTheStore()
     {
         const Entry entry = h->store.add(QStringLiteral("Tea"), 300);
