@@ -1,5 +1,6 @@
-// Opening the panel, from making its content (presentPanel) to the first frame shown, and the
-// process's resident memory before the panel was ever opened, while open and after closing.
+// Opening the panel, from making its content (presentPanel) to the first frame shown, soon after
+// the last closing and once the closed panel gave its fonts back; and the process's resident
+// memory before the panel was ever opened, while open, after closing and once the fonts went.
 // panel-bench [rounds]; run it on a display (Xvfb is fine) for the window system's share.
 #include "menubar/anchoredpanel.h"
 #include "navigation.h"
@@ -21,6 +22,7 @@
 #include <cstdio>
 #include <ctime>
 #include <malloc.h>
+#include <optional>
 
 namespace {
 
@@ -88,6 +90,63 @@ double median(QList<double> values)
     return values.at(values.size() / 2);
 }
 
+struct Opening
+{
+    double wall = 0;
+    double cpu = 0;
+    double creation = 0;
+    bool software = false;
+};
+
+// What presentPanel does: content from the panel's engine, hosted, placed at its size, shown; timed
+// to the first frame.
+std::optional<Opening> openPanel(PanelViews& views, AnchoredPanel& panel, qint64 generation)
+{
+    Opening result;
+    QElapsedTimer timer;
+    timer.start();
+    const double cpuStart = threadCpuMilliseconds();
+    QQuickItem* content = views.makePanel(panel.engine(), {});
+    result.creation = static_cast<double>(timer.nsecsElapsed()) / 1e6;
+    if (!content)
+        return std::nullopt;
+    panel.setContent(content, generation);
+    panel.setFrame(QRectF(QPointF(1500, 30), panel.fittingSize()));
+    QEventLoop firstFrame;
+    const auto connection =
+        QObject::connect(panel.window(), &QQuickWindow::frameSwapped, &firstFrame, &QEventLoop::quit);
+    panel.orderFront();
+    firstFrame.exec();
+    result.wall = static_cast<double>(timer.nsecsElapsed()) / 1e6;
+    result.cpu = threadCpuMilliseconds() - cpuStart;
+    // The window goes with each closing; ask while it is there.
+    result.software = panel.window()->rendererInterface()->graphicsApi() == QSGRendererInterface::Software;
+    QObject::disconnect(connection);
+    return result;
+}
+
+void printOpenings(const char* label, const QList<Opening>& openings)
+{
+    QList<double> wall;
+    QList<double> cpu;
+    QList<double> creation;
+    for (const Opening& opening : openings) {
+        wall.append(opening.wall);
+        cpu.append(opening.cpu);
+        creation.append(opening.creation);
+    }
+    std::printf(
+        "%s: open to first frame: first %.1f ms, median %.1f ms; main thread CPU time: first %.1f ms, "
+        "median %.1f ms; of which making the content: first %.1f ms, median %.1f ms\n",
+        label, wall.first(), median(wall.mid(1)), cpu.first(), median(cpu.mid(1)), creation.first(),
+        median(creation.mid(1)));
+}
+
+double heapInUseMegabytes()
+{
+    return static_cast<double>(mallinfo2().uordblks) / 1048576.0;
+}
+
 } // namespace
 
 int main(int argc, char** argv)
@@ -103,62 +162,57 @@ int main(int argc, char** argv)
     AnchoredPanel panel;
     settle(300);
     const double before = residentMegabytes();
-    const double beforeHeapInUse = static_cast<double>(mallinfo2().uordblks) / 1048576.0;
+    const double beforeHeapInUse = heapInUseMegabytes();
     const QHash<QString, qint64> mappedBefore = residentByMapping();
 
-    QList<double> openings;
-    QList<double> creations;
-    QList<double> cpu;
+    // Openings in quick succession, before the closed panel's fonts are given back.
+    QList<Opening> soon;
     double open = 0;
-    double after = 0;
-    double afterHeapInUse = 0;
-    bool software = false;
+    double closed = 0;
     for (int round = 0; round < rounds; ++round) {
-        QElapsedTimer timer;
-        timer.start();
-        const double cpuStart = threadCpuMilliseconds();
-        // What presentPanel does: content from the panel's engine, hosted, placed at its size, shown.
-        QQuickItem* content = views.makePanel(panel.engine(), {});
-        creations.append(static_cast<double>(timer.nsecsElapsed()) / 1e6);
-        if (!content)
+        const std::optional<Opening> opening = openPanel(views, panel, round);
+        if (!opening)
             return 1;
-        panel.setContent(content, round);
-        panel.setFrame(QRectF(QPointF(1500, 30), panel.fittingSize()));
-        QEventLoop firstFrame;
-        const auto connection =
-            QObject::connect(panel.window(), &QQuickWindow::frameSwapped, &firstFrame, &QEventLoop::quit);
-        panel.orderFront();
-        firstFrame.exec();
-        openings.append(static_cast<double>(timer.nsecsElapsed()) / 1e6);
-        // The window goes with each closing; ask while it is there.
-        software = panel.window()->rendererInterface()->graphicsApi() == QSGRendererInterface::Software;
-        cpu.append(threadCpuMilliseconds() - cpuStart);
-        QObject::disconnect(connection);
+        soon.append(*opening);
         settle(200);
         if (round == 0)
             open = residentMegabytes();
-
         panel.orderOut();
         settle(200);
-
-        if (round == 0) {
-            after = residentMegabytes();
-            afterHeapInUse = static_cast<double>(mallinfo2().uordblks) / 1048576.0;
-        }
+        if (round == 0)
+            closed = residentMegabytes();
     }
-    const QHash<QString, qint64> mappedAfter = residentByMapping();
     const double afterRounds = residentMegabytes();
+    // Left closed long enough: the fonts go.
+    views.setFontReleaseDelay(std::chrono::milliseconds(0));
+    settle(200);
+    const double released = residentMegabytes();
+    const double releasedHeapInUse = heapInUseMegabytes();
+    const QHash<QString, qint64> mappedReleased = residentByMapping();
+
+    // Every opening after the panel was left closed a while: the fonts are made again.
+    QList<Opening> later;
+    for (int round = 0; round < rounds; ++round) {
+        const std::optional<Opening> opening = openPanel(views, panel, rounds + round);
+        if (!opening)
+            return 1;
+        later.append(*opening);
+        settle(200);
+        panel.orderOut();
+        settle(200);
+    }
+    const double releasedAfterRounds = residentMegabytes();
 
     // Once more through everything a user may visit: the form, the settings with the language list
     // (native names in five more scripts) and the appearance menu open, and the tips.
-    QQuickItem* content = views.makePanel(panel.engine(), {});
-    if (!content)
+    views.setFontReleaseDelay(std::chrono::seconds(30));
+    if (!openPanel(views, panel, 2 * rounds))
         return 1;
-    panel.setContent(content, rounds);
-    panel.setFrame(QRectF(QPointF(1500, 30), panel.fittingSize()));
-    panel.orderFront();
     settle(200);
-    auto* model = content->property("model").value<Panel*>();
+    QQuickItem* content = panel.window()->contentItem()->childItems().value(0);
+    auto* model = content ? content->property("model").value<Panel*>() : nullptr;
+    if (!model)
+        return 1;
     model->form().toggle();
     settle(150);
     model->navigation().pressSettings();
@@ -175,25 +229,26 @@ int main(int argc, char** argv)
     settle(200);
     const double everyPageClosed = residentMegabytes();
     const QHash<QString, qint64> mappedEveryPage = residentByMapping();
+    views.setFontReleaseDelay(std::chrono::milliseconds(0));
+    settle(200);
+    const double everyPageReleased = residentMegabytes();
+    const QHash<QString, qint64> mappedEveryPageReleased = residentByMapping();
 
-    std::printf("platform %s, renderer %s, %d openings\n", qPrintable(QGuiApplication::platformName()),
-                software ? "software" : "hardware", rounds);
-    std::printf("open to first frame: first (cold) %.1f ms, median warm %.1f ms\n", openings.first(),
-                median(openings.mid(1)));
-    std::printf("main thread CPU time for it: first %.1f ms, median warm %.1f ms\n", cpu.first(),
-                median(cpu.mid(1)));
-    std::printf("of which making the content: first %.1f ms, median warm %.1f ms\n", creations.first(),
-                median(creations.mid(1)));
-    std::printf("resident memory: before first opening %.1f MB, open %.1f MB, closed %.1f MB, "
-                "after %d openings %.1f MB\n",
-                before, open, after, rounds, afterRounds);
-    std::printf("after one more opening through every page: open %.1f MB, closed %.1f MB\n", everyPageOpen,
-                everyPageClosed);
-    std::printf("heap in use (malloc): %.1f MB before the first opening, %.1f MB after closing\n",
-                beforeHeapInUse, afterHeapInUse);
-    std::printf("largest growth from before the first opening to after the last:\n");
-    printLargestGrowth(mappedBefore, mappedAfter, 12);
-    std::printf("and from there to closed after every page:\n");
-    printLargestGrowth(mappedAfter, mappedEveryPage, 12);
+    std::printf("platform %s, renderer %s, %d openings each\n", qPrintable(QGuiApplication::platformName()),
+                soon.first().software ? "software" : "hardware", rounds);
+    printOpenings("opened again soon after closing", soon);
+    printOpenings("opened again after the fonts were given back", later);
+    std::printf("resident memory: before the first opening %.1f MB, open %.1f MB, closed %.1f MB, "
+                "after %d openings %.1f MB, fonts given back %.1f MB (after %d more openings %.1f MB)\n",
+                before, open, closed, rounds, afterRounds, released, rounds, releasedAfterRounds);
+    std::printf("through every page: open %.1f MB, closed %.1f MB, fonts given back %.1f MB\n", everyPageOpen,
+                everyPageClosed, everyPageReleased);
+    std::printf(
+        "heap in use (malloc): %.1f MB before the first opening, %.1f MB closed with the fonts given back\n",
+        beforeHeapInUse, releasedHeapInUse);
+    std::printf("largest growth from before the first opening to closed with the fonts given back:\n");
+    printLargestGrowth(mappedBefore, mappedReleased, 12);
+    std::printf("what closing after every page keeps until the fonts are given back:\n");
+    printLargestGrowth(mappedEveryPageReleased, mappedEveryPage, 8);
     return 0;
 }

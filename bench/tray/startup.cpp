@@ -1,8 +1,8 @@
 // Start-up to the bell shown, for the whole process: from fork to the bell's window embedded in
 // the tray and viewable, on Xvfb with trayer. Also the resident memory once it is shown, with the
-// panel opened by a click on the bell, and after a second click closed it, for an empty list and
-// for a day's list of reminders. Usage: bench_startup [APP [runs]];
-// options starting with -- are ignored, so it runs beside the Google Benchmark programs.
+// panel opened by a click on the bell, after a second click closed it and once the closed panel
+// gave its fonts back, for an empty list and for a day's list of reminders. Usage: bench_startup [APP
+// [runs]]; options starting with -- are ignored, so it runs beside the Google Benchmark programs.
 
 #include "plistdefaults.h"
 #include "store/entrylistcodec.h"
@@ -136,10 +136,11 @@ struct Footprint
     double shown = -1;
     double open = -1;
     double closed = -1;
+    double released = -1;
 };
 
 // Resident memory of a started app with the bell shown, with the panel opened by a click on the
-// bell, and after a second click closed it.
+// bell, after a second click closed it, and half a minute later when the fonts went.
 Footprint measureFootprint(VirtualDisplay& display, const QByteArray& app, xcb_connection_t* c, bool daysList)
 {
     const xcb_window_t root = xcb_setup_roots_iterator(xcb_get_setup(c)).data->root;
@@ -166,6 +167,9 @@ Footprint measureFootprint(VirtualDisplay& display, const QByteArray& app, xcb_c
     display.run(click);
     QThread::msleep(1500);
     result.closed = static_cast<double>(residentKiB(pid)) / 1024.0;
+    // A closed panel gives its fonts back after half a minute.
+    QThread::sleep(30);
+    result.released = static_cast<double>(residentKiB(pid)) / 1024.0;
     finish(pid);
     return result;
 }
@@ -233,7 +237,7 @@ int main(int argc, char** argv)
             times.front(), warm[warm.size() / 2], warm.front(), warm.back(), warm.size());
     for (const auto& [label, footprint] : {std::pair{"an empty list", empty}, std::pair{"a day's list", day}})
         std::printf("resident memory, %s: %.1f MB with the bell shown, %.1f MB with the panel open, %.1f MB "
-                    "after it closed\n",
-                    label, footprint.shown, footprint.open, footprint.closed);
+                    "after it closed, %.1f MB half a minute later\n",
+                    label, footprint.shown, footprint.open, footprint.closed, footprint.released);
     return 0;
 }

@@ -29,8 +29,9 @@ void NotificationBridge::didReceiveResponse(const NotificationResponse& response
     auto wrapped = std::make_shared<NotificationCompletion>(std::move(completion));
     QPointer<NotificationBridge> self(this);
     auto step = [self, entryId = entryIdText(response), action = response.actionIdentifier, wrapped] {
-        if (self && self->m_owner && self->m_handler)
-            self->m_handler(entryId, action);
+        NotificationBridge* bridge = self.data();
+        if (bridge && bridge->m_owner && bridge->m_handler)
+            bridge->m_handler(entryId, action);
         wrapped->call();
     };
     // Queued on the application object rather than on the bridge, so the completion still runs

@@ -9,6 +9,7 @@
 #include <QQuickWindow>
 #include <QTimer>
 #include <cstdio>
+#include <private/qfont_p.h>
 
 #ifdef __GLIBC__
 #include <malloc.h>
@@ -18,6 +19,11 @@ PanelViews::PanelViews(Timers& store, L10n& l10n, const DurationTexts& durations
                        QObject* parent)
     : QObject(parent), m_store(store), m_l10n(l10n), m_durations(durations), m_services(std::move(services))
 {
+    // Long enough that opening again soon finds its fonts ready: making them anew costs about
+    // 25 ms of an opening.
+    m_fontRelease.setInterval(std::chrono::seconds(30));
+    m_fontRelease.setSingleShot(true);
+    connect(&m_fontRelease, &QTimer::timeout, this, &PanelViews::releaseFonts);
 }
 
 PanelViews::~PanelViews() = default;
@@ -94,6 +100,7 @@ QQuickItem* PanelViews::reportIfMissing(QQuickItem* item) const
 
 QQuickItem* PanelViews::create(QQmlEngine& engine, const QUrl& url, QObject* model, QQuickItem* parent)
 {
+    m_fontRelease.stop();
     QQmlComponent component(&engine, url, QQmlComponent::PreferSynchronous);
     QObject* object = nullptr;
     if (component.isReady())
@@ -109,9 +116,12 @@ QQuickItem* PanelViews::create(QQmlEngine& engine, const QUrl& url, QObject* mod
         return nullptr;
     }
     m_errorString.clear();
+    ++m_viewsAlive;
     QPointer<QQmlEngine> madeBy(&engine);
-    connect(item, &QObject::destroyed, this,
-            [this, madeBy] { QTimer::singleShot(0, this, [madeBy] { trim(madeBy); }); });
+    connect(item, &QObject::destroyed, this, [this, madeBy] {
+        --m_viewsAlive;
+        QTimer::singleShot(0, this, [this, madeBy] { trim(madeBy); });
+    });
     model->setParent(item);
     if (parent) {
         item->setParentItem(parent);
@@ -125,6 +135,19 @@ void PanelViews::trim(QQmlEngine* engine)
     if (!engine)
         return;
     engine->collectGarbage();
+#ifdef __GLIBC__
+    malloc_trim(0);
+#endif
+    if (m_viewsAlive == 0)
+        m_fontRelease.start();
+}
+
+void PanelViews::releaseFonts()
+{
+    // Qt keeps every font engine a view used, with its glyphs, until the cache outgrows 4 MB; the
+    // language list alone brings the CJK, Devanagari, Bengali and Arabic faces. Engines still in
+    // use elsewhere (the tray's countdown) are kept by their references.
+    QFontCache::instance()->clear();
 #ifdef __GLIBC__
     malloc_trim(0);
 #endif

@@ -7,7 +7,9 @@
 
 #include <QObject>
 #include <QString>
+#include <QTimer>
 #include <QUrl>
+#include <chrono>
 #include <memory>
 
 class DurationTexts;
@@ -51,17 +53,23 @@ public:
     static QUrl panelUrl();
     static QUrl quickTitleUrl();
 
+    // How long views stay closed before the fonts they drew with are given back.
+    void setFontReleaseDelay(std::chrono::milliseconds delay) { m_fontRelease.setInterval(delay); }
+
 private:
     QQuickItem* create(QQmlEngine& engine, const QUrl& url, QObject* model, QQuickItem* parent);
     QQuickItem* reportIfMissing(QQuickItem* item) const;
     static void prepare(QQmlEngine& engine);
-    static void trim(QQmlEngine* engine);
+    void trim(QQmlEngine* engine);
+    static void releaseFonts();
 
     Timers& m_store;
     L10n& m_l10n;
     const DurationTexts& m_durations;
     PanelServices m_services;
     std::unique_ptr<QQmlEngine> m_engine;
+    QTimer m_fontRelease;
+    int m_viewsAlive = 0;
 
     QString m_errorString;
 };

@@ -5,10 +5,12 @@
 #include "store/notificationids.h"
 #include "xdgautostart.h"
 
+#include <QPainter>
 #include <QPointer>
 #include <QQmlEngine>
 #include <QSignalSpy>
 #include <QtTest>
+#include <private/qfont_p.h>
 
 using namespace Qt::StringLiterals;
 
@@ -143,6 +145,36 @@ private Q_SLOTS:
         QCOMPARE(calls, (QList<std::optional<QString>>{std::nullopt}));
         delete prompt;
         h->content = nullptr;
+    }
+
+    // A closed panel gives its fonts back; the next opening makes them again and draws the same,
+    // and a font still held elsewhere (the tray's countdown) keeps drawing.
+    void closedPanelGivesItsFontsBack()
+    {
+        h->preferences.setUiLanguage(QStringLiteral("zh-Hans"));
+        h->store.add(QStringLiteral("茶"), 300);
+        const QFont held(QStringLiteral("Noto Sans"), 13);
+        auto drawWithHeld = [&held] {
+            QImage image(80, 24, QImage::Format_ARGB32_Premultiplied);
+            image.fill(Qt::white);
+            QPainter painter(&image);
+            painter.setFont(held);
+            painter.drawText(image.rect(), Qt::AlignCenter, QStringLiteral("1h 5m"));
+            return image;
+        };
+        const QImage heldBefore = drawWithHeld();
+        h->makeViews();
+        h->views->setFontReleaseDelay(std::chrono::milliseconds(0));
+        QVERIFY(h->openPanel());
+        const QImage first = h->window.grabWindow();
+
+        delete h->content;
+        h->content = nullptr;
+        QTRY_VERIFY(QFontCache::instance()->engineCache.isEmpty());
+
+        QCOMPARE(drawWithHeld(), heldBefore);
+        QVERIFY(h->openPanel());
+        QCOMPARE(h->window.grabWindow(), first);
     }
 
     void navigation_data()
