@@ -145,8 +145,8 @@ void PanelViews::trim(QQmlEngine* engine)
 void PanelViews::releaseFonts()
 {
     // Qt keeps every font engine a view used, with its glyphs, until the cache outgrows 4 MB; the
-    // language list alone brings the CJK, Devanagari, Bengali and Arabic faces. Engines still in
-    // use elsewhere (the tray's countdown) are kept by their references.
+    // language list alone brings the CJK, Devanagari, Bengali and Arabic faces. Engines still
+    // referenced stay; a font drawn with elsewhere (the tray's countdown) makes its engine again.
     QFontCache::instance()->clear();
 #ifdef __GLIBC__
     malloc_trim(0);
