@@ -5,6 +5,7 @@
 #include <QList>
 #include <QObject>
 #include <QString>
+#include <QStringList>
 #include <functional>
 #include <optional>
 
@@ -68,6 +69,13 @@ public:
     // new reminder gets its calendarItemIdentifier.
     virtual QString save(Reminder& reminder) = 0;
     virtual QString remove(const Reminder& reminder) = 0;
+
+    // A new reminder and its entry's link to it are stored in two steps, and a kill can fall in
+    // between. A database that can tell notes each new reminder's identifier before the reminder
+    // is stored, until the store confirms that the link is stored too: what is still unconfirmed
+    // at start was written just before a kill, and the store links or removes it.
+    virtual QStringList unconfirmedReminders() { return {}; }
+    virtual void confirmReminder(const QString& identifier) { Q_UNUSED(identifier) }
 
 Q_SIGNALS:
     // The database changed, through this program or another. Emitted from the event loop, never
