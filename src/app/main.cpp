@@ -76,7 +76,10 @@ int main(int argc, char** argv)
     L10n l10n(preferences);
     SystemClock clock;
     VdirReminders reminders(VdirReminders::defaultPath(), l10n);
-    ReminderUpdates updates(AppInformation::fromBuild(), l10n, clock);
+    UpdaterOptions updaterOptions;
+    updaterOptions.newestFeedPath =
+        FreedesktopNotificationCenter::defaultStateDirectory() + QStringLiteral("/newest-update-feed");
+    ReminderUpdates updates(AppInformation::fromBuild(), l10n, clock, updaterOptions);
     FreedesktopNotificationCenter center(clock, FreedesktopNotificationCenter::defaultStateDirectory(),
                                          QDBusConnection::sessionBus());
     Delegate delegate(defaults, center, l10n, clock);

@@ -61,7 +61,8 @@ QString fileNameOf(const QString& path)
 // A UID is outside input: it names the file only when it is a plain, safe name.
 QString fileNameFor(const QString& uid)
 {
-    static const QRegularExpression safe(QStringLiteral("^[A-Za-z0-9@._-]{1,200}$"));
+    // \\z, not $: a final line feed is not part of a name.
+    static const QRegularExpression safe(QStringLiteral("\\A[A-Za-z0-9@._-]{1,200}\\z"));
     if (safe.match(uid).hasMatch() && !uid.startsWith(u'.'))
         return uid + icsSuffix;
     return QString::fromLatin1(QCryptographicHash::hash(uid.toUtf8(), QCryptographicHash::Sha1).toHex()) +
