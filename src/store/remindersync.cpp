@@ -131,15 +131,23 @@ void Timers::settleUnconfirmedReminders()
 {
     bool linked = false;
     for (const QString& identifier : m_database->unconfirmedReminders()) {
-        const auto refers = [&identifier](const Entry& entry) { return entry.reminderId == identifier; };
-        if (std::any_of(m_items.cbegin(), m_items.cend(), refers)) {
-            m_database->confirmReminder(identifier);
-            continue;
-        }
         const CalendarItem item = m_database->calendarItem(identifier);
         // Decided once the file reads again.
         if (item.kind == CalendarItem::Kind::Unreadable)
             continue;
+        const auto refers = std::find_if(m_items.cbegin(), m_items.cend(), [&identifier](const Entry& entry) {
+            return entry.reminderId == identifier;
+        });
+        if (refers != m_items.cend()) {
+            // Linked, but the entry may have changed after its reminder was written: the entry's
+            // state is the newer one.
+            if (isReminder(item)) {
+                const QUuid id = refers->id;
+                mirror(id);
+            }
+            m_database->confirmReminder(identifier);
+            continue;
+        }
         const auto owner = std::find_if(m_items.begin(), m_items.end(), [&identifier](const Entry& entry) {
             return ownReminderIdentifier(entry.id) == identifier;
         });

@@ -444,10 +444,8 @@ QString VdirReminders::save(Reminder& reminder)
     } else {
         uid = QUuid::createUuid().toString(QUuid::WithoutBraces).toUpper();
     }
-    if (!m_unconfirmed.contains(uid)) {
-        if (const QString failure = writeUnconfirmed(m_unconfirmed + QStringList{uid}); !failure.isEmpty())
-            return failure;
-    }
+    if (const QString failure = noteUnconfirmed(uid); !failure.isEmpty())
+        return failure;
 
     VTodo todo = VTodo::create(uid, now);
     if (reminder.title)
@@ -497,6 +495,13 @@ QString VdirReminders::remove(const Reminder& reminder)
     syncFolder(folderOf(path));
     refreshFile(path);
     return QString();
+}
+
+QString VdirReminders::noteUnconfirmed(const QString& identifier)
+{
+    if (m_unconfirmed.contains(identifier))
+        return QString();
+    return writeUnconfirmed(m_unconfirmed + QStringList{identifier});
 }
 
 void VdirReminders::confirmReminder(const QString& identifier)

@@ -35,6 +35,7 @@ public:
     QList<ReminderCalendar> calendarsForReminders() override;
     QString save(Reminder& reminder) override;
     QString remove(const Reminder& reminder) override;
+    QString noteUnconfirmed(const QString& identifier) override;
     QStringList unconfirmedReminders() override { return m_unconfirmed; }
     void confirmReminder(const QString& identifier) override;
 

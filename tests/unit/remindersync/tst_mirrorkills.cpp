@@ -85,6 +85,10 @@ public:
     {
         return m_disk.step() ? m_vdir.remove(reminder) : QStringLiteral("killed");
     }
+    QString noteUnconfirmed(const QString& identifier) override
+    {
+        return m_disk.step() ? m_vdir.noteUnconfirmed(identifier) : QStringLiteral("killed");
+    }
     QStringList unconfirmedReminders() override { return m_vdir.unconfirmedReminders(); }
     void confirmReminder(const QString& identifier) override
     {
@@ -186,21 +190,29 @@ private Q_SLOTS:
         store.setRemindersDatabase(&vdir);
         // A kill in the middle of a deletion leaves the deletion to the start to finish.
         QList<QUuid> stored;
+        QStringList storedTitles;
         for (const Entry& entry : store.items()) {
-            if (!deletedByUser.contains(entry.id))
+            if (!deletedByUser.contains(entry.id)) {
                 stored.append(entry.id);
+                storedTitles.append(entry.title);
+            }
         }
         store.reconcile();
 
         QList<QUuid> kept;
+        QStringList keptTitles;
         QStringList linked;
         for (const Entry& entry : store.items()) {
-            if (!deletedByUser.contains(entry.id))
+            if (!deletedByUser.contains(entry.id)) {
                 kept.append(entry.id);
+                keptTitles.append(entry.title);
+            }
             if (entry.reminderId)
                 linked.append(*entry.reminderId);
         }
         QCOMPARE(kept, stored);
+        // Nobody else touched the to-dos: what the entries say stands, a rename included.
+        QCOMPARE(keptTitles, storedTitles);
         linked.sort();
         QCOMPARE(todoUids(root), linked);
         QCOMPARE(vdir.unconfirmedReminders(), QStringList());
