@@ -108,7 +108,6 @@ int main(int argc, char** argv)
     Delegate delegate(defaults, center, l10n, clock);
     delegate.store().setRemindersDatabase(&reminders);
     delegate.setUpdates(&updates);
-    QObject::connect(&defaults, &PlistDefaults::writeFailed, &delegate.store(), &Timers::setMessage);
     if (!delegate.store().unreadableListCopy().isEmpty())
         std::fprintf(stderr,
                      "brisvale-reminder: the stored list could not be read; its bytes were kept in %s\n",

@@ -44,6 +44,8 @@ FocusScope {
         focus: true
         clip: true
         selectByMouse: true
+        // Every field is a title field: TitleText::maximumTyped, so a paste is cut before layout.
+        maximumLength: 1000
         font.pixelSize: 12
         color: field.theme.primary
         selectionColor: field.theme.sand
