@@ -192,6 +192,9 @@ private Q_SLOTS:
         QVERIFY(named(panel, [](const QString& name) { return name == u"Next day"; }));
         QVERIFY(!named(panel, [](const QString& name) { return name.startsWith(u"Deadline −1"); }));
 
+        // The checks below have something to check: the page's texts are in the tree.
+        QVERIFY(withRole(panel, QStringLiteral("label")).size() >= 3);
+        QVERIFY(withRole(panel, QStringLiteral("push button")).size() >= 10);
         for (const char* role : {"push button", "spin button", "check box", "combo box", "scroll bar", "text",
                                  "alert", "dialog"}) {
             for (const QJsonObject& node : withRole(panel, QString::fromLatin1(role)))
