@@ -1,3 +1,4 @@
+#include "bellaccessibility.h"
 #include "commandclient.h"
 #include "commandline.h"
 #include "compositor.h"
@@ -115,7 +116,7 @@ int main(int argc, char** argv)
 
     // The panel's views and the services its controls call.
     DurationTexts panelDurations(l10n, clock);
-    XdgAutostart loginItem(XdgAutostart::defaultEntryPath(), QCoreApplication::applicationFilePath());
+    XdgAutostart loginItem(XdgAutostart::defaultEntryPath(), QCoreApplication::applicationFilePath(), &l10n);
     PortalColorScheme colorScheme(QDBusConnection::sessionBus());
     PanelServices services;
     services.setSyncEnabled = [&delegate](bool on) { delegate.store().setSyncEnabled(on); };
@@ -132,6 +133,8 @@ int main(int argc, char** argv)
     services.loginItem = &loginItem;
     services.colorScheme = &colorScheme;
     services.compositorRunning = [] { return compositorRunning(); };
+    services.closePanel = [&delegate] { delegate.panel().orderOut(); };
+    services.pullDirection = [&delegate] { return delegate.pullDirection(); };
     PanelViews::chooseRenderer();
     PanelViews views(delegate.store(), l10n, panelDurations, services);
     delegate.setPanelContent(&views);
@@ -142,6 +145,11 @@ int main(int argc, char** argv)
     InstanceCommands commands(delegate, [&app] { app.quit(); });
     instance.setHandler([&commands](const QByteArray& request) { return commands.handle(request); });
 
+    BellAccessibility::install({[&delegate] { return delegate.currentCountdownLabel(); },
+                                [&delegate] { return delegate.bellToolTip(); }});
+    QObject::connect(&delegate, &Delegate::countdownLabelChanged, &delegate,
+                     [] { BellAccessibility::announceChange(); });
+    QObject::connect(&l10n, &L10n::languageChanged, &delegate, [] { BellAccessibility::announceChange(); });
     delegate.applicationDidFinishLaunching();
     const int status = app.exec();
     delegate.store().save();
