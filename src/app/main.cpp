@@ -10,6 +10,7 @@
 #include "store/clock.h"
 #include "store/preferences.h"
 #include "vdirreminders.h"
+#include "waylandsession.h"
 #include "xdgautostart.h"
 
 #include <QDBusConnection>
@@ -54,7 +55,14 @@ void quitOnTerminationSignals(QCoreApplication& app)
 int main(int argc, char** argv)
 {
     QGuiApplication::setDesktopFileName(QStringLiteral(BRISVALE_APP_ID));
+    WaylandSession::preferXWayland();
     QGuiApplication app(argc, argv);
+    const TrayChoice::Request tray =
+        TrayChoice::fromCommandLine(QCoreApplication::arguments(), qEnvironmentVariable("BRISVALE_TRAY"));
+    if (!tray.error.isEmpty()) {
+        std::fprintf(stderr, "brisvale-reminder: %s\n", qPrintable(tray.error));
+        return 2;
+    }
     QGuiApplication::setApplicationName(QStringLiteral(BRISVALE_APP_ID));
     QGuiApplication::setApplicationDisplayName(QStringLiteral("Brisvale Reminder"));
     QGuiApplication::setQuitOnLastWindowClosed(false);
@@ -82,6 +90,7 @@ int main(int argc, char** argv)
     Delegate delegate(defaults, center, l10n, clock);
     delegate.store().setRemindersDatabase(&reminders);
     delegate.setUpdates(&updates);
+    delegate.setTrayMode(tray.mode);
     QObject::connect(&defaults, &PlistDefaults::writeFailed, &delegate.store(), &Timers::setMessage);
     if (!delegate.store().unreadableListCopy().isEmpty())
         std::fprintf(stderr,
