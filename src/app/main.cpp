@@ -15,6 +15,7 @@
 #include "store/clock.h"
 #include "store/preferences.h"
 #include "vdirreminders.h"
+#include "waylandsession.h"
 #include "xdgautostart.h"
 
 #include <QDBusConnection>
@@ -67,6 +68,12 @@ int main(int argc, char** argv)
         std::fprintf(stderr, "brisvale-reminder: %s\n", qPrintable(parse.error));
         return 2;
     }
+    const TrayChoice::Request tray = TrayChoice::fromCommandLine(QStringList{QString()} + arguments,
+                                                                 qEnvironmentVariable("BRISVALE_TRAY"));
+    if (!tray.error.isEmpty()) {
+        std::fprintf(stderr, "brisvale-reminder: %s\n", qPrintable(tray.error));
+        return 2;
+    }
     SingleInstance instance;
     if (const std::optional<int> status = runCommandLine(*parse.commandLine, instance))
         return *status;
@@ -74,6 +81,7 @@ int main(int argc, char** argv)
     // Qt is given no arguments: every one was ours, and a title must never reach Qt as an option.
     int qtArgc = 1;
     QGuiApplication::setDesktopFileName(QStringLiteral(BRISVALE_APP_ID));
+    WaylandSession::preferXWayland();
     QGuiApplication app(qtArgc, argv);
     QGuiApplication::setApplicationName(QStringLiteral(BRISVALE_APP_ID));
     QGuiApplication::setApplicationDisplayName(QStringLiteral("Brisvale Reminder"));
@@ -109,6 +117,7 @@ int main(int argc, char** argv)
     Delegate delegate(defaults, center, l10n, clock);
     delegate.store().setRemindersDatabase(&reminders);
     delegate.setUpdates(&updates);
+    delegate.setTrayMode(tray.mode);
     if (!delegate.store().unreadableListCopy().isEmpty())
         std::fprintf(stderr,
                      "brisvale-reminder: the stored list could not be read; its bytes were kept in %s\n",
