@@ -158,11 +158,16 @@ void Delegate::prepareReminderServices()
         QMetaObject::invokeMethod(QCoreApplication::instance(), [self, granted] {
             if (!self)
                 return;
-            if (granted)
-                self->m_store.restoreSchedules();
-            else
-                self->m_store.setMessage(self->m_l10n.string(
-                    QStringLiteral("Turn on notifications for Brisvale Reminder in System Settings to receive alerts.")));
+            const QString refusal = self->m_l10n.string(
+                QStringLiteral("Turn on notifications for Brisvale Reminder in System Settings to receive alerts."));
+            if (!granted) {
+                self->m_store.setMessage(refusal);
+                return;
+            }
+            // Also a late grant, from a notification server that started after the app.
+            self->m_store.restoreSchedules();
+            if (self->m_store.message() == refusal)
+                self->m_store.setMessage(QString());
         });
     });
     m_store.reconcile();
@@ -362,6 +367,14 @@ PullDirection Delegate::pullDirection() const
 bool Delegate::panelShowsMain() const
 {
     return m_panel.isVisible() && !m_lastActiveTitle;
+}
+
+void Delegate::togglePanel()
+{
+    if (m_panel.isVisible())
+        m_panel.orderOut();
+    else
+        presentPanel(std::nullopt);
 }
 
 void Delegate::hidePanel()

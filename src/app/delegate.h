@@ -55,6 +55,8 @@ public:
     void handleNotificationAction(const QString& entryIdText, const QString& actionIdentifier);
     // Opens the panel under the bell: the main panel, or the quick title prompt for entry.
     void presentPanel(const std::optional<Entry>& entry) override;
+    // Closes the panel when it shows, opens the main panel otherwise.
+    void togglePanel();
     // The panel's views. Until they are set the panel shows a plain list of the running timers.
     void setPanelContent(PanelContent* content) { m_content = content; }
     // Before the panel's views go: their items must not outlive the engine that made them.
