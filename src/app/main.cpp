@@ -1,3 +1,8 @@
+#include "accountcommands.h"
+#include "accountkeyring.h"
+#include "accountsetup.h"
+#include "caldavaccounts.h"
+#include "caldavsync.h"
 #include "compositor.h"
 #include "delegate.h"
 #include "freedesktopnotificationcenter.h"
@@ -15,6 +20,7 @@
 #include <QDBusConnection>
 #include <QGuiApplication>
 #include <QSocketNotifier>
+#include <QTimer>
 #include <csignal>
 #include <cstdio>
 #include <sys/socket.h>
@@ -59,6 +65,9 @@ int main(int argc, char** argv)
     QGuiApplication::setApplicationDisplayName(QStringLiteral("Brisvale Reminder"));
     QGuiApplication::setQuitOnLastWindowClosed(false);
 
+    if (AccountCommands::requested(QCoreApplication::arguments()))
+        return AccountCommands::run(QCoreApplication::arguments());
+
     SingleInstance instance;
     if (!instance.becomePrimary()) {
         if (instance.sendToPrimary("activate"))
@@ -76,6 +85,11 @@ int main(int argc, char** argv)
     L10n l10n(preferences);
     SystemClock clock;
     VdirReminders reminders(VdirReminders::defaultPath(), l10n);
+    // CalDAV accounts mirror their lists into folders of the same store.
+    CalDavAccounts accounts(CalDavAccounts::defaultPath(), VdirReminders::defaultPath());
+    AccountKeyring keyring;
+    CalDavSync calDav(accounts, keyring, l10n, CalDavSync::defaultStateDirectory());
+    QObject::connect(&reminders, &RemindersDatabase::changed, &calDav, &CalDavSync::localChanged);
     ReminderUpdates updates(AppInformation::fromBuild(), l10n, clock);
     FreedesktopNotificationCenter center(clock, FreedesktopNotificationCenter::defaultStateDirectory(),
                                          QDBusConnection::sessionBus());
@@ -83,6 +97,7 @@ int main(int argc, char** argv)
     delegate.store().setRemindersDatabase(&reminders);
     delegate.setUpdates(&updates);
     QObject::connect(&defaults, &PlistDefaults::writeFailed, &delegate.store(), &Timers::setMessage);
+    QObject::connect(&calDav, &CalDavSync::message, &delegate.store(), &Timers::setMessage);
     if (!delegate.store().unreadableListCopy().isEmpty())
         std::fprintf(stderr,
                      "brisvale-reminder: the stored list could not be read; its bytes were kept in %s\n",
@@ -94,13 +109,43 @@ int main(int argc, char** argv)
     PortalColorScheme colorScheme(QDBusConnection::sessionBus());
     PanelServices services;
     services.setSyncEnabled = [&delegate](bool on) { delegate.store().setSyncEnabled(on); };
-    services.writableReminderLists = [&reminders] {
+    services.writableReminderLists = [&reminders, &accounts, &l10n] {
+        // The local lists, then each account's lists as "List — account".
         QList<ReminderListChoice> lists;
+        QList<ReminderListChoice> accountLists;
         for (const ReminderCalendar& calendar : reminders.calendarsForReminders()) {
-            if (calendar.allowsContentModifications)
+            if (!calendar.allowsContentModifications)
+                continue;
+            if (const auto owner = accounts.listOfFolder(calendar.identifier)) {
+                if (owner->second.writable)
+                    accountLists.append(
+                        {calendar.identifier,
+                         l10n.format(QStringLiteral("%@ — %@"), {calendar.title, owner->first.label()})});
+            } else {
                 lists.append({calendar.identifier, calendar.title});
+            }
         }
-        return lists;
+        return lists + accountLists;
+    };
+    services.caldavAccounts = [&accounts] {
+        QList<CaldavAccountRow> rows;
+        for (const CalDavAccount& account : accounts.accounts())
+            rows.append({account.id, account.label(), account.signInFailed});
+        return rows;
+    };
+    services.addCaldavAccount = [&accounts, &keyring, &l10n,
+                                 &calDav](const QString& server, const QString& user, const QString& password,
+                                          std::function<void(const QString&)> done) {
+        // After the form has shown that it is busy.
+        QTimer::singleShot(0, &calDav, [&accounts, &keyring, &l10n, &calDav, server, user, password, done] {
+            const AccountSetupResult added = addAccount(accounts, keyring, l10n, server, user, password);
+            done(added.error);
+            if (added.error.isEmpty())
+                calDav.syncNow();
+        });
+    };
+    services.removeCaldavAccount = [&accounts, &keyring, &l10n](const QString& id) {
+        return removeAccount(accounts, keyring, l10n, id, CalDavSync::defaultStateDirectory());
     };
     services.updatesConfigured = [&updates] { return updates.isConfigured(); };
     services.checkForUpdates = [&updates] { updates.checkForUpdates(); };
@@ -114,9 +159,22 @@ int main(int argc, char** argv)
     QObject::connect(&delegate, &Delegate::panelRequested, &delegate,
                      [&delegate] { delegate.presentPanel(std::nullopt); });
     QObject::connect(&instance, &SingleInstance::requestReceived, &delegate,
-                     [&delegate] { delegate.presentPanel(std::nullopt); });
+                     [&delegate, &calDav, &preferences](const QByteArray& request) {
+                         if (request == AccountCommands::syncRequest) {
+                             calDav.syncNow();
+                         } else if (request.startsWith(AccountCommands::useListRequest)) {
+                             // An account added from the command line, with its list for new reminders.
+                             preferences.setReminderList(
+                                 QString::fromUtf8(request.mid(AccountCommands::useListRequest.size())));
+                             delegate.store().setSyncEnabled(true);
+                             calDav.syncNow();
+                         } else {
+                             delegate.presentPanel(std::nullopt);
+                         }
+                     });
 
     delegate.applicationDidFinishLaunching();
+    calDav.start();
     const int status = app.exec();
     delegate.store().save();
     delegate.dropPanelContent();
