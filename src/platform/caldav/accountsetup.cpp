@@ -42,7 +42,7 @@ AccountSetupResult addAccount(CalDavAccounts& accounts, AccountKeyring& keyring,
         result.error = serverFailureText(l10n, server.host(), DavFailure::Refused, server.toDisplayString());
         return result;
     }
-    DavClient client(server, user, password, extraCa);
+    DavClient client(server, user, password, extraCa + accounts.extraCaCertificates());
     const DiscoveryResult found = discoverLists(client, server);
     if (found.failure != DavFailure::None) {
         // An answer during set-up is final: the user is there to try again.
@@ -59,19 +59,8 @@ AccountSetupResult addAccount(CalDavAccounts& accounts, AccountKeyring& keyring,
                 return list.url;
         return QUrl();
     };
-    if (!listName.isEmpty() && named().isEmpty()) {
-        DavReply reply;
-        const QUrl made = makeTaskList(client, found.home, listName, reply);
-        if (made.isEmpty()) {
-            result.error = l10n.format(
-                QStringLiteral("Could not make the list %@ on %@: %@"),
-                {listName, server.host(),
-                 reply.detail.isEmpty() ? QStringLiteral("HTTP %1").arg(reply.status) : reply.detail});
-            return result;
-        }
-        lists.append({made, listName, true});
-    }
-    if (lists.isEmpty()) {
+    const bool makeList = !listName.isEmpty() && named().isEmpty();
+    if (lists.isEmpty() && !makeList) {
         result.error = l10n.format(QStringLiteral("%@ has no task lists."), {server.host()});
         return result;
     }
@@ -80,12 +69,27 @@ AccountSetupResult addAccount(CalDavAccounts& accounts, AccountKeyring& keyring,
     account.server = server;
     account.user = user;
     account.id = CalDavAccounts::accountId(server, user);
-    // Without a keyring there is nowhere safe for the password: the account is not added.
+    // Without a keyring there is nowhere safe for the password: the account is not added, and
+    // nothing is made on the server.
     if (const QString error = keyring.storeAndWait(account.id, password); !error.isEmpty()) {
         // clang-format off
         result.error = l10n.format(QStringLiteral("The password cannot be kept safely, so the account was not added: no keyring answers (%@)."), {error});
         // clang-format on
         return result;
+    }
+    if (makeList) {
+        DavReply reply;
+        const QUrl made = makeTaskList(client, found.home, listName, reply);
+        if (made.isEmpty()) {
+            if (!accounts.account(account.id))
+                keyring.removeAndWait(account.id);
+            result.error = l10n.format(
+                QStringLiteral("Could not make the list %@ on %@: %@"),
+                {listName, server.host(),
+                 reply.detail.isEmpty() ? QStringLiteral("HTTP %1").arg(reply.status) : reply.detail});
+            return result;
+        }
+        lists.append({made, listName, true});
     }
     const std::optional<CalDavAccount> known = accounts.account(account.id);
     for (const DiscoveredList& discovered : std::as_const(lists)) {

@@ -46,6 +46,12 @@ QString CalDavAccounts::accountId(const QUrl& server, const QString& user)
     return user + u'@' + server.toString(QUrl::FullyEncoded);
 }
 
+QList<QSslCertificate> CalDavAccounts::extraCaCertificates() const
+{
+    return QSslCertificate::fromPath(QFileInfo(m_path).path() + QStringLiteral("/caldav-certificates.pem"),
+                                     QSsl::Pem);
+}
+
 QString CalDavAccounts::reload()
 {
     QFile file(m_path);

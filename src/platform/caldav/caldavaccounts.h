@@ -2,6 +2,7 @@
 
 #include <QList>
 #include <QObject>
+#include <QSslCertificate>
 #include <QString>
 #include <QUrl>
 #include <optional>
@@ -37,6 +38,9 @@ public:
     // $XDG_CONFIG_HOME/brisvale-reminder/caldav-accounts.json
     static QString defaultPath();
     static QString accountId(const QUrl& server, const QString& user);
+    // Certificate authorities the user trusts for their own servers besides the system's: the PEM
+    // file caldav-certificates.pem beside the accounts file. Certificates are still verified.
+    QList<QSslCertificate> extraCaCertificates() const;
 
     // Reads the file again (another process may have changed it); "" or why it could not.
     QString reload();

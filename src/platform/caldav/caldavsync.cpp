@@ -113,7 +113,7 @@ void CalDavSync::beginRound()
 void CalDavSync::collectPasswords(QList<CalDavAccount> pending, QList<AccountRound> ready)
 {
     if (pending.isEmpty()) {
-        const QList<QSslCertificate> extraCa = m_extraCa;
+        const QList<QSslCertificate> extraCa = m_extraCa + m_accounts.extraCaCertificates();
         QMetaObject::invokeMethod(m_worker, [this, ready, extraCa] {
             QList<AccountRoundResult> results;
             for (const AccountRound& round : ready)

@@ -136,7 +136,14 @@ QUrl makeTaskList(DavClient& client, const QUrl& home, const QString& name, DavR
     QString path = home.path(QUrl::FullyDecoded);
     if (!path.endsWith(u'/'))
         path += u'/';
-    url.setPath(path + QUuid::createUuid().toString(QUuid::WithoutBraces) + u'/', QUrl::DecodedMode);
+    // A readable address where the name allows one, so the local folder's name says which list it is.
+    QString segment;
+    for (const QChar c : name.toLower())
+        if ((c >= u'a' && c <= u'z') || (c >= u'0' && c <= u'9') || c == u'-')
+            segment += c;
+    if (segment.isEmpty() || segment.size() > 40)
+        segment = QUuid::createUuid().toString(QUuid::WithoutBraces);
+    url.setPath(path + segment + u'/', QUrl::DecodedMode);
     const QByteArray body = "<?xml version=\"1.0\" encoding=\"utf-8\"?>"
                             "<C:mkcalendar xmlns:D=\"DAV:\" xmlns:C=\"urn:ietf:params:xml:ns:caldav\">"
                             "<D:set><D:prop><D:displayname>" +
@@ -144,5 +151,10 @@ QUrl makeTaskList(DavClient& client, const QUrl& home, const QString& name, DavR
                             "</D:displayname><C:supported-calendar-component-set><C:comp name=\"VTODO\"/>"
                             "</C:supported-calendar-component-set></D:prop></D:set></C:mkcalendar>";
     reply = client.send("MKCALENDAR", url, body);
+    if (reply.status == 405 || reply.status == 409) {
+        // Something already has that address: a fresh one.
+        url.setPath(path + QUuid::createUuid().toString(QUuid::WithoutBraces) + u'/', QUrl::DecodedMode);
+        reply = client.send("MKCALENDAR", url, body);
+    }
     return reply.ok() ? url : QUrl();
 }
