@@ -285,6 +285,13 @@ QString commandLineHelp(const QString& program)
             left += QLatin1Char(' ') + option.valueName;
         help += left.leftJustified(22) + QLatin1Char(' ') + option.help + QLatin1Char('\n');
     }
+    help +=
+        message("\nCalDAV accounts (no display needed):\n"
+                "  --add-account URL --user NAME [--list LISTNAME]\n"
+                "                         Add a server account; the password is read from standard input.\n"
+                "                         With --list, that list takes new reminders and sync is turned on.\n"
+                "  --remove-account URL   Remove the account and its password.\n"
+                "  --sync-now             Run a sync round with every account now.\n");
     help += message("\nExamples:\n"
                     "  %1 --start 25m --title Tea\n"
                     "  %1 --at 07:30 --title \"Call the plumber\"\n"
