@@ -10,6 +10,7 @@
 #include "store/preferences.h"
 #include "vdirreminders.h"
 
+#include <QCoreApplication>
 #include <QEventLoop>
 #include <QFile>
 #include <cstdio>
@@ -67,7 +68,7 @@ struct Command
 Command parse(const QStringList& arguments)
 {
     Command command;
-    for (qsizetype i = 1; i < arguments.size(); ++i) {
+    for (qsizetype i = 0; i < arguments.size(); ++i) {
         const QString& argument = arguments.at(i);
         const auto value = [&]() -> QString {
             if (i + 1 >= arguments.size() || arguments.at(i + 1).startsWith(QLatin1String("--"))) {
@@ -127,14 +128,21 @@ bool AccountCommands::requested(const QStringList& arguments)
            arguments.contains(syncOption);
 }
 
-int AccountCommands::run(const QStringList& arguments)
+int AccountCommands::run(const QStringList& arguments, char* program)
 {
     const Command command = parse(arguments);
     if (!command.error.isEmpty()) {
         say(command.error);
         return 2;
     }
+    int argc = 1;
+    char* argv[] = {program, nullptr};
+    QCoreApplication app(argc, argv);
+    QCoreApplication::setApplicationName(QStringLiteral(BRISVALE_APP_ID));
     SingleInstance instance;
+    const auto tell = [&instance](const QByteArray& request) {
+        return instance.exchange(request).outcome == SingleInstance::Exchange::Outcome::Answered;
+    };
     const bool alone = instance.becomePrimary();
     PlistDefaults defaults(PlistDefaults::defaultPath());
     Preferences preferences(defaults);
@@ -144,7 +152,7 @@ int AccountCommands::run(const QStringList& arguments)
 
     if (command.action == syncOption) {
         if (!alone)
-            return instance.sendToPrimary(syncRequest) ? 0 : 1;
+            return tell(syncRequest) ? 0 : 1;
         return syncHere(accounts, keyring, l10n);
     }
     if (command.action == removeOption) {
@@ -155,7 +163,7 @@ int AccountCommands::run(const QStringList& arguments)
             return 1;
         }
         if (!alone)
-            instance.sendToPrimary(syncRequest);
+            tell(syncRequest);
         return 0;
     }
 
@@ -170,9 +178,8 @@ int AccountCommands::run(const QStringList& arguments)
         std::fprintf(stdout, "%s\n",
                      qPrintable(l10n.format(QStringLiteral("%@ — %@"), {list.name, added.account.label()})));
     if (!alone) {
-        const bool told = added.chosenFolder.isEmpty()
-                              ? instance.sendToPrimary(syncRequest)
-                              : instance.sendToPrimary(useListRequest + added.chosenFolder.toUtf8());
+        const bool told = added.chosenFolder.isEmpty() ? tell(syncRequest)
+                                                       : tell(useListRequest + added.chosenFolder.toUtf8());
         return told ? 0 : 1;
     }
     if (!added.chosenFolder.isEmpty()) {

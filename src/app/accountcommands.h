@@ -14,8 +14,9 @@ namespace AccountCommands {
 inline const QByteArray syncRequest = "caldav-sync";
 inline const QByteArray useListRequest = "caldav-use-list "; // + local folder of the list
 
+// arguments without the program name.
 bool requested(const QStringList& arguments);
-// The process's exit status.
-int run(const QStringList& arguments);
+// The process's exit status. Makes the process's QCoreApplication; needs no display.
+int run(const QStringList& arguments, char* program);
 
 } // namespace AccountCommands

@@ -1,11 +1,16 @@
 #include "accountcommands.h"
 #include "accountkeyring.h"
 #include "accountsetup.h"
+#include "bellaccessibility.h"
 #include "caldavaccounts.h"
 #include "caldavsync.h"
+#include "commandclient.h"
+#include "commandline.h"
 #include "compositor.h"
 #include "delegate.h"
 #include "freedesktopnotificationcenter.h"
+#include "instancecommands.h"
+#include "instancerequest.h"
 #include "l10n/l10n.h"
 #include "panelviews.h"
 #include "plistdefaults.h"
@@ -59,23 +64,42 @@ void quitOnTerminationSignals(QCoreApplication& app)
 
 int main(int argc, char** argv)
 {
+    // The command line is read before Qt sees a display, so help, the version and bad input work anywhere.
+    QStringList arguments;
+    for (int i = 1; i < argc; ++i)
+        arguments.append(QString::fromLocal8Bit(argv[i]));
+    // The account options set up CalDAV accounts without a display, then hand over to a running app.
+    if (AccountCommands::requested(arguments))
+        return AccountCommands::run(arguments, argv[0]);
+    const CommandLineParse parse = parseCommandLine(arguments);
+    if (!parse.commandLine) {
+        std::fprintf(stderr, "brisvale-reminder: %s\n", qPrintable(parse.error));
+        return 2;
+    }
+    SingleInstance instance;
+    if (const std::optional<int> status = runCommandLine(*parse.commandLine, instance))
+        return *status;
+
+    // Qt is given no arguments: every one was ours, and a title must never reach Qt as an option.
+    int qtArgc = 1;
     QGuiApplication::setDesktopFileName(QStringLiteral(BRISVALE_APP_ID));
-    QGuiApplication app(argc, argv);
+    QGuiApplication app(qtArgc, argv);
     QGuiApplication::setApplicationName(QStringLiteral(BRISVALE_APP_ID));
     QGuiApplication::setApplicationDisplayName(QStringLiteral("Brisvale Reminder"));
     QGuiApplication::setQuitOnLastWindowClosed(false);
 
-    if (AccountCommands::requested(QCoreApplication::arguments()))
-        return AccountCommands::run(QCoreApplication::arguments());
-
-    SingleInstance instance;
     if (!instance.becomePrimary()) {
-        if (instance.sendToPrimary("activate"))
+        // Another start won the race since the command line looked.
+        if (qEnvironmentVariableIsSet(startedForCommandVariable))
+            return 0;
+        if (instance.exchange(InstanceRequest{}.encode()).outcome ==
+            SingleInstance::Exchange::Outcome::Answered)
             return 0;
         std::fprintf(stderr, "brisvale-reminder: another instance holds %s but does not answer.\n",
                      qPrintable(instance.lockPath()));
         return 1;
     }
+    qunsetenv(startedForCommandVariable);
     quitOnTerminationSignals(app);
 
     PlistDefaults defaults(PlistDefaults::defaultPath());
@@ -90,13 +114,15 @@ int main(int argc, char** argv)
     AccountKeyring keyring;
     CalDavSync calDav(accounts, keyring, l10n, CalDavSync::defaultStateDirectory());
     QObject::connect(&reminders, &RemindersDatabase::changed, &calDav, &CalDavSync::localChanged);
-    ReminderUpdates updates(AppInformation::fromBuild(), l10n, clock);
+    UpdaterOptions updaterOptions;
+    updaterOptions.newestFeedPath =
+        FreedesktopNotificationCenter::defaultStateDirectory() + QStringLiteral("/newest-update-feed");
+    ReminderUpdates updates(AppInformation::fromBuild(), l10n, clock, updaterOptions);
     FreedesktopNotificationCenter center(clock, FreedesktopNotificationCenter::defaultStateDirectory(),
                                          QDBusConnection::sessionBus());
     Delegate delegate(defaults, center, l10n, clock);
     delegate.store().setRemindersDatabase(&reminders);
     delegate.setUpdates(&updates);
-    QObject::connect(&defaults, &PlistDefaults::writeFailed, &delegate.store(), &Timers::setMessage);
     QObject::connect(&calDav, &CalDavSync::message, &delegate.store(), &Timers::setMessage);
     if (!delegate.store().unreadableListCopy().isEmpty())
         std::fprintf(stderr,
@@ -105,7 +131,7 @@ int main(int argc, char** argv)
 
     // The panel's views and the services its controls call.
     DurationTexts panelDurations(l10n, clock);
-    XdgAutostart loginItem(XdgAutostart::defaultEntryPath(), QCoreApplication::applicationFilePath());
+    XdgAutostart loginItem(XdgAutostart::defaultEntryPath(), QCoreApplication::applicationFilePath(), &l10n);
     PortalColorScheme colorScheme(QDBusConnection::sessionBus());
     PanelServices services;
     services.setSyncEnabled = [&delegate](bool on) { delegate.store().setSyncEnabled(on); };
@@ -152,27 +178,40 @@ int main(int argc, char** argv)
     services.loginItem = &loginItem;
     services.colorScheme = &colorScheme;
     services.compositorRunning = [] { return compositorRunning(); };
+    services.closePanel = [&delegate] { delegate.panel().orderOut(); };
+    services.pullDirection = [&delegate] { return delegate.pullDirection(); };
     PanelViews::chooseRenderer();
     PanelViews views(delegate.store(), l10n, panelDurations, services);
     delegate.setPanelContent(&views);
-    // A click on an alert opens the panel, and so does a second start handing over to this one.
+    // A click on an alert opens the panel.
     QObject::connect(&delegate, &Delegate::panelRequested, &delegate,
                      [&delegate] { delegate.presentPanel(std::nullopt); });
-    QObject::connect(&instance, &SingleInstance::requestReceived, &delegate,
-                     [&delegate, &calDav, &preferences](const QByteArray& request) {
-                         if (request == AccountCommands::syncRequest) {
-                             calDav.syncNow();
-                         } else if (request.startsWith(AccountCommands::useListRequest)) {
-                             // An account added from the command line, with its list for new reminders.
-                             preferences.setReminderList(
-                                 QString::fromUtf8(request.mid(AccountCommands::useListRequest.size())));
-                             delegate.store().setSyncEnabled(true);
-                             calDav.syncNow();
-                         } else {
-                             delegate.presentPanel(std::nullopt);
-                         }
-                     });
+    // Later starts and the command line, handed over by the one instance.
+    InstanceCommands commands(delegate, [&app] { app.quit(); });
+    instance.setHandler([&commands, &delegate, &calDav, &accounts, &preferences](const QByteArray& request) {
+        if (request == AccountCommands::syncRequest) {
+            calDav.syncNow();
+            return QByteArray("ok");
+        }
+        if (request.startsWith(AccountCommands::useListRequest)) {
+            // An account added from the command line, with its list for new reminders.
+            const QString folder = QString::fromUtf8(request.mid(AccountCommands::useListRequest.size()));
+            accounts.reload();
+            if (!accounts.listOfFolder(folder))
+                return QByteArray("unknown list");
+            preferences.setReminderList(folder);
+            delegate.store().setSyncEnabled(true);
+            calDav.syncNow();
+            return QByteArray("ok");
+        }
+        return commands.handle(request);
+    });
 
+    BellAccessibility::install({[&delegate] { return delegate.currentCountdownLabel(); },
+                                [&delegate] { return delegate.bellToolTip(); }});
+    QObject::connect(&delegate, &Delegate::countdownLabelChanged, &delegate,
+                     [] { BellAccessibility::announceChange(); });
+    QObject::connect(&l10n, &L10n::languageChanged, &delegate, [] { BellAccessibility::announceChange(); });
     delegate.applicationDidFinishLaunching();
     calDav.start();
     const int status = app.exec();
