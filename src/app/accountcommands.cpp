@@ -4,15 +4,17 @@
 #include "accountsetup.h"
 #include "caldavaccounts.h"
 #include "caldavsync.h"
+#include "instancerequest.h"
 #include "l10n/l10n.h"
 #include "plistdefaults.h"
 #include "singleinstance.h"
 #include "store/preferences.h"
 #include "vdirreminders.h"
 
-#include <QCoreApplication>
 #include <QEventLoop>
 #include <QFile>
+#include <QJsonDocument>
+#include <QJsonObject>
 #include <cstdio>
 #include <termios.h>
 #include <unistd.h>
@@ -68,7 +70,7 @@ struct Command
 Command parse(const QStringList& arguments)
 {
     Command command;
-    for (qsizetype i = 0; i < arguments.size(); ++i) {
+    for (qsizetype i = 1; i < arguments.size(); ++i) {
         const QString& argument = arguments.at(i);
         const auto value = [&]() -> QString {
             if (i + 1 >= arguments.size() || arguments.at(i + 1).startsWith(QLatin1String("--"))) {
@@ -120,6 +122,21 @@ int syncHere(CalDavAccounts& accounts, AccountKeyring& keyring, const L10n& l10n
     return status;
 }
 
+// Hands a request to the running instance; true once it answered that it acted on it.
+bool tell(const SingleInstance& instance, const InstanceRequest& request)
+{
+    const SingleInstance::Exchange exchange = instance.exchange(request.encode());
+    return exchange.outcome == SingleInstance::Exchange::Outcome::Answered &&
+           QJsonDocument::fromJson(exchange.answer).object().value(QStringLiteral("ok")).toBool();
+}
+
+InstanceRequest syncRequest()
+{
+    InstanceRequest request;
+    request.kind = InstanceRequest::Kind::SyncNow;
+    return request;
+}
+
 } // namespace
 
 bool AccountCommands::requested(const QStringList& arguments)
@@ -128,21 +145,14 @@ bool AccountCommands::requested(const QStringList& arguments)
            arguments.contains(syncOption);
 }
 
-int AccountCommands::run(const QStringList& arguments, char* program)
+int AccountCommands::run(const QStringList& arguments)
 {
     const Command command = parse(arguments);
     if (!command.error.isEmpty()) {
         say(command.error);
         return 2;
     }
-    int argc = 1;
-    char* argv[] = {program, nullptr};
-    QCoreApplication app(argc, argv);
-    QCoreApplication::setApplicationName(QStringLiteral(BRISVALE_APP_ID));
     SingleInstance instance;
-    const auto tell = [&instance](const QByteArray& request) {
-        return instance.exchange(request).outcome == SingleInstance::Exchange::Outcome::Answered;
-    };
     const bool alone = instance.becomePrimary();
     PlistDefaults defaults(PlistDefaults::defaultPath());
     Preferences preferences(defaults);
@@ -152,7 +162,7 @@ int AccountCommands::run(const QStringList& arguments, char* program)
 
     if (command.action == syncOption) {
         if (!alone)
-            return tell(syncRequest) ? 0 : 1;
+            return tell(instance, syncRequest()) ? 0 : 1;
         return syncHere(accounts, keyring, l10n);
     }
     if (command.action == removeOption) {
@@ -163,7 +173,7 @@ int AccountCommands::run(const QStringList& arguments, char* program)
             return 1;
         }
         if (!alone)
-            tell(syncRequest);
+            tell(instance, syncRequest());
         return 0;
     }
 
@@ -178,8 +188,10 @@ int AccountCommands::run(const QStringList& arguments, char* program)
         std::fprintf(stdout, "%s\n",
                      qPrintable(l10n.format(QStringLiteral("%@ — %@"), {list.name, added.account.label()})));
     if (!alone) {
-        const bool told = added.chosenFolder.isEmpty() ? tell(syncRequest)
-                                                       : tell(useListRequest + added.chosenFolder.toUtf8());
+        InstanceRequest useList;
+        useList.kind = InstanceRequest::Kind::UseList;
+        useList.folder = added.chosenFolder;
+        const bool told = tell(instance, added.chosenFolder.isEmpty() ? syncRequest() : useList);
         return told ? 0 : 1;
     }
     if (!added.chosenFolder.isEmpty()) {

@@ -10,13 +10,8 @@
 // A running instance is told what changed; without one, the command does the work itself.
 namespace AccountCommands {
 
-// Requests a running instance understands, sent over the single-instance socket.
-inline const QByteArray syncRequest = "caldav-sync";
-inline const QByteArray useListRequest = "caldav-use-list "; // + local folder of the list
-
-// arguments without the program name.
 bool requested(const QStringList& arguments);
-// The process's exit status. Makes the process's QCoreApplication; needs no display.
-int run(const QStringList& arguments, char* program);
+// The process's exit status. arguments start with the program; needs a QCoreApplication, no display.
+int run(const QStringList& arguments);
 
 } // namespace AccountCommands

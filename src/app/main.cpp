@@ -20,6 +20,7 @@
 #include "store/clock.h"
 #include "store/preferences.h"
 #include "vdirreminders.h"
+#include "waylandsession.h"
 #include "xdgautostart.h"
 
 #include <QDBusConnection>
@@ -68,12 +69,21 @@ int main(int argc, char** argv)
     QStringList arguments;
     for (int i = 1; i < argc; ++i)
         arguments.append(QString::fromLocal8Bit(argv[i]));
-    // The account options set up CalDAV accounts without a display, then hand over to a running app.
-    if (AccountCommands::requested(arguments))
-        return AccountCommands::run(arguments, argv[0]);
+    // Accounts are set up from scripts and terminals too: no display needed.
+    if (AccountCommands::requested(arguments)) {
+        QCoreApplication app(argc, argv);
+        QCoreApplication::setApplicationName(QStringLiteral(BRISVALE_APP_ID));
+        return AccountCommands::run(QCoreApplication::arguments());
+    }
     const CommandLineParse parse = parseCommandLine(arguments);
     if (!parse.commandLine) {
         std::fprintf(stderr, "brisvale-reminder: %s\n", qPrintable(parse.error));
+        return 2;
+    }
+    const TrayChoice::Request tray = TrayChoice::fromCommandLine(QStringList{QString()} + arguments,
+                                                                 qEnvironmentVariable("BRISVALE_TRAY"));
+    if (!tray.error.isEmpty()) {
+        std::fprintf(stderr, "brisvale-reminder: %s\n", qPrintable(tray.error));
         return 2;
     }
     SingleInstance instance;
@@ -83,6 +93,7 @@ int main(int argc, char** argv)
     // Qt is given no arguments: every one was ours, and a title must never reach Qt as an option.
     int qtArgc = 1;
     QGuiApplication::setDesktopFileName(QStringLiteral(BRISVALE_APP_ID));
+    WaylandSession::preferXWayland();
     QGuiApplication app(qtArgc, argv);
     QGuiApplication::setApplicationName(QStringLiteral(BRISVALE_APP_ID));
     QGuiApplication::setApplicationDisplayName(QStringLiteral("Brisvale Reminder"));
@@ -123,6 +134,7 @@ int main(int argc, char** argv)
     Delegate delegate(defaults, center, l10n, clock);
     delegate.store().setRemindersDatabase(&reminders);
     delegate.setUpdates(&updates);
+    delegate.setTrayMode(tray.mode);
     QObject::connect(&calDav, &CalDavSync::message, &delegate.store(), &Timers::setMessage);
     if (!delegate.store().unreadableListCopy().isEmpty())
         std::fprintf(stderr,
@@ -188,24 +200,14 @@ int main(int argc, char** argv)
                      [&delegate] { delegate.presentPanel(std::nullopt); });
     // Later starts and the command line, handed over by the one instance.
     InstanceCommands commands(delegate, [&app] { app.quit(); });
-    instance.setHandler([&commands, &delegate, &calDav, &accounts, &preferences](const QByteArray& request) {
-        if (request == AccountCommands::syncRequest) {
-            calDav.syncNow();
-            return QByteArray("ok");
-        }
-        if (request.startsWith(AccountCommands::useListRequest)) {
-            // An account added from the command line, with its list for new reminders.
-            const QString folder = QString::fromUtf8(request.mid(AccountCommands::useListRequest.size()));
-            accounts.reload();
-            if (!accounts.listOfFolder(folder))
-                return QByteArray("unknown list");
-            preferences.setReminderList(folder);
-            delegate.store().setSyncEnabled(true);
-            calDav.syncNow();
-            return QByteArray("ok");
-        }
-        return commands.handle(request);
-    });
+    commands.syncNow = [&calDav] { calDav.syncNow(); };
+    commands.useList = [&delegate, &calDav, &preferences](const QString& folder) {
+        // An account added from the command line, with its list for new reminders.
+        preferences.setReminderList(folder);
+        delegate.store().setSyncEnabled(true);
+        calDav.syncNow();
+    };
+    instance.setHandler([&commands](const QByteArray& request) { return commands.handle(request); });
 
     BellAccessibility::install({[&delegate] { return delegate.currentCountdownLabel(); },
                                 [&delegate] { return delegate.bellToolTip(); }});

@@ -49,15 +49,37 @@ std::optional<Entry> decodeOne(const rapidjson::Value& value)
 }
 
 // A stored list is two levels deep; members this version does not know may nest a little more.
-// Anything deeper is damage, refused before the parser builds it.
 constexpr int maxDepth = 64;
 
-bool nestsDeeperThan(const QByteArray& json, int limit)
+bool isNumberCharacter(char c)
+{
+    return (c >= '0' && c <= '9') || c == '-' || c == '+' || c == '.' || c == 'e' || c == 'E';
+}
+
+// A zero written with an exponent ("0e400"): RapidJSON 1.1's full-precision strtod takes it to
+// clz(0), which is undefined.
+bool isZeroWithExponent(const char* from, const char* to)
+{
+    bool exponent = false;
+    for (const char* p = from; p < to; ++p) {
+        if (*p == 'e' || *p == 'E')
+            exponent = true;
+        else if (!exponent && *p >= '1' && *p <= '9')
+            return false;
+    }
+    return exponent;
+}
+
+// What the parser must not be given, refused before it runs: nesting deeper than maxDepth, and
+// numbers it mishandles. encode writes neither, so only a damaged list is refused.
+bool isSafeToParse(const QByteArray& json)
 {
     int depth = 0;
     bool inString = false;
     bool escaped = false;
-    for (const char c : json) {
+    const char* const end = json.constEnd();
+    for (const char* p = json.constBegin(); p < end; ++p) {
+        const char c = *p;
         if (inString) {
             if (escaped)
                 escaped = false;
@@ -68,13 +90,20 @@ bool nestsDeeperThan(const QByteArray& json, int limit)
         } else if (c == '"') {
             inString = true;
         } else if (c == '[' || c == '{') {
-            if (++depth > limit)
-                return true;
+            if (++depth > maxDepth)
+                return false;
         } else if (c == ']' || c == '}') {
             --depth;
+        } else if (c == '-' || (c >= '0' && c <= '9')) {
+            const char* q = p;
+            while (q < end && isNumberCharacter(*q))
+                ++q;
+            if (isZeroWithExponent(p, q))
+                return false;
+            p = q - 1;
         }
     }
-    return false;
+    return true;
 }
 
 void writeString(rapidjson::Writer<rapidjson::StringBuffer>& writer, const QString& text)
@@ -115,7 +144,7 @@ QByteArray encode(const EntryList& entries)
 
 std::optional<EntryList> decode(const QByteArray& json)
 {
-    if (nestsDeeperThan(json, maxDepth))
+    if (!isSafeToParse(json))
         return std::nullopt;
     rapidjson::Document document;
     // Iterative, so that no input can run the parser out of stack.
