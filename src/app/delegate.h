@@ -13,7 +13,7 @@
 #include <optional>
 
 class Clock;
-class FallbackPanelContent;
+class CompositorWatch;
 class L10n;
 class NotificationCenter;
 class ReminderUpdates;
@@ -55,7 +55,7 @@ public:
     void handleNotificationAction(const QString& entryIdText, const QString& actionIdentifier);
     // Opens the panel under the bell: the main panel, or the quick title prompt for entry.
     void presentPanel(const std::optional<Entry>& entry) override;
-    // The panel's views. Until they are set the panel shows a plain list of the running timers.
+    // The panel's views; without them the panel does not open.
     void setPanelContent(PanelContent* content) { m_content = content; }
     // Before the panel's views go: their items must not outlive the engine that made them.
     void dropPanelContent() { m_panel.dropContent(); }
@@ -72,12 +72,15 @@ public:
     TetherOverlay* overlay() const { return m_overlay.get(); }
     bool lastActiveTitle() const { return m_lastActiveTitle; }
     qint64 contentGeneration() const { return m_contentGeneration; }
+    bool compositorRunning() const;
 
 Q_SIGNALS:
     // The bell should show this countdown, or the plain bell when there is none.
     void countdownLabelChanged(const std::optional<QString>& label);
     // A click on an alert: the panel should open under the bell with its reminders page.
     void panelRequested();
+    // A compositor started or stopped: translucent surfaces follow.
+    void compositorChanged(bool running);
 
 protected:
     // The local monitor of the panel's window: a pull from its handle goes on there.
@@ -103,6 +106,8 @@ private:
     void samplePointer();
     void hostInPanel(QQuickItem* content);
     void placePanel(QSizeF size);
+    // The part of the panel's screen it may cover: the work area, where the desktop reserves one.
+    std::optional<QRectF> panelBounds() const;
     void updateClockRunning();
 
     L10n& m_l10n;
@@ -126,5 +131,5 @@ private:
     std::optional<QString> m_currentCountdownLabel;
 
     PanelContent* m_content = nullptr;
-    std::unique_ptr<FallbackPanelContent> m_fallbackContent;
+    std::unique_ptr<CompositorWatch> m_compositor;
 };

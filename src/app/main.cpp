@@ -1,4 +1,3 @@
-#include "compositor.h"
 #include "delegate.h"
 #include "freedesktopnotificationcenter.h"
 #include "l10n/l10n.h"
@@ -9,6 +8,7 @@
 #include "singleinstance.h"
 #include "store/clock.h"
 #include "store/preferences.h"
+#include "updatessection.h"
 #include "vdirreminders.h"
 #include "xdgautostart.h"
 
@@ -94,22 +94,16 @@ int main(int argc, char** argv)
     PortalColorScheme colorScheme(QDBusConnection::sessionBus());
     PanelServices services;
     services.setSyncEnabled = [&delegate](bool on) { delegate.store().setSyncEnabled(on); };
-    services.writableReminderLists = [&reminders] {
-        QList<ReminderListChoice> lists;
-        for (const ReminderCalendar& calendar : reminders.calendarsForReminders()) {
-            if (calendar.allowsContentModifications)
-                lists.append({calendar.identifier, calendar.title});
-        }
-        return lists;
+    services.makeUpdatesSection = [&updates, &l10n](QObject* parent) {
+        return new UpdatesSection(updates, l10n, parent);
     };
-    services.updatesConfigured = [&updates] { return updates.isConfigured(); };
-    services.checkForUpdates = [&updates] { updates.checkForUpdates(); };
     services.loginItem = &loginItem;
     services.colorScheme = &colorScheme;
-    services.compositorRunning = [] { return compositorRunning(); };
+    services.compositorRunning = [&delegate] { return delegate.compositorRunning(); };
     PanelViews::chooseRenderer();
     PanelViews views(delegate.store(), l10n, panelDurations, services);
     delegate.setPanelContent(&views);
+    QObject::connect(&delegate, &Delegate::compositorChanged, &views, &PanelViews::setCompositorRunning);
     // A click on an alert opens the panel, and so does a second start handing over to this one.
     QObject::connect(&delegate, &Delegate::panelRequested, &delegate,
                      [&delegate] { delegate.presentPanel(std::nullopt); });

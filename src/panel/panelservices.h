@@ -1,18 +1,10 @@
 #pragma once
 
-#include <QList>
-#include <QString>
 #include <functional>
 
 class ColorSchemeSource;
+class QObject;
 class LoginItem;
-
-// One writable list of the reminders database that new mirrored reminders can go to.
-struct ReminderListChoice
-{
-    QString id;
-    QString title;
-};
 
 // The services of other layers that the panel's controls call. A control whose service is not
 // given is shown disabled rather than pretending to work.
@@ -20,11 +12,9 @@ struct PanelServices
 {
     // Turns the mirror into the reminders database on or off (the store's setSyncEnabled).
     std::function<void(bool)> setSyncEnabled;
-    // The lists that allow new reminders, in the database's order.
-    std::function<QList<ReminderListChoice>()> writableReminderLists;
-    // Whether the updater has a feed address and a signing key, asked each time the page is made.
-    std::function<bool()> updatesConfigured;
-    std::function<void()> checkForUpdates;
+    // Makes the updates section of a settings page (its texts, whether a check can start, the
+    // check), owned by parent. The lists for new reminders come from the store's database.
+    std::function<QObject*(QObject* parent)> makeUpdatesSection;
     LoginItem* loginItem = nullptr;
     // The desktop's light or dark preference; without it "automatic" is light.
     ColorSchemeSource* colorScheme = nullptr;

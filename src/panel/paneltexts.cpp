@@ -10,7 +10,7 @@ struct Text
     const char16_t* key;
 };
 
-// The English text of each is its lookup key.
+// Lookup keys: the English text of each.
 constexpr Text texts[] = {
     {"activeReminders", u"ACTIVE REMINDERS"},
     {"newReminder", u"New reminder"},
