@@ -48,6 +48,35 @@ std::optional<Entry> decodeOne(const rapidjson::Value& value)
     return entry;
 }
 
+// A stored list is two levels deep; members this version does not know may nest a little more.
+// Anything deeper is damage, refused before the parser builds it.
+constexpr int maxDepth = 64;
+
+bool nestsDeeperThan(const QByteArray& json, int limit)
+{
+    int depth = 0;
+    bool inString = false;
+    bool escaped = false;
+    for (const char c : json) {
+        if (inString) {
+            if (escaped)
+                escaped = false;
+            else if (c == '\\')
+                escaped = true;
+            else if (c == '"')
+                inString = false;
+        } else if (c == '"') {
+            inString = true;
+        } else if (c == '[' || c == '{') {
+            if (++depth > limit)
+                return true;
+        } else if (c == ']' || c == '}') {
+            --depth;
+        }
+    }
+    return false;
+}
+
 void writeString(rapidjson::Writer<rapidjson::StringBuffer>& writer, const QString& text)
 {
     const QByteArray utf8 = text.toUtf8();
@@ -86,8 +115,12 @@ QByteArray encode(const EntryList& entries)
 
 std::optional<EntryList> decode(const QByteArray& json)
 {
+    if (nestsDeeperThan(json, maxDepth))
+        return std::nullopt;
     rapidjson::Document document;
-    constexpr unsigned flags = rapidjson::kParseFullPrecisionFlag | rapidjson::kParseValidateEncodingFlag;
+    // Iterative, so that no input can run the parser out of stack.
+    constexpr unsigned flags = rapidjson::kParseFullPrecisionFlag | rapidjson::kParseValidateEncodingFlag |
+                               rapidjson::kParseIterativeFlag;
     document.Parse<flags>(json.constData(), static_cast<std::size_t>(json.size()));
     if (document.HasParseError() || !document.IsArray())
         return std::nullopt;

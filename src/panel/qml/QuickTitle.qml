@@ -46,6 +46,7 @@ FocusScope {
                     font.pixelSize: 16
                     font.weight: Font.DemiBold
                     Accessible.role: Accessible.Heading
+                    Accessible.focusable: false
                     Accessible.name: text
                 }
                 Text {
@@ -54,6 +55,7 @@ FocusScope {
                     color: root.theme.secondary
                     font.pixelSize: 11
                     Accessible.role: Accessible.StaticText
+                    Accessible.focusable: false
                     Accessible.name: text
                 }
             }
@@ -64,6 +66,7 @@ FocusScope {
             color: root.theme.secondary
             font.pixelSize: 13
             Accessible.role: Accessible.StaticText
+            Accessible.focusable: false
             Accessible.name: text
         }
         GlassTextField {

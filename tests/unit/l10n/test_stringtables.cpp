@@ -59,7 +59,7 @@ QString firstArgument(const QString& text, qsizetype open)
 struct SourceKeys
 {
     QSet<QString> keys;
-    // Files that look a key up from data but hold no table marked "Lookup keys".
+    // Tables of texts, in files that look keys up from data, not marked "Lookup keys".
     QStringList unmarked;
 };
 
@@ -84,6 +84,7 @@ SourceKeys keysLookedUpInSources()
             qFatal("cannot read %s", qPrintable(file.fileName()));
         const QString text = QString::fromUtf8(file.readAll());
         bool looksUpData = false;
+        QSet<QString> wrappers;
         for (auto match = call.globalMatch(text); match.hasNext();) {
             const QRegularExpressionMatch m = match.next();
             const QString argument = firstArgument(text, m.capturedEnd() - 1);
@@ -91,17 +92,44 @@ SourceKeys keysLookedUpInSources()
             for (const QString& key : runs)
                 found.keys.insert(key);
             const QString receiver = text.left(m.capturedStart()).right(40);
-            if (runs.isEmpty() && l10nCall.match(receiver).hasMatch())
+            if (!runs.isEmpty() || !l10nCall.match(receiver).hasMatch())
+                continue;
+            // A function passing its own parameter on to the lookup is a lookup too: the keys
+            // are the literals its callers pass.
+            const QString parameter = argument.trimmed();
+            const QRegularExpression wrapper(QStringLiteral("(\\w+)\\s*\\([^()]*QString&\\s*%1\\b")
+                                                 .arg(QRegularExpression::escape(parameter)));
+            const QRegularExpressionMatch defined = wrapper.match(text);
+            if (parameter.contains(QRegularExpression(QStringLiteral("^\\w+$"))) && defined.hasMatch())
+                wrappers.insert(defined.captured(1));
+            else
                 looksUpData = true;
         }
-        bool marked = false;
+        for (const QString& name : std::as_const(wrappers)) {
+            const QRegularExpression wrapped(QStringLiteral("\\b%1\\s*\\(").arg(name));
+            for (auto match = wrapped.globalMatch(text); match.hasNext();) {
+                const QRegularExpressionMatch m = match.next();
+                for (const QString& key : literalRuns(firstArgument(text, m.capturedEnd() - 1)))
+                    found.keys.insert(key);
+            }
+        }
         for (auto match = table.globalMatch(text); match.hasNext();) {
-            marked = true;
             const QString rows = match.next().captured(1);
             for (auto key = dataKey.globalMatch(rows); key.hasNext();)
                 found.keys.insert(literalText(key.next().captured(0)));
         }
-        if (looksUpData && !marked)
+        // Where keys are looked up from data, every constant table holding such texts says so.
+        if (!looksUpData)
+            continue;
+        static const QRegularExpression definition(QStringLiteral(
+            "([^\\n]*)\\n[ \\t]*(?:static const|constexpr)\\b[^;=]*=\\s*\\{([\\s\\S]*?)\\}\\s*;"));
+        for (auto match = definition.globalMatch(text); match.hasNext();) {
+            const QRegularExpressionMatch m = match.next();
+            static const QRegularExpression wideLiteral(QStringLiteral("(?<!\\w)u\""));
+            if (m.captured(2).contains(wideLiteral) && !m.captured(1).contains(QStringLiteral("Lookup keys")))
+                found.unmarked.append(file.fileName() + u':' + m.captured(0).section(u'=', 0, 0).trimmed());
+        }
+        if (!table.match(text).hasMatch())
             found.unmarked.append(file.fileName());
     }
     return found;
@@ -129,11 +157,12 @@ private Q_SLOTS:
         // A key looked up from data must be in a table the scan reads.
         QVERIFY2(
             found.unmarked.isEmpty(),
-            qPrintable(QStringLiteral("lookups of keys held in data without a \"// Lookup keys\" table: ") +
+            qPrintable(QStringLiteral("tables of keys looked up from data not marked \"// Lookup keys\": ") +
                        found.unmarked.join(QStringLiteral(", "))));
         // Literal lookups, both sides of a condition, and each kind of table.
-        for (const char* key : {"Reminder", "In %@", "On track", "All clear", "Back", "ACTIVE REMINDERS",
-                                "Automatic", "Dark", "Fine", "High", "5 min", "1 hour"})
+        for (const char* key :
+             {"Reminder", "In %@", "On track", "All clear", "Back", "ACTIVE REMINDERS", "Automatic", "Dark",
+              "Fine", "High", "5 min", "1 hour", "Or pull up to create", "Could not remove %@: %@"})
             QVERIFY2(keys.contains(QString::fromUtf8(key)), key);
         QVERIFY(!keys.contains(QStringLiteral("circle.lefthalf.filled")));
         for (const AppLanguage::Row& row : AppLanguage::all()) {

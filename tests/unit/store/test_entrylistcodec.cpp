@@ -93,6 +93,22 @@ private Q_SLOTS:
         QVERIFY(!EntryListCodec::decode("[" + valid + "," + element + "]"));
     }
 
+    void nestingIsBoundedWithoutCountingBracketsInText()
+    {
+        // Brackets and an escaped quote inside a title are text, not nesting.
+        const QByteArray entry = "{\"id\":\"00000000-0000-4000-8000-00000000000A\",\"title\":\"[[[{{\\\"[\","
+                                 "\"duration\":1,\"due\":2,\"completed\":false";
+        QVERIFY(EntryListCodec::decode("[" + entry + "}]"));
+        const auto nested = [&entry](int depth) {
+            return "[" + entry + R"(,"later":)" + QByteArray(depth, '[') + QByteArray(depth, ']') + "}]";
+        };
+        QVERIFY(EntryListCodec::decode(nested(20)));
+        QVERIFY(!EntryListCodec::decode(nested(1000)));
+        QVERIFY(!EntryListCodec::decode(nested(200000)));
+        QVERIFY(!EntryListCodec::decode(QByteArray(200000, '[')));
+        QVERIFY(!EntryListCodec::decode(QByteArray(100000, '{')));
+    }
+
     void rejectsDocumentsThatAreNotAnArray()
     {
         QVERIFY(!EntryListCodec::decode("{}"));
