@@ -68,6 +68,7 @@ constexpr Text texts[] = {
     {"backToReminders", u"Back to reminders"},
     {"previousDay", u"Previous day"},
     {"nextDay", u"Next day"},
+    {"scrollPage", u"Scroll page"},
     {"scrollReminders", u"Scroll reminders"},
     {"scrollSettings", u"Scroll settings"},
     {"reminderSaved", u"Reminder saved"},

@@ -94,6 +94,7 @@ Item {
     }
     FlickScrollBar {
         objectName: "pageScrollBar"
+        name: root.texts.scrollPage
         anchors.right: parent.right
         anchors.top: pageArea.top
         anchors.bottom: pageArea.bottom
