@@ -51,7 +51,6 @@ int main(int argc, char** argv)
     sample.addSamples();
     PanelServices services;
     services.compositorRunning = [] { return true; };
-    services.updatesConfigured = [] { return false; };
     PanelViews views(sample.store, sample.l10n, sample.durations, services);
 
     const QStringList languages{QStringLiteral("en"), QStringLiteral("ar"), QStringLiteral("zh-Hans")};

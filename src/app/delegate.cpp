@@ -1,7 +1,7 @@
 #include "delegate.h"
 
+#include "compositorwatch.h"
 #include "desktopstatusitem.h"
-#include "fallbackpanelcontent.h"
 #include "l10n/l10n.h"
 #include "menubar/panelcontent.h"
 #include "menubar/panelplacement.h"
@@ -16,6 +16,7 @@
 #include "store/remindersdatabase.h"
 #include "traylessnotice.h"
 #include "weakreminderpanelhandle.h"
+#include "windowshape.h"
 #include "xcbpointer.h"
 
 #include <QCoreApplication>
@@ -72,8 +73,20 @@ void Delegate::applicationDidFinishLaunching()
     if (m_updates)
         m_updates->start();
     installStatusItem();
-    // 4. The panel's window is configured when the panel first opens (AnchoredPanel).
+    // 4. The panel's window is configured when the panel first opens (AnchoredPanel); whether it
+    // is translucent with a shadow or cut to its outline follows the compositor.
     m_panel.setEventFilter(this);
+    m_panel.setShaper([](QWindow* window, const QRectF& sheet, double radius, bool cut) {
+        const QRegion outline = WindowShape::roundedRegion(sheet, radius, window->devicePixelRatio());
+        WindowShape::setBounding(window, cut ? outline : QRegion());
+        WindowShape::setInput(window, cut ? QRegion() : outline);
+    });
+    m_compositor = std::make_unique<CompositorWatch>();
+    m_panel.setComposited(m_compositor->running());
+    connect(m_compositor.get(), &CompositorWatch::runningChanged, this, [this](bool running) {
+        m_panel.setComposited(running);
+        Q_EMIT compositorChanged(running);
+    });
     installOutsideClickMonitor();
     // 6. The local events are the bell's own (installStatusItem) and the panel window's (eventFilter).
     m_notificationBridge.setOwner(this, [this](const QString& entryIdText, const QString& actionIdentifier) {
@@ -262,9 +275,11 @@ void Delegate::handleNotificationAction(const QString& entryIdText, const QStrin
 void Delegate::presentPanel(const std::optional<Entry>& entry)
 {
     m_lastActiveTitle = entry.has_value();
-    if (!m_content && !m_fallbackContent)
-        m_fallbackContent = std::make_unique<FallbackPanelContent>(m_store, m_durationTexts, m_l10n);
-    PanelContent& content = m_content ? *m_content : *m_fallbackContent;
+    if (!m_content) {
+        std::fprintf(stderr, "brisvale-reminder: the panel has no views to show.\n");
+        return;
+    }
+    PanelContent& content = *m_content;
     QQmlEngine& engine = m_panel.engine();
     QPointer<Delegate> self(this);
     QQuickItem* item = nullptr;
@@ -320,8 +335,27 @@ void Delegate::hostInPanel(QQuickItem* content)
 void Delegate::placePanel(QSizeF size)
 {
     if (const std::optional<QRectF> frame =
-            PanelPlacement::frame(m_gesture.display(), m_gesture.anchor(), size, m_gesture.direction()))
+            PanelPlacement::frame(panelBounds(), m_gesture.anchor(), size, m_gesture.direction()))
         m_panel.setFrame(*frame);
+}
+
+bool Delegate::compositorRunning() const
+{
+    return m_compositor && m_compositor->running();
+}
+
+std::optional<QRectF> Delegate::panelBounds() const
+{
+    const std::optional<QRectF> display = m_gesture.display();
+    if (!display)
+        return std::nullopt;
+    // The work area leaves out what panels and docks reserve (_NET_WORKAREA on X11).
+    if (QScreen* screen = screenWithFrame(*display)) {
+        const QRectF work = QRectF(screen->availableGeometry()).intersected(*display);
+        if (!work.isEmpty())
+            return work;
+    }
+    return display;
 }
 
 void Delegate::pull(QPointF position)
@@ -456,7 +490,7 @@ void Delegate::showRope(const QRectF& display, const Tether& tether, PullDirecti
 {
     if (!m_overlay)
         m_overlay = std::make_unique<TetherOverlay>(screenWithFrame(display), display, direction,
-                                                    XcbPointer::compositorRunning(), m_time);
+                                                    compositorRunning(), m_time);
     m_overlay->setTether(tether);
     m_overlay->orderFront();
 }

@@ -15,7 +15,7 @@
 #include <optional>
 
 class Clock;
-class FallbackPanelContent;
+class CompositorWatch;
 class L10n;
 class NotificationCenter;
 class ReminderUpdates;
@@ -62,7 +62,7 @@ public:
     void presentPanel(const std::optional<Entry>& entry) override;
     // Closes the panel when it shows, opens the main panel otherwise.
     void togglePanel();
-    // The panel's views. Until they are set the panel shows a plain list of the running timers.
+    // The panel's views; without them the panel does not open.
     void setPanelContent(PanelContent* content) { m_content = content; }
     // Before the panel's views go: their items must not outlive the engine that made them.
     void dropPanelContent() { m_panel.dropContent(); }
@@ -89,6 +89,7 @@ public:
     bool bellCanBePulled() const;
     QString pullCardHint() const;
     TraylessNotice* traylessNotice() const { return m_traylessNotice.get(); }
+    bool compositorRunning() const;
 
 Q_SIGNALS:
     // The bell should show this countdown, or the plain bell when there is none.
@@ -96,6 +97,8 @@ Q_SIGNALS:
     // A click on an alert: the panel should open under the bell with its reminders page.
     void panelRequested();
     void bellCanBePulledChanged(bool pullable);
+    // A compositor started or stopped: translucent surfaces follow.
+    void compositorChanged(bool running);
 
 protected:
     // The local monitor of the panel's window: a pull from its handle goes on there.
@@ -123,6 +126,8 @@ private:
     void samplePointer();
     void hostInPanel(QQuickItem* content);
     void placePanel(QSizeF size);
+    // The part of the panel's screen it may cover: the work area, where the desktop reserves one.
+    std::optional<QRectF> panelBounds() const;
     void updateClockRunning();
 
     UserDefaults& m_defaults;
@@ -153,5 +158,5 @@ private:
     std::optional<QString> m_currentCountdownLabel;
 
     PanelContent* m_content = nullptr;
-    std::unique_ptr<FallbackPanelContent> m_fallbackContent;
+    std::unique_ptr<CompositorWatch> m_compositor;
 };

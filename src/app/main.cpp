@@ -6,7 +6,6 @@
 #include "caldavsync.h"
 #include "commandclient.h"
 #include "commandline.h"
-#include "compositor.h"
 #include "delegate.h"
 #include "freedesktopnotificationcenter.h"
 #include "instancecommands.h"
@@ -19,6 +18,7 @@
 #include "singleinstance.h"
 #include "store/clock.h"
 #include "store/preferences.h"
+#include "updatessection.h"
 #include "vdirreminders.h"
 #include "waylandsession.h"
 #include "xdgautostart.h"
@@ -147,24 +147,6 @@ int main(int argc, char** argv)
     PortalColorScheme colorScheme(QDBusConnection::sessionBus());
     PanelServices services;
     services.setSyncEnabled = [&delegate](bool on) { delegate.store().setSyncEnabled(on); };
-    services.writableReminderLists = [&reminders, &accounts, &l10n] {
-        // The local lists, then each account's lists as "List — account".
-        QList<ReminderListChoice> lists;
-        QList<ReminderListChoice> accountLists;
-        for (const ReminderCalendar& calendar : reminders.calendarsForReminders()) {
-            if (!calendar.allowsContentModifications)
-                continue;
-            if (const auto owner = accounts.listOfFolder(calendar.identifier)) {
-                if (owner->second.writable)
-                    accountLists.append(
-                        {calendar.identifier,
-                         l10n.format(QStringLiteral("%@ — %@"), {calendar.title, owner->first.label()})});
-            } else {
-                lists.append({calendar.identifier, calendar.title});
-            }
-        }
-        return lists + accountLists;
-    };
     services.caldavAccounts = [&accounts] {
         QList<CaldavAccountRow> rows;
         for (const CalDavAccount& account : accounts.accounts())
@@ -185,16 +167,25 @@ int main(int argc, char** argv)
     services.removeCaldavAccount = [&accounts, &keyring, &l10n](const QString& id) {
         return removeAccount(accounts, keyring, l10n, id, CalDavSync::defaultStateDirectory());
     };
-    services.updatesConfigured = [&updates] { return updates.isConfigured(); };
-    services.checkForUpdates = [&updates] { updates.checkForUpdates(); };
+    services.accountOfList =
+        [&accounts](const QString& folder) -> std::optional<ReminderListChoices::AccountOfList> {
+        const auto owner = accounts.listOfFolder(folder);
+        if (!owner)
+            return std::nullopt;
+        return ReminderListChoices::AccountOfList{owner->first.label(), owner->second.writable};
+    };
+    services.makeUpdatesSection = [&updates, &l10n](QObject* parent) {
+        return new UpdatesSection(updates, l10n, parent);
+    };
     services.loginItem = &loginItem;
     services.colorScheme = &colorScheme;
-    services.compositorRunning = [] { return compositorRunning(); };
+    services.compositorRunning = [&delegate] { return delegate.compositorRunning(); };
     services.closePanel = [&delegate] { delegate.panel().orderOut(); };
     services.pullDirection = [&delegate] { return delegate.pullDirection(); };
     PanelViews::chooseRenderer();
     PanelViews views(delegate.store(), l10n, panelDurations, services);
     delegate.setPanelContent(&views);
+    QObject::connect(&delegate, &Delegate::compositorChanged, &views, &PanelViews::setCompositorRunning);
     // A click on an alert opens the panel.
     QObject::connect(&delegate, &Delegate::panelRequested, &delegate,
                      [&delegate] { delegate.presentPanel(std::nullopt); });

@@ -14,7 +14,13 @@ QString resourcePath(const QString& code)
     return QStringLiteral(":/translations/%1.json").arg(code);
 }
 const QString english = QStringLiteral("en");
+L10n::MissingKeyHandler missingKeyHandler;
 } // namespace
+
+void L10n::setMissingKeyHandler(MissingKeyHandler handler)
+{
+    missingKeyHandler = std::move(handler);
+}
 
 L10n::L10n(const Preferences& preferences, QStringList systemUiLanguages, QString systemLocaleName,
            QObject* parent)
@@ -79,6 +85,8 @@ QString L10n::string(const QString& key) const
     auto it = chosen.constFind(key);
     if (it != chosen.constEnd())
         return *it;
+    if (missingKeyHandler && code != english)
+        missingKeyHandler(code, key);
     // A table without the key shows the English text, in this desktop's English wording.
     const auto& fallback = table(english);
     it = fallback.constFind(key);

@@ -3,6 +3,7 @@
 #include <QHash>
 #include <QObject>
 #include <QStringList>
+#include <functional>
 
 class Preferences;
 
@@ -40,6 +41,9 @@ public:
     // The keys present in one compiled-in table; empty when there is none.
     static QHash<QString, QString> loadTable(const QString& code);
     static bool hasTable(const QString& code);
+    // Told of every key looked up in a language whose table lacks it; for the checks of the tables.
+    using MissingKeyHandler = std::function<void(const QString& code, const QString& key)>;
+    static void setMissingKeyHandler(MissingKeyHandler handler);
 
 Q_SIGNALS:
     void languageChanged();

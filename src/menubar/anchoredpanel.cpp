@@ -1,6 +1,9 @@
 #include "menubar/anchoredpanel.h"
 
+#include "menubar/panelshadow.h"
+
 #include <QQmlEngine>
+#include <QQmlProperty>
 #include <QQuickItem>
 #include <QQuickWindow>
 #include <QSGRendererInterface>
@@ -31,6 +34,7 @@ void AnchoredPanel::ensureWindow()
     // Placed by us like a menu, above other windows, never decorated or moved by the window manager.
     m_window->setFlags(Qt::Window | Qt::FramelessWindowHint | Qt::WindowStaysOnTopHint |
                        Qt::BypassWindowManagerHint);
+    // Always with an alpha channel: a compositor that starts while the panel shows can then blend it.
     QSurfaceFormat format = m_window->format();
     format.setAlphaBufferSize(8);
     m_window->setFormat(format);
@@ -38,6 +42,10 @@ void AnchoredPanel::ensureWindow()
     m_window->setTitle(QStringLiteral("Brisvale Reminder"));
     if (m_eventFilter)
         m_window->installEventFilter(m_eventFilter);
+    m_shadow = new PanelShadow(m_window->contentItem());
+    m_shadow->setZ(-1);
+    m_shadow->setVisible(false);
+    m_frame = QRectF();
 }
 
 QQmlEngine& AnchoredPanel::engine()
@@ -53,6 +61,15 @@ void AnchoredPanel::setEventFilter(QObject* filter)
     m_eventFilter = filter;
     if (m_window && filter)
         m_window->installEventFilter(filter);
+}
+
+void AnchoredPanel::setComposited(bool composited)
+{
+    if (composited == m_composited)
+        return;
+    m_composited = composited;
+    if (m_window && !m_frame.isEmpty())
+        layout();
 }
 
 bool AnchoredPanel::isVisible() const
@@ -71,6 +88,7 @@ void AnchoredPanel::orderOut()
     if (m_content)
         m_content->deleteLater();
     m_window.release()->deleteLater();
+    m_frame = QRectF();
 }
 
 void AnchoredPanel::setContent(QQuickItem* item, qint64 generation)
@@ -82,14 +100,30 @@ void AnchoredPanel::setContent(QQuickItem* item, qint64 generation)
         return;
     item->setParentItem(m_window->contentItem());
     item->setPosition(QPointF(0, 0));
-    // The content sits at its own size; the window follows it through the reports.
+    item->setSize(QSizeF(item->implicitWidth(), item->implicitHeight()));
+    // The window follows the content's own size through the reports; the frame then gives the
+    // content the height the screen has room for.
     auto follow = [this, item, generation] {
-        item->setSize(QSizeF(item->implicitWidth(), item->implicitHeight()));
+        item->setWidth(item->implicitWidth());
         reportSize(generation);
     };
     connect(item, &QQuickItem::implicitWidthChanged, this, follow);
     connect(item, &QQuickItem::implicitHeightChanged, this, follow);
+    // The content names its shadow's colour, which follows its light or dark look.
+    const QQmlProperty shadowColor(item, QStringLiteral("shadowColor"));
+    if (shadowColor.hasNotifySignal())
+        shadowColor.connectNotifySignal(this, SLOT(followShadowColor()));
+    followShadowColor();
     follow();
+}
+
+void AnchoredPanel::followShadowColor()
+{
+    if (!m_shadow || !m_content)
+        return;
+    const QVariant colour = m_content->property("shadowColor");
+    if (colour.isValid())
+        m_shadow->setColor(colour.value<QColor>());
 }
 
 void AnchoredPanel::reportSize(qint64 generation)
@@ -111,15 +145,38 @@ QSizeF AnchoredPanel::fittingSize() const
 
 QRectF AnchoredPanel::frame() const
 {
-    return m_window ? QRectF(m_window->geometry()) : QRectF();
+    return m_window ? m_frame : QRectF();
 }
 
 void AnchoredPanel::setFrame(const QRectF& frame)
 {
     ensureWindow();
-    const QRect rect = frame.toRect();
-    if (m_window->geometry() != rect)
-        m_window->setGeometry(rect);
+    const QRectF rounded = frame.toRect();
+    if (rounded == m_frame && m_content && m_content->size() == rounded.size())
+        return;
+    m_frame = rounded;
+    layout();
+}
+
+void AnchoredPanel::layout()
+{
+    // Room for the shadow around the sheet, only where something can draw it.
+    const QMarginsF shadow = m_composited ? QMarginsF(PanelShadow::reachSides, PanelShadow::reachTop,
+                                                      PanelShadow::reachSides, PanelShadow::reachBottom)
+                                          : QMarginsF();
+    const QRectF sheet(QPointF(shadow.left(), shadow.top()), m_frame.size());
+    if (m_content) {
+        m_content->setPosition(sheet.topLeft());
+        m_content->setSize(sheet.size());
+    }
+    m_shadow->setVisible(m_composited);
+    m_shadow->setSize(m_frame.size().grownBy(shadow));
+    m_shadow->setSheet(sheet, cornerRadius);
+    const QRect geometry = m_frame.marginsAdded(shadow).toRect();
+    if (m_window->geometry() != geometry)
+        m_window->setGeometry(geometry);
+    if (m_shaper)
+        m_shaper(m_window.get(), sheet, cornerRadius, !m_composited);
 }
 
 void AnchoredPanel::orderFront()

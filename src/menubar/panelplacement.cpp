@@ -10,11 +10,15 @@ std::optional<QRectF> frame(const std::optional<QRectF>& display, const std::opt
     if (!display || !anchor || !(size.width() > 0) || !(size.height() > 0))
         return std::nullopt;
     const double w = size.width();
-    const double h = size.height();
     double x = anchor->x() - w / 2;
     x = std::min(x, display->right() - w - edgeMargin);
     x = std::max(display->left() + edgeMargin, x);
-    const double y = direction == PullDirection::Down ? anchor->y() + anchorGap : anchor->y() - anchorGap - h;
+    // The edge at the bell stays where it is; the far edge keeps the margin from the screen's.
+    const bool down = direction == PullDirection::Down;
+    const double room = down ? display->bottom() - edgeMargin - (anchor->y() + anchorGap)
+                             : anchor->y() - anchorGap - (display->top() + edgeMargin);
+    const double h = room > 0 ? std::min(size.height(), room) : size.height();
+    const double y = down ? anchor->y() + anchorGap : anchor->y() - anchorGap - h;
     return QRectF(x, y, w, h);
 }
 

@@ -8,13 +8,15 @@
 #include <optional>
 
 // Where the panel goes: centred on the anchor, 3 points off the tray's bar, at least 4 points
-// inside the screen's left and right edges.
+// inside the left and right edges of the area it may cover (the work area of the bell's screen),
+// and never taller than reaches 4 points short of that area's far edge: the content scrolls.
 namespace PanelPlacement {
 
 inline constexpr double anchorGap = 3.0;
 inline constexpr double edgeMargin = 4.0;
 
-// None when there is no screen or anchor yet, or the size is empty.
+// None when there is no screen or anchor yet, or the size is empty. display is the area the
+// panel may cover.
 std::optional<QRectF> frame(const std::optional<QRectF>& display, const std::optional<QPointF>& anchor,
                             QSizeF size, PullDirection direction);
 

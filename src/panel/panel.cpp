@@ -85,6 +85,7 @@ struct QuickStart
     const char16_t* text;
     int seconds;
 };
+// Lookup keys: the texts.
 constexpr QuickStart quickStartChoices[] = {{u"5 min", 300}, {u"15 min", 900}, {u"1 hour", 3600}};
 } // namespace
 

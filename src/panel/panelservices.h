@@ -1,20 +1,13 @@
 #pragma once
 
 #include "menubar/pulldirection.h"
+#include "store/reminderlistchoices.h"
 
-#include <QList>
-#include <QString>
 #include <functional>
 
 class ColorSchemeSource;
+class QObject;
 class LoginItem;
-
-// One writable list of the reminders database that new mirrored reminders can go to.
-struct ReminderListChoice
-{
-    QString id;
-    QString title;
-};
 
 // A CalDAV account as the settings page lists it.
 struct CaldavAccountRow
@@ -30,8 +23,6 @@ struct PanelServices
 {
     // Turns the mirror into the reminders database on or off (the store's setSyncEnabled).
     std::function<void(bool)> setSyncEnabled;
-    // The lists that allow new reminders, in the database's order.
-    std::function<QList<ReminderListChoice>()> writableReminderLists;
     // The CalDAV accounts; adding signs in and reports "" or why it failed, later, through done.
     std::function<QList<CaldavAccountRow>()> caldavAccounts;
     std::function<void(const QString& server, const QString& user, const QString& password,
@@ -39,9 +30,12 @@ struct PanelServices
         addCaldavAccount;
     // "" or why the account could not be removed.
     std::function<QString(const QString& id)> removeCaldavAccount;
-    // Whether the updater has a feed address and a signing key, asked each time the page is made.
-    std::function<bool()> updatesConfigured;
-    std::function<void()> checkForUpdates;
+    // For a list folder of a CalDAV account: the account's name, and whether the list takes new
+    // reminders; nothing for a local list.
+    ReminderListChoices::AccountLookup accountOfList;
+    // Makes the updates section of a settings page (its texts, whether a check can start, the
+    // check), owned by parent. The lists for new reminders come from the store's database.
+    std::function<QObject*(QObject* parent)> makeUpdatesSection;
     LoginItem* loginItem = nullptr;
     // The desktop's light or dark preference; without it "automatic" is light.
     ColorSchemeSource* colorScheme = nullptr;

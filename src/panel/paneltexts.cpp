@@ -10,7 +10,7 @@ struct Text
     const char16_t* key;
 };
 
-// The English text of each is its lookup key.
+// Lookup keys: the English text of each.
 constexpr Text texts[] = {
     {"activeReminders", u"ACTIVE REMINDERS"},
     {"newReminder", u"New reminder"},
@@ -68,6 +68,7 @@ constexpr Text texts[] = {
     {"backToReminders", u"Back to reminders"},
     {"previousDay", u"Previous day"},
     {"nextDay", u"Next day"},
+    {"scrollPage", u"Scroll page"},
     {"scrollReminders", u"Scroll reminders"},
     {"scrollSettings", u"Scroll settings"},
     {"reminderSaved", u"Reminder saved"},
@@ -83,7 +84,7 @@ struct DirectedText
     const char16_t* up;
 };
 
-// The first for a tray at the top of the screen, the second for one at the bottom.
+// Lookup keys: the first for a tray at the top of the screen, the second for one at the bottom.
 constexpr DirectedText directedTexts[] = {
     {"pullTitle", u"Or pull down to create", u"Or pull up to create"},
     {"pullTooltip", u"Press and drag down to choose a duration", u"Press and drag up to choose a duration"},

@@ -1,7 +1,9 @@
 #include "panelviews.h"
 
 #include "accessiblecontrols.h"
+#include "glassprovider.h"
 #include "symbolprovider.h"
+#include "theme.h"
 
 #include <QPointer>
 #include <QQmlComponent>
@@ -59,6 +61,8 @@ void PanelViews::prepare(QQmlEngine& engine)
 {
     if (!engine.imageProvider(QStringLiteral("symbol")))
         engine.addImageProvider(QStringLiteral("symbol"), new SymbolProvider);
+    if (!engine.imageProvider(QStringLiteral("glass")))
+        engine.addImageProvider(QStringLiteral("glass"), new GlassProvider);
 }
 
 QQuickItem* PanelViews::createPanel(QQuickItem* parent, Panel::PullCallback pull)
@@ -119,6 +123,8 @@ QQuickItem* PanelViews::create(QQmlEngine& engine, const QUrl& url, QObject* mod
     }
     m_errorString.clear();
     ++m_viewsAlive;
+    m_models.removeAll(nullptr);
+    m_models.append(model);
     QPointer<QQmlEngine> madeBy(&engine);
     connect(item, &QObject::destroyed, this, [this, madeBy] {
         --m_viewsAlive;
@@ -130,6 +136,14 @@ QQuickItem* PanelViews::create(QQmlEngine& engine, const QUrl& url, QObject* mod
         item->setParent(parent);
     }
     return item;
+}
+
+void PanelViews::setCompositorRunning(bool running)
+{
+    for (const QPointer<QObject>& model : std::as_const(m_models)) {
+        if (auto* theme = qobject_cast<Theme*>(model ? model->property("theme").value<QObject*>() : nullptr))
+            theme->setTranslucent(running);
+    }
 }
 
 void PanelViews::trim(QQmlEngine* engine)

@@ -5,7 +5,9 @@
 #include "panelservices.h"
 #include "quicktitle.h"
 
+#include <QList>
 #include <QObject>
+#include <QPointer>
 #include <QString>
 #include <QTimer>
 #include <QUrl>
@@ -53,6 +55,9 @@ public:
     static QUrl panelUrl();
     static QUrl quickTitleUrl();
 
+    // A compositor started or stopped: the views on screen change their sheet at once.
+    void setCompositorRunning(bool running);
+
     // How long views stay closed before the fonts they drew with are given back.
     void setFontReleaseDelay(std::chrono::milliseconds delay) { m_fontRelease.setInterval(delay); }
 
@@ -70,6 +75,7 @@ private:
     std::unique_ptr<QQmlEngine> m_engine;
     QTimer m_fontRelease;
     int m_viewsAlive = 0;
+    QList<QPointer<QObject>> m_models; // of the views alive
 
     QString m_errorString;
 };

@@ -5,6 +5,8 @@
 #include "l10n/l10n.h"
 #include "store/loginitem.h"
 #include "store/preferences.h"
+#include "store/reminderlistchoices.h"
+#include "store/remindersdatabase.h"
 #include "store/timers.h"
 #include "store/userdefaults.h"
 
@@ -17,6 +19,7 @@ struct Scale
     const char16_t* label;
     double value;
 };
+// Lookup keys: the labels.
 constexpr std::array<Scale, 3> scales = {{{u"Fine", 0.7}, {u"Normal", 1.0}, {u"High", 1.4}}};
 
 } // namespace
@@ -26,20 +29,24 @@ SettingsPage::SettingsPage(Timers& store, const L10n& l10n, PanelServices servic
 {
     m_login = m_services.loginItem && m_services.loginItem->isEnabled();
     m_accounts = new AccountsSection(l10n, m_services, this);
-    // An account added or removed brings or takes away its lists.
-    connect(m_accounts, &AccountsSection::accountsChanged, this, &SettingsPage::reloadLists);
-    m_updatesConfigured = m_services.updatesConfigured && m_services.updatesConfigured();
+    if (m_services.makeUpdatesSection)
+        m_updates = m_services.makeUpdatesSection(this);
+    if (RemindersDatabase* database = m_store.remindersDatabase()) {
+        // Follows the database, the language and the stored choice while the page is open.
+        m_lists = new ReminderListChoices(m_store, *database, m_l10n, this);
+        m_lists->setAccountLookup(m_services.accountOfList);
+        connect(m_lists, &QAbstractItemModel::modelReset, this, &SettingsPage::listsChanged);
+        connect(m_lists, &ReminderListChoices::currentIndexChanged, this, &SettingsPage::listsChanged);
+        // An account added or removed brings or takes away its lists.
+        connect(m_accounts, &AccountsSection::accountsChanged, m_lists, &ReminderListChoices::refresh);
+    }
     connect(&m_store.preferences().defaults(), &UserDefaults::changed, this, [this](const QString& key) {
         if (key == PreferenceKeys::reminderList)
             Q_EMIT listsChanged();
         else
             Q_EMIT valuesChanged();
     });
-    connect(&m_store, &Timers::syncingChanged, this, [this] {
-        reloadLists();
-        Q_EMIT valuesChanged();
-    });
-    reloadLists();
+    connect(&m_store, &Timers::syncingChanged, this, &SettingsPage::valuesChanged);
 }
 
 QStringList SettingsPage::languageNames() const
@@ -129,39 +136,25 @@ void SettingsPage::setSyncing(bool on)
     Q_EMIT valuesChanged();
 }
 
-void SettingsPage::reloadLists()
-{
-    m_lists.clear();
-    if (m_store.syncing() && m_services.writableReminderLists)
-        m_lists = m_services.writableReminderLists();
-    Q_EMIT listsChanged();
-}
-
 QStringList SettingsPage::listNames() const
 {
-    QStringList names{m_l10n.string(QStringLiteral("Default list"))};
-    for (const ReminderListChoice& list : m_lists)
-        names.append(list.title);
+    if (!m_lists)
+        return {m_l10n.string(QStringLiteral("Default list"))};
+    QStringList names;
+    for (int row = 0; row < m_lists->rowCount(); ++row)
+        names.append(m_lists->index(row).data(ReminderListChoices::TitleRole).toString());
     return names;
 }
 
 int SettingsPage::listIndex() const
 {
-    const QString chosen = m_store.preferences().reminderList();
-    if (chosen.isEmpty())
-        return 0;
-    for (qsizetype i = 0; i < m_lists.size(); ++i) {
-        if (m_lists.at(i).id == chosen)
-            return static_cast<int>(i) + 1;
-    }
-    return -1;
+    return m_lists ? m_lists->currentIndex() : 0;
 }
 
 void SettingsPage::setListIndex(int index)
 {
-    if (index < 0 || index > m_lists.size() || index == listIndex())
-        return;
-    m_store.preferences().setReminderList(index == 0 ? QString() : m_lists.at(index - 1).id);
+    if (m_lists && index != listIndex())
+        m_lists->choose(index);
 }
 
 void SettingsPage::setLogin(bool on)
@@ -174,32 +167,6 @@ void SettingsPage::setLogin(bool on)
         m_store.setMessage(failure);
     m_login = m_services.loginItem->isEnabled();
     Q_EMIT valuesChanged();
-}
-
-QString SettingsPage::updatesHint() const
-{
-    return m_l10n.string(
-        m_updatesConfigured
-            ? QStringLiteral("Check Brisvale Reminder's signed update feed for a newer version.")
-            : QStringLiteral("Adding the update feed address and the public signing key to the build "
-                             "configuration enables updates."));
-}
-
-QString SettingsPage::updatesExplanation() const
-{
-    if (m_updatesConfigured)
-        return m_l10n.string(QStringLiteral(
-            "The updater checks for signed updates of Brisvale Reminder and offers secure installation."));
-    // clang-format off: one literal per key, so the string-table test finds it
-    return m_l10n.string(QStringLiteral("Updates are not configured yet.")) + u' ' +
-           m_l10n.string(QStringLiteral("Add the HTTPS feed address and the updater's public signing key to the application's build configuration."));
-    // clang-format on
-}
-
-void SettingsPage::checkForUpdates()
-{
-    if (updatesEnabled())
-        m_services.checkForUpdates();
 }
 
 QObject* SettingsPage::accounts() const

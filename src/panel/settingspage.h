@@ -7,6 +7,7 @@
 
 class AccountsSection;
 class L10n;
+class ReminderListChoices;
 class Timers;
 
 // The settings page: language, advance alert, countdown, drag sensitivity, sync and its list,
@@ -26,9 +27,9 @@ class SettingsPage : public QObject
     Q_PROPERTY(int listIndex READ listIndex NOTIFY listsChanged)
     Q_PROPERTY(bool loginAvailable READ loginAvailable CONSTANT)
     Q_PROPERTY(bool login READ login NOTIFY valuesChanged)
-    Q_PROPERTY(bool updatesEnabled READ updatesEnabled CONSTANT)
-    Q_PROPERTY(QString updatesHint READ updatesHint NOTIFY textsChanged)
-    Q_PROPERTY(QString updatesExplanation READ updatesExplanation NOTIFY textsChanged)
+    // The updates section (configured, canCheck, hint, explanation, checkForUpdates()); null when
+    // the app has no updater to offer.
+    Q_PROPERTY(QObject* updates READ updates CONSTANT)
     Q_PROPERTY(QObject* accounts READ accounts CONSTANT)
 
 public:
@@ -59,11 +60,7 @@ public:
     // Registers or unregisters, then shows what the desktop really has.
     Q_INVOKABLE void setLogin(bool on);
 
-    // The button works only when the updater is configured and present.
-    bool updatesEnabled() const { return m_updatesConfigured && bool(m_services.checkForUpdates); }
-    QString updatesHint() const;
-    QString updatesExplanation() const;
-    Q_INVOKABLE void checkForUpdates();
+    QObject* updates() const { return m_updates; }
 
     // The CalDAV accounts under the sync switch.
     QObject* accounts() const;
@@ -76,13 +73,12 @@ Q_SIGNALS:
     void listsChanged();
 
 private:
-    void reloadLists();
-
     Timers& m_store;
     const L10n& m_l10n;
     PanelServices m_services;
     bool m_login = false;
-    bool m_updatesConfigured = false;
-    QList<ReminderListChoice> m_lists;
     AccountsSection* m_accounts = nullptr;
+    // Null without a reminders database.
+    ReminderListChoices* m_lists = nullptr;
+    QObject* m_updates = nullptr;
 };

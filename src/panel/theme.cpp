@@ -6,6 +6,7 @@
 #include "store/userdefaults.h"
 
 #include <QLocale>
+#include <QStringList>
 
 Theme::Theme(UserDefaults& defaults, Preferences& preferences, const L10n& l10n, ColorSchemeSource* scheme,
              bool translucent, QObject* parent)
@@ -18,6 +19,14 @@ Theme::Theme(UserDefaults& defaults, Preferences& preferences, const L10n& l10n,
     });
     if (m_scheme)
         connect(m_scheme, &ColorSchemeSource::changed, this, &Theme::changed);
+}
+
+void Theme::setTranslucent(bool translucent)
+{
+    if (translucent == m_translucent)
+        return;
+    m_translucent = translucent;
+    Q_EMIT changed();
 }
 
 QString Theme::appearance() const
@@ -67,18 +76,19 @@ QVariantList Theme::appearanceChoices() const
     struct Choice
     {
         const char16_t* text;
-        const char16_t* symbol;
-        const char16_t* value;
+        const char* symbol;
+        const char* value;
     };
-    static const Choice choices[] = {{u"Automatic", u"circle.lefthalf.filled", u"automatic"},
-                                     {u"Light", u"sun.max", u"light"},
-                                     {u"Dark", u"moon", u"dark"}};
+    // Lookup keys: the texts.
+    static const Choice choices[] = {{u"Automatic", "circle.lefthalf.filled", "automatic"},
+                                     {u"Light", "sun.max", "light"},
+                                     {u"Dark", "moon", "dark"}};
     const QString chosen = appearance();
     QVariantList result;
     for (const Choice& choice : choices) {
-        const QString value = QString::fromUtf16(choice.value);
+        const QString value = QString::fromLatin1(choice.value);
         result.append(QVariantMap{{QStringLiteral("text"), m_l10n.string(QString::fromUtf16(choice.text))},
-                                  {QStringLiteral("symbol"), QString::fromUtf16(choice.symbol)},
+                                  {QStringLiteral("symbol"), QString::fromLatin1(choice.symbol)},
                                   {QStringLiteral("value"), value},
                                   {QStringLiteral("selected"), value == chosen}});
     }
@@ -114,6 +124,15 @@ QColor Theme::fieldFill() const
 QColor Theme::popupFill() const
 {
     return dark() ? QColor(48, 46, 46) : QColor(250, 248, 245);
+}
+
+QString Theme::glassLayers() const
+{
+    QStringList digits;
+    for (const QColor& colour :
+         {backdrop(), wash(), diagonalStart(), diagonalMiddle(), glow(), sheenTop(), sheenMiddle(), shade()})
+        digits.append(QStringLiteral("%1").arg(colour.rgba(), 8, 16, QLatin1Char('0')));
+    return digits.join(u',');
 }
 
 QColor Theme::backdrop() const

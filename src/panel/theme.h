@@ -16,7 +16,7 @@ class Theme : public QObject
 {
     Q_OBJECT
     Q_PROPERTY(bool dark READ dark NOTIFY changed)
-    Q_PROPERTY(bool translucent READ translucent CONSTANT)
+    Q_PROPERTY(bool translucent READ translucent NOTIFY changed)
     Q_PROPERTY(bool rightToLeft READ rightToLeft NOTIFY changed)
     Q_PROPERTY(QString appearance READ appearance NOTIFY changed)
     Q_PROPERTY(QVariantList appearanceChoices READ appearanceChoices NOTIFY changed)
@@ -53,6 +53,10 @@ class Theme : public QObject
     Q_PROPERTY(QColor outlineStart READ outlineStart NOTIFY changed)
     Q_PROPERTY(QColor outlineEnd READ outlineEnd NOTIFY changed)
     Q_PROPERTY(QColor innerOutline READ innerOutline NOTIFY changed)
+    // The layers above, as the glass image provider reads them.
+    Q_PROPERTY(QString glassLayers READ glassLayers NOTIFY changed)
+    // Under the sheet, where a compositor can draw it.
+    Q_PROPERTY(QColor shadow READ shadow NOTIFY changed)
 
 public:
     Theme(UserDefaults& defaults, Preferences& preferences, const L10n& l10n, ColorSchemeSource* scheme,
@@ -60,6 +64,8 @@ public:
 
     bool dark() const;
     bool translucent() const { return m_translucent; }
+    // A compositor started or stopped while the content shows.
+    void setTranslucent(bool translucent);
     bool rightToLeft() const;
     QString appearance() const;
     QVariantList appearanceChoices() const;
@@ -99,6 +105,8 @@ public:
     QColor outlineStart() const { return white(dark() ? 0.34 : 0.95); }
     QColor outlineEnd() const { return dark() ? white(0.1) : withAlpha(Qt::black, 0.1); }
     QColor innerOutline() const { return white(dark() ? 0.07 : 0.48); }
+    QColor shadow() const { return withAlpha(Qt::black, dark() ? 0.24 : 0.14); }
+    QString glassLayers() const;
 
     // The language changed: texts and direction are read again.
     void retranslate() { Q_EMIT changed(); }

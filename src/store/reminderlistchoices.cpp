@@ -27,17 +27,32 @@ ReminderListChoices::ReminderListChoices(Timers& store, RemindersDatabase& datab
 void ReminderListChoices::refresh()
 {
     QList<Choice> choices{{QString(), m_l10n.string(QStringLiteral("Default list"))}};
+    QList<Choice> accountLists;
     const QList<ReminderCalendar> lists = m_database.calendarsForReminders();
     for (const ReminderCalendar& list : lists) {
-        if (list.allowsContentModifications)
+        if (!list.allowsContentModifications)
+            continue;
+        const std::optional<AccountOfList> account =
+            m_accountOf ? m_accountOf(list.identifier) : std::nullopt;
+        if (!account)
             choices.append({list.identifier, list.title});
+        else if (account->writable)
+            accountLists.append(
+                {list.identifier, m_l10n.format(QStringLiteral("%@ — %@"), {list.title, account->account})});
     }
+    choices += accountLists;
     if (choices == m_choices)
         return;
     beginResetModel();
     m_choices = choices;
     endResetModel();
     Q_EMIT currentIndexChanged();
+}
+
+void ReminderListChoices::setAccountLookup(AccountLookup lookup)
+{
+    m_accountOf = std::move(lookup);
+    refresh();
 }
 
 int ReminderListChoices::rowCount(const QModelIndex& parent) const

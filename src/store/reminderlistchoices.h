@@ -1,13 +1,16 @@
 #pragma once
 
 #include <QAbstractListModel>
+#include <functional>
+#include <optional>
 
 class L10n;
 class RemindersDatabase;
 class Timers;
 
 // The choices of "List for new reminders": "Default list" (stored as "") and then every list that
-// can take new reminders, by its identifier and shown by its title.
+// can take new reminders, by its identifier and shown by its title; server accounts' lists come
+// after the local ones, as "List — account".
 class ReminderListChoices : public QAbstractListModel
 {
     Q_OBJECT
@@ -19,6 +22,14 @@ class ReminderListChoices : public QAbstractListModel
 
 public:
     enum Role { IdentifierRole = Qt::UserRole + 1, TitleRole };
+
+    // The server account that holds a list, by the list's identifier; nothing for a local list.
+    struct AccountOfList
+    {
+        QString account;
+        bool writable = true;
+    };
+    using AccountLookup = std::function<std::optional<AccountOfList>(const QString& identifier)>;
 
     ReminderListChoices(Timers& store, RemindersDatabase& database, const L10n& l10n,
                         QObject* parent = nullptr);
@@ -34,6 +45,7 @@ public:
 
     // Reads the lists again; done on every change of the database and of the language.
     void refresh();
+    void setAccountLookup(AccountLookup lookup);
 
 Q_SIGNALS:
     void shownChanged();
@@ -51,4 +63,5 @@ private:
     RemindersDatabase& m_database;
     const L10n& m_l10n;
     QList<Choice> m_choices;
+    AccountLookup m_accountOf;
 };

@@ -2,8 +2,9 @@ import QtQuick
 import QtQuick.Shapes
 
 // The sheet behind the whole panel and the title prompt: a backdrop (opaque without a
-// compositor), a white wash, a diagonal light, a warm glow from the top-leading corner, a sheen
-// over the top 72 points, a shade towards the bottom, and two outlines.
+// compositor), a white wash, a diagonal light in the screen blend, a warm glow from the
+// top-leading corner, a sheen over the top 72 points, a shade towards the bottom (one image,
+// GlassProvider), and two outlines.
 Item {
     id: surface
 
@@ -11,78 +12,19 @@ Item {
     readonly property real radius: 18
     readonly property bool mirrored: LayoutMirroring.enabled
 
-    Rectangle {
+    // Painted as one image for each size and look: the diagonal light is blended with the screen
+    // mode, which plain items cannot do.
+    Image {
+        objectName: "glassLayers"
         anchors.fill: parent
-        radius: surface.radius
-        color: surface.theme.backdrop
-    }
-    Rectangle {
-        anchors.fill: parent
-        radius: surface.radius
-        color: surface.theme.wash
-    }
-    Shape {
-        anchors.fill: parent
-        RoundedRectPath {
-            rectWidth: surface.width
-            rectHeight: surface.height
-            topRadius: surface.radius
-            fillGradient: LinearGradient {
-                x1: surface.mirrored ? surface.width : 0
-                y1: 0
-                x2: surface.mirrored ? 0 : surface.width
-                y2: surface.height
-                GradientStop { position: 0; color: surface.theme.diagonalStart }
-                GradientStop { position: 0.5; color: surface.theme.diagonalMiddle }
-                GradientStop { position: 1; color: "transparent" }
-            }
-        }
-    }
-    Shape {
-        anchors.fill: parent
-        RoundedRectPath {
-            rectWidth: surface.width
-            rectHeight: surface.height
-            topRadius: surface.radius
-            fillGradient: RadialGradient {
-                centerX: surface.mirrored ? surface.width : 0
-                centerY: 0
-                centerRadius: 320
-                focalX: centerX
-                focalY: 0
-                focalRadius: 8
-                GradientStop { position: 0; color: surface.theme.glow }
-                GradientStop { position: 1; color: "transparent" }
-            }
-        }
-    }
-    Shape {
-        anchors.fill: parent
-        RoundedRectPath {
-            rectWidth: surface.width
-            rectHeight: Math.min(72, surface.height)
-            topRadius: surface.radius
-            bottomRadius: 0
-            fillGradient: LinearGradient {
-                x1: 0; y1: 0; x2: 0; y2: surface.height
-                GradientStop { position: 0; color: surface.theme.sheenTop }
-                GradientStop { position: 0.5; color: surface.theme.sheenMiddle }
-                GradientStop { position: 1; color: "transparent" }
-            }
-        }
-    }
-    Shape {
-        anchors.fill: parent
-        RoundedRectPath {
-            rectWidth: surface.width
-            rectHeight: surface.height
-            topRadius: surface.radius
-            fillGradient: LinearGradient {
-                x1: 0; y1: 0; x2: 0; y2: surface.height
-                GradientStop { position: 0; color: "transparent" }
-                GradientStop { position: 1; color: surface.theme.shade }
-            }
-        }
+        source: surface.width > 0 && surface.height > 0
+                ? "image://glass/" + surface.width + "/" + surface.height + "/" + (surface.mirrored ? 1 : 0)
+                  + "/" + surface.theme.glassLayers
+                : ""
+        sourceSize: Qt.size(Math.ceil(surface.width * Screen.devicePixelRatio),
+                            Math.ceil(surface.height * Screen.devicePixelRatio))
+        cache: false
+        smooth: false
     }
     Shape {
         anchors.fill: parent

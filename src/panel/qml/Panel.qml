@@ -1,19 +1,22 @@
 import QtQuick
-import QtQuick.Layouts
 
 // The main content of the panel under the bell: header, one page and the footer bar, on the
-// glass sheet. Layout only; every state, text and decision comes from the model.
+// glass sheet. Header and footer always show; the page scrolls when the screen is too short.
+// Layout only; every state, text and decision comes from the model.
 Item {
     id: root
 
     required property QtObject model
     readonly property QtObject theme: model.theme
     readonly property QtObject texts: model.texts
+    // The window draws it around the sheet, where a compositor can show it.
+    readonly property color shadowColor: theme.shadow
     readonly property QtObject navigation: model.navigation
     readonly property bool mirrored: LayoutMirroring.enabled
 
     implicitWidth: 390
-    implicitHeight: content.implicitHeight
+    // Its natural height; the window may give it less, and then the page scrolls.
+    implicitHeight: header.implicitHeight + pages.height + footer.implicitHeight
     LayoutMirroring.enabled: theme.rightToLeft
     LayoutMirroring.childrenInherit: true
     Accessible.role: Accessible.Pane
@@ -37,48 +40,77 @@ Item {
         theme: root.theme
     }
 
-    ColumnLayout {
-        id: content
-        anchors.fill: parent
-        spacing: 0
+    PanelHeader {
+        id: header
+        anchors.left: parent.left
+        anchors.right: parent.right
+        anchors.top: parent.top
+        theme: root.theme
+        navigation: root.navigation
+    }
 
-        PanelHeader {
-            Layout.fillWidth: true
-            theme: root.theme
-            navigation: root.navigation
-        }
+    // The page between header and footer: at its own height while the window has room for it,
+    // scrolling once the window is held to the screen's work area.
+    Flickable {
+        id: pageArea
+        objectName: "pageArea"
+        anchors.left: parent.left
+        anchors.right: parent.right
+        anchors.top: header.bottom
+        anchors.bottom: footer.top
+        contentWidth: width
+        contentHeight: pages.height
+        boundsBehavior: Flickable.StopAtBounds
+        clip: contentHeight > height
 
-        Loader {
-            Layout.fillWidth: true
-            active: root.navigation.page === "tips"
-            visible: active
-            sourceComponent: TipsPage { theme: root.theme; texts: root.texts }
-        }
-        Loader {
-            Layout.fillWidth: true
-            active: root.navigation.page === "settings"
-            visible: active
-            sourceComponent: SettingsPage {
-                theme: root.theme
-                texts: root.texts
-                settings: root.model.settings
+        Column {
+            id: pages
+            width: pageArea.width
+
+            Loader {
+                width: parent.width
+                active: root.navigation.page === "tips"
+                visible: active
+                sourceComponent: TipsPage { theme: root.theme; texts: root.texts }
+            }
+            Loader {
+                width: parent.width
+                active: root.navigation.page === "settings"
+                visible: active
+                sourceComponent: SettingsPage {
+                    theme: root.theme
+                    texts: root.texts
+                    settings: root.model.settings
+                }
+            }
+            // Kept while another page shows, so its form, expanded card and editor live on.
+            RemindersPage {
+                width: parent.width
+                visible: root.navigation.page === "reminders"
+                height: visible ? implicitHeight : 0
+                model: root.model
             }
         }
-        // Kept while another page shows, so its form, expanded card and editor live on.
-        RemindersPage {
-            Layout.fillWidth: true
-            visible: root.navigation.page === "reminders"
-            Layout.preferredHeight: visible ? implicitHeight : 0
-            model: root.model
-        }
+    }
+    FlickScrollBar {
+        objectName: "pageScrollBar"
+        name: root.texts.scrollPage
+        anchors.right: parent.right
+        anchors.top: pageArea.top
+        anchors.bottom: pageArea.bottom
+        theme: root.theme
+        flickable: pageArea
+    }
 
-        PanelFooter {
-            Layout.fillWidth: true
-            theme: root.theme
-            texts: root.texts
-            navigation: root.navigation
-            onQuitRequested: root.model.quit()
-        }
+    PanelFooter {
+        id: footer
+        anchors.left: parent.left
+        anchors.right: parent.right
+        anchors.bottom: parent.bottom
+        theme: root.theme
+        texts: root.texts
+        navigation: root.navigation
+        onQuitRequested: root.model.quit()
     }
 
     Rectangle {

@@ -9,6 +9,8 @@ FocusScope {
     required property QtObject model
     readonly property QtObject theme: model.theme
     readonly property QtObject texts: model.texts
+    // The window draws it around the sheet, where a compositor can show it.
+    readonly property color shadowColor: theme.shadow
 
     implicitWidth: 342
     implicitHeight: content.implicitHeight + 40

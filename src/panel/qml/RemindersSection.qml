@@ -97,6 +97,8 @@ ColumnLayout {
             id: cards
             objectName: "reminderList"
             anchors.fill: parent
+            // The bar stands beside the cards, never over them.
+            anchors.rightMargin: scrollBar.visible ? scrollBar.width + 2 : 0
             topMargin: 1
             bottomMargin: 1
             spacing: 7

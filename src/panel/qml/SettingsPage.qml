@@ -208,14 +208,15 @@ Item {
                     implicitHeight: 28
                     symbol: "arrow.clockwise"
                     text: page.texts.checkForUpdates
-                    enabled: page.settings.updatesEnabled
-                    Accessible.description: page.settings.updatesHint
-                    onClicked: page.settings.checkForUpdates()
+                    enabled: page.settings.updates !== null && page.settings.updates.canCheck
+                    Accessible.description: page.settings.updates ? page.settings.updates.hint : ""
+                    onClicked: page.settings.updates.checkForUpdates()
                 }
                 Text {
                     objectName: "updatesExplanation"
                     Layout.fillWidth: true
-                    text: page.settings.updatesExplanation
+                    visible: page.settings.updates !== null
+                    text: page.settings.updates ? page.settings.updates.explanation : ""
                     color: page.theme.secondary
                     font.pixelSize: 11
                     wrapMode: Text.Wrap

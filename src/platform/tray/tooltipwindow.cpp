@@ -11,6 +11,8 @@
 namespace {
 constexpr int padding = 5;
 constexpr int gap = 4;
+// Kept from the screen's edges, as the panel is.
+constexpr int screenMargin = 4;
 } // namespace
 
 TooltipWindow::TooltipWindow()
@@ -32,7 +34,8 @@ void TooltipWindow::showBeside(const QRectF& anchor, bool showAbove)
     QScreen* screen = QGuiApplication::screenAt(anchor.center().toPoint());
     const QRect bounds = screen ? screen->geometry() : QRect(QPoint(0, 0), QSize(1 << 15, 1 << 15));
     int x = static_cast<int>(anchor.center().x()) - width() / 2;
-    x = std::clamp(x, bounds.left(), std::max(bounds.left(), bounds.right() + 1 - width()));
+    x = std::clamp(x, bounds.left() + screenMargin,
+                   std::max(bounds.left() + screenMargin, bounds.right() + 1 - screenMargin - width()));
     const int y =
         showAbove ? static_cast<int>(anchor.top()) - gap - height() : static_cast<int>(anchor.bottom()) + gap;
     setPosition(x, y);

@@ -11,7 +11,7 @@ public:
 
     void setText(const QString& text);
     QString text() const { return m_text; }
-    // Shows the tip beside anchor (below it, or above when showAbove), inside the screen.
+    // Shows the tip beside anchor (below it, or above when showAbove), 4 points inside the screen.
     void showBeside(const QRectF& anchor, bool showAbove);
 
 protected:

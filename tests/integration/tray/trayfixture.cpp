@@ -2,7 +2,10 @@
 
 #include "delegate.h"
 #include "l10n/l10n.h"
+#include "menubar/anchoredpanel.h"
+#include "menubar/durationtexts.h"
 #include "menubar/statusitem.h"
+#include "panelviews.h"
 #include "plistdefaults.h"
 #include "recordingnotificationcenter.h"
 #include "store/clock.h"
@@ -16,7 +19,12 @@
 
 TrayFixture::TrayFixture(const VirtualDisplay& display) : m_display(display) {}
 
-TrayFixture::~TrayFixture() = default;
+TrayFixture::~TrayFixture()
+{
+    // The panel's items go while the views and the engine that made them still exist.
+    if (m_delegate)
+        m_delegate->dropPanelContent();
+}
 
 bool TrayFixture::start(bool waitForTray)
 {
@@ -32,6 +40,14 @@ bool TrayFixture::start(bool waitForTray)
     m_clock = std::make_unique<SystemClock>();
     m_center = std::make_unique<RecordingNotificationCenter>();
     m_delegate = std::make_unique<Delegate>(*m_defaults, *m_center, *m_l10n, *m_clock);
+    m_durations = std::make_unique<DurationTexts>(*m_l10n, *m_clock);
+    PanelServices services;
+    Delegate* delegate = m_delegate.get();
+    services.compositorRunning = [delegate] { return delegate->compositorRunning(); };
+    m_views = std::make_unique<PanelViews>(m_delegate->store(), *m_l10n, *m_durations, services);
+    m_delegate->setPanelContent(m_views.get());
+    QObject::connect(delegate, &Delegate::compositorChanged, m_views.get(),
+                     &PanelViews::setCompositorRunning);
     m_delegate->applicationDidFinishLaunching();
     return !waitForTray || waitUntilDocked();
 }
@@ -49,6 +65,31 @@ QRectF TrayFixture::bell() const
 QRectF TrayFixture::bar() const
 {
     return m_delegate->status()->barRect().value_or(QRectF());
+}
+
+static QQuickItem* findItem(QQuickItem* root, const QString& name)
+{
+    if (!root)
+        return nullptr;
+    if (root->objectName() == name)
+        return root;
+    const QList<QQuickItem*> children = root->childItems();
+    for (QQuickItem* child : children) {
+        if (QQuickItem* found = findItem(child, name))
+            return found;
+    }
+    return nullptr;
+}
+
+QQuickItem* TrayFixture::panelItem(const QString& name) const
+{
+    return findItem(m_delegate->panel().content(), name);
+}
+
+QPointF TrayFixture::panelItemCentre(const QString& name) const
+{
+    const QQuickItem* item = panelItem(name);
+    return item ? item->mapToGlobal(item->boundingRect().center()) : QPointF(-1, -1);
 }
 
 void TrayFixture::settle(int ms)

@@ -3,6 +3,7 @@
 #include "virtualdisplay.h"
 
 #include <QGuiApplication>
+#include <QQuickItem>
 #include <QRectF>
 #include <QStringList>
 #include <QTemporaryDir>
@@ -10,15 +11,18 @@
 #include <memory>
 
 class Delegate;
+class DurationTexts;
 class L10n;
+class PanelViews;
 class PlistDefaults;
 class Preferences;
 class RecordingNotificationCenter;
 class SystemClock;
 class Entry;
 
-// The app's delegate, built as main() builds it, on a private Xvfb with a real tray host, its
-// settings in a temporary XDG folder. The pointer and keys are driven with xdotool.
+// The app's delegate with the real panel views, built as main() builds them, on a private Xvfb
+// with a real tray host, its settings in a temporary XDG folder. The pointer and keys are driven
+// with xdotool.
 class TrayFixture
 {
 public:
@@ -29,6 +33,11 @@ public:
     bool start(bool waitForTray = true);
     bool waitUntilDocked();
     Delegate& delegate() { return *m_delegate; }
+    L10n& l10n() { return *m_l10n; }
+    // The item of that name in the panel's content, or null.
+    QQuickItem* panelItem(const QString& name) const;
+    // Where the middle of that item of the panel is on the screen.
+    QPointF panelItemCentre(const QString& name) const;
     QRectF bell() const;
     QRectF bar() const;
 
@@ -61,6 +70,8 @@ private:
     std::unique_ptr<SystemClock> m_clock;
     std::unique_ptr<RecordingNotificationCenter> m_center;
     std::unique_ptr<Delegate> m_delegate;
+    std::unique_ptr<DurationTexts> m_durations;
+    std::unique_ptr<PanelViews> m_views;
     QPointF m_pressedAt;
 };
 

@@ -1,9 +1,11 @@
 #include "delegate.h"
 #include "menubar/anchoredpanel.h"
+#include "menubar/panelshadow.h"
 #include "menubar/statusitem.h"
 #include "menubar/tetheroverlay.h"
 #include "trayfixture.h"
 
+#include <QQuickItem>
 #include <QQuickWindow>
 
 // A tray that starts after the app, at the bottom of the screen: the bell docks when it comes,
@@ -81,6 +83,33 @@ private Q_SLOTS:
         m_fixture.xdotool({QStringLiteral("key"), QStringLiteral("Escape")});
         QTRY_VERIFY(m_fixture.storedEntries().isEmpty());
         QTRY_VERIFY(!panelShown());
+    }
+
+    void expandingARowKeepsTheEdgeAtTheBell()
+    {
+        // One reminder: the panel still has room to grow above it.
+        QList<Entry> entries{delegate().store().add(QStringLiteral("Tea"), 600.0)};
+        TrayFixture::settle(300);
+        m_fixture.clickBell();
+        QTRY_VERIFY(panelShown());
+        TrayFixture::settle(200);
+        const QRectF before = delegate().panel().frame();
+        QCOMPARE(before.bottom(), m_fixture.bar().top() - 3);
+        QQuickItem* card = m_fixture.panelItem(QStringLiteral("card-") + entries.first().idText());
+        QVERIFY(card);
+        const QPointF header = card->mapToGlobal(QPointF(card->width() / 2, 14));
+        m_fixture.click(header);
+        QTRY_VERIFY(delegate().panel().frame().height() > before.height());
+        TrayFixture::settle(200);
+        // The panel grew upward: its edge at the bell, and the window X shows, stayed put.
+        const QRectF after = delegate().panel().frame();
+        QCOMPARE(after.bottom(), before.bottom());
+        QVERIFY(after.top() < before.top());
+        QCOMPARE(delegate().panel().window()->geometry().bottom(),
+                 qRound(m_fixture.bar().top() - 3) - 1 +
+                     (delegate().panel().composited() ? qRound(PanelShadow::reachBottom) : 0));
+        qInfo("row expanded over a bottom tray: %s",
+              qPrintable(m_fixture.screenshot(QStringLiteral("bottom-tray-expanded.png"))));
     }
 
     void clickOpensPanelAbove()

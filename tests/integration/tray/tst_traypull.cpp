@@ -1,6 +1,5 @@
 #include "delegate.h"
 #include "menubar/anchoredpanel.h"
-#include "menubar/panelcontent.h"
 #include "menubar/statusitem.h"
 #include "menubar/tetheroverlay.h"
 #include "tooltipwindow.h"
@@ -8,47 +7,6 @@
 
 #include <QQuickItem>
 #include <QQuickWindow>
-
-namespace {
-
-// A panel made of one grip that starts a pull where it is pressed, as the main panel's handle does.
-class Grip : public QQuickItem
-{
-public:
-    explicit Grip(std::function<void(QPointF)> pull) : m_pull(std::move(pull))
-    {
-        setAcceptedMouseButtons(Qt::LeftButton);
-        setImplicitSize(220, 120);
-    }
-
-protected:
-    void mousePressEvent(QMouseEvent* event) override
-    {
-        m_pull(mapToGlobal(event->position()));
-        event->accept();
-    }
-
-private:
-    std::function<void(QPointF)> m_pull;
-};
-
-class GripContent final : public PanelContent
-{
-public:
-    QQuickItem* makePanel(QQmlEngine&, std::function<void(QPointF)> pull) override { return new Grip(pull); }
-    QQuickItem* makeQuickTitle(QQmlEngine&, const Entry& entry,
-                               std::function<void(const std::optional<QString>&)> finish) override
-    {
-        made = entry;
-        close = std::move(finish);
-        return new Grip([](QPointF) {});
-    }
-
-    std::optional<Entry> made;
-    std::function<void(const std::optional<QString>&)> close;
-};
-
-} // namespace
 
 // The pull and the panel with the tray at the top of the screen, as a user drives them.
 class TestTrayPull : public QObject
@@ -197,17 +155,21 @@ private Q_SLOTS:
             5000);
         QCOMPARE(tip->text(), QStringLiteral("Click to view reminders · Drag down to set a timer"));
         QVERIFY(tip->geometry().top() >= m_fixture.bell().bottom());
+        // Near the screen's right edge it stays 4 points inside, as the panel does.
+        QVERIFY(tip->geometry().right() + 1 <= m_display.options().size.width() - 4);
         m_fixture.moveAway();
         QTRY_VERIFY(!tip->isVisible());
     }
 
     void pullFromThePanelsHandle()
     {
-        GripContent content;
-        delegate().setPanelContent(&content);
         m_fixture.clickBell();
         QTRY_VERIFY(panelShown());
-        const QPointF grip = delegate().panel().frame().center();
+        // Once the panel has taken its content's size.
+        QTRY_VERIFY(
+            delegate().panel().frame().contains(m_fixture.panelItemCentre(QStringLiteral("pullHintCard"))));
+        TrayFixture::settle(200);
+        const QPointF grip = m_fixture.panelItemCentre(QStringLiteral("pullHintCard"));
         m_fixture.xdotool({QStringLiteral("mousemove"), QString::number(qRound(grip.x())),
                            QString::number(qRound(grip.y())), QStringLiteral("mousedown"),
                            QStringLiteral("1")});
@@ -229,13 +191,14 @@ private Q_SLOTS:
 
         QTRY_COMPARE(m_fixture.storedEntries().size(), 1);
         QCOMPARE(m_fixture.storedEntries().constFirst().duration, 600.0);
-        QTRY_VERIFY(content.made.has_value());
+        // The real prompt follows in the anchored window; Escape with no title drops the timer.
         QTRY_VERIFY(panelShown());
-        // Closing the prompt without a title drops the new timer.
-        content.close(std::nullopt);
+        QVERIFY(delegate().lastActiveTitle());
+        QVERIFY(m_fixture.panelItem(QStringLiteral("titleField")));
+        QTRY_VERIFY(delegate().panel().window()->isActive());
+        m_fixture.xdotool({QStringLiteral("key"), QStringLiteral("Escape")});
         QTRY_VERIFY(m_fixture.storedEntries().isEmpty());
-        QVERIFY(!panelShown());
-        delegate().setPanelContent(nullptr);
+        QTRY_VERIFY(!panelShown());
     }
 
     void clickElsewhereHides_data()
@@ -253,8 +216,8 @@ private Q_SLOTS:
         QFETCH(int, button);
         m_fixture.clickBell();
         QTRY_VERIFY(panelShown());
-        // A click inside the panel is ours and keeps it.
-        m_fixture.click(delegate().panel().frame().center());
+        // A click inside the panel (on its header's title) is ours and keeps it.
+        m_fixture.click(delegate().panel().frame().topLeft() + QPointF(120, 30));
         TrayFixture::settle(200);
         QVERIFY(panelShown());
 

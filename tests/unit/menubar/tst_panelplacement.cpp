@@ -39,6 +39,21 @@ private Q_SLOTS:
         QTest::newRow("tray at the bottom: above the bar")
             << screen << std::optional<QPointF>(QPointF(960, 1054)) << QSizeF(300, 400) << PullDirection::Up
             << std::optional<QRectF>(QRectF(810, 651, 300, 400));
+        // 1366×768 with the tray's 26 points reserved at the top or the bottom.
+        const std::optional<QRectF> workTop = QRectF(0, 26, 1366, 742);
+        const std::optional<QRectF> workBottom = QRectF(0, 0, 1366, 742);
+        QTest::newRow("too tall below the bar: held 4 above the work area's bottom")
+            << workTop << std::optional<QPointF>(QPointF(1300, 26)) << QSizeF(390, 998) << down
+            << std::optional<QRectF>(QRectF(972, 29, 390, 735));
+        QTest::newRow("too tall above the bar: held 4 below the work area's top")
+            << workBottom << std::optional<QPointF>(QPointF(1300, 742)) << QSizeF(390, 998)
+            << PullDirection::Up << std::optional<QRectF>(QRectF(972, 4, 390, 735));
+        QTest::newRow("exactly the room there is")
+            << workTop << std::optional<QPointF>(QPointF(683, 26)) << QSizeF(390, 735) << down
+            << std::optional<QRectF>(QRectF(488, 29, 390, 735));
+        QTest::newRow("work area beside a side panel")
+            << std::optional<QRectF>(QRectF(48, 0, 1318, 768)) << std::optional<QPointF>(QPointF(60, 26))
+            << QSizeF(390, 300) << down << std::optional<QRectF>(QRectF(52, 29, 390, 300));
         QTest::newRow("no screen") << std::optional<QRectF>() << std::optional<QPointF>(QPointF(960, 26))
                                    << QSizeF(300, 400) << down << std::optional<QRectF>();
         QTest::newRow("no anchor") << screen << std::optional<QPointF>() << QSizeF(300, 400) << down

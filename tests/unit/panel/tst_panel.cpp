@@ -1,10 +1,15 @@
+#include "glassprovider.h"
+#include "l10n/applanguage.h"
+#include "memoryreminders.h"
 #include "navigation.h"
 #include "newreminderform.h"
 #include "panelharness.h"
 #include "reminderlistmodel.h"
+#include "reminderupdates.h"
 #include "store/notificationids.h"
 #include "store/titletext.h"
 #include "theme.h"
+#include "updatessection.h"
 #include "xdgautostart.h"
 
 #include <QAccessible>
@@ -77,6 +82,7 @@ private Q_SLOTS:
 
     void cleanup()
     {
+        L10n::setMissingKeyHandler({});
         h.reset();
         m_engine.reset();
     }
@@ -265,7 +271,7 @@ private Q_SLOTS:
         QCOMPARE(entry.title, QString());
         QCOMPARE(entry.duration, double(seconds));
         QCOMPARE(entry.due, h->clock.now() + seconds);
-        QVERIFY(PanelHarness::shown(cardFor(entry)));
+        QTRY_VERIFY(PanelHarness::shown(cardFor(entry)));
         QCOMPARE(h->text(QStringLiteral("activeCount")), QStringLiteral("1"));
         QCOMPARE(h->text(QStringLiteral("summaryText")), QStringLiteral("On track"));
     }
@@ -624,6 +630,36 @@ private Q_SLOTS:
         QVERIFY(h->content->property("mirrored").toBool());
     }
 
+    // The sheet's layers: clear outside its rounded corners, lit from the leading top corner
+    // (the trailing one in a right-to-left language), opaque without a compositor.
+    void glassSheetIsRoundedAndLitFromTheLeadingCorner_data()
+    {
+        QTest::addColumn<bool>("mirrored");
+        QTest::addRow("left to right") << false;
+        QTest::addRow("right to left") << true;
+    }
+
+    void glassSheetIsRoundedAndLitFromTheLeadingCorner()
+    {
+        QFETCH(bool, mirrored);
+        h->preferences.setAppearance(u"dark"_s);
+        QVERIFY(h->openPanel());
+        const QString layers =
+            h->model()->property("theme").value<QObject*>()->property("glassLayers").toString();
+        GlassProvider provider;
+        QSize size;
+        const QString id = u"390/300/"_s + (mirrored ? u"1/"_s : u"0/"_s) + layers;
+        const QImage sheet = provider.requestImage(id, &size, QSize(780, 600));
+        QCOMPARE(size, QSize(780, 600));
+        QCOMPARE(qAlpha(sheet.pixel(0, 0)), 0);
+        QCOMPARE(qAlpha(sheet.pixel(779, 599)), 0);
+        QCOMPARE(qAlpha(sheet.pixel(390, 300)), 255);
+        const QRgb leading = sheet.pixel(mirrored ? 760 : 20, 80);
+        const QRgb trailing = sheet.pixel(mirrored ? 20 : 760, 80);
+        QVERIFY(qGray(leading) > qGray(trailing));
+        QVERIFY(provider.requestImage(u"390/300/0/nonsense"_s, &size, QSize()).isNull());
+    }
+
     // A picker shows the stored choice, offers the others in its list and stores the one clicked;
     // Escape closes the list and changes nothing; Up and Down step through the choices.
     void pickerChoosesFromItsList()
@@ -779,26 +815,69 @@ private Q_SLOTS:
             QVERIFY2(!h->find(QString::fromLatin1(name))->isEnabled(), name);
     }
 
-    void syncAndUpdatesCallTheirServices()
+    void syncShowsTheDatabasesWritableLists()
     {
-        bool syncing = false;
-        int checks = 0;
-        h->services.setSyncEnabled = [&syncing](bool on) { syncing = on; };
-        h->services.updatesConfigured = [] { return true; };
-        h->services.checkForUpdates = [&checks] { ++checks; };
+        MemoryReminders database;
+        database.status = RemindersDatabase::AuthorizationStatus::FullAccess;
+        database.addCalendar(u"home"_s, u"Home"_s);
+        database.addCalendar(u"birthdays"_s, u"Birthdays"_s, false);
+        h->store.setRemindersDatabase(&database);
+        h->services.setSyncEnabled = [this](bool on) { h->store.setSyncEnabled(on); };
         QVERIFY(h->openPanel());
-        QVERIFY(h->click(QStringLiteral("settingsButton")));
-        QVERIFY(h->click(QStringLiteral("syncSwitch")));
-        QVERIFY(syncing);
-        // The store did not turn syncing on, so the toggle shows off and no list is offered.
-        QVERIFY(!h->find(QStringLiteral("syncSwitch"))->property("checked").toBool());
-        QVERIFY(!PanelHarness::shown(h->find(QStringLiteral("listPicker"))));
-        QVERIFY(h->click(QStringLiteral("checkForUpdatesButton")));
-        QCOMPARE(checks, 1);
-        QCOMPARE(h->text(QStringLiteral("updatesExplanation")),
-                 h->l10n.string(
-                     QStringLiteral("The updater checks for signed updates of Brisvale Reminder and offers "
-                                    "secure installation.")));
+        QVERIFY(h->click(u"settingsButton"_s));
+        QVERIFY(!PanelHarness::shown(h->find(u"listPicker"_s)));
+        QVERIFY(h->click(u"syncSwitch"_s));
+        QTRY_VERIFY(h->store.syncing());
+        h->settle();
+        QQuickItem* picker = h->find(u"listPicker"_s);
+        QVERIFY(PanelHarness::shown(picker));
+        QCOMPARE(picker->property("model").toStringList(), QStringList({u"Default list"_s, u"Home"_s}));
+        QCOMPARE(picker->property("currentText").toString(), u"Default list"_s);
+
+        h->preferences.setReminderList(u"home"_s);
+        h->settle();
+        QCOMPARE(picker->property("currentText").toString(), u"Home"_s);
+        // A list made elsewhere shows at once; the chosen list gone shows where new reminders go.
+        database.addCalendar(u"work"_s, u"Work"_s);
+        database.calendars.removeFirst();
+        database.notifyChanged();
+        h->settle();
+        QCOMPARE(picker->property("model").toStringList(), QStringList({u"Default list"_s, u"Work"_s}));
+        QCOMPARE(picker->property("currentText").toString(), u"Default list"_s);
+        h.reset();
+    }
+
+    void updatesSectionDrivesTheButton_data()
+    {
+        QTest::addColumn<QString>("feed");
+        QTest::addColumn<bool>("enabled");
+        QTest::addColumn<QString>("explanation");
+        QTest::addRow("configured")
+            << u"https://updates.example.org/feed"_s << true
+            << u"The updater checks for signed updates of Brisvale Reminder and offers "
+               u"secure installation."_s;
+        QTest::addRow("not configured") << QString() << false << u"Updates are not configured yet."_s;
+    }
+
+    void updatesSectionDrivesTheButton()
+    {
+        QFETCH(QString, feed);
+        QFETCH(bool, enabled);
+        QFETCH(QString, explanation);
+        UpdaterOptions quiet;
+        quiet.firstCheckDelayMs = 24 * 60 * 60 * 1000;
+        const QString key = QString::fromLatin1(QByteArray(32, '\x11').toBase64());
+        ReminderUpdates updates(AppInformation{u"1.0.0"_s, feed, key}, h->l10n, h->clock, quiet);
+        h->services.makeUpdatesSection = [&updates, this](QObject* parent) {
+            return new UpdatesSection(updates, h->l10n, parent);
+        };
+        QVERIFY(h->openPanel());
+        QVERIFY(h->click(u"settingsButton"_s));
+        QCOMPARE(h->find(u"checkForUpdatesButton"_s)->isEnabled(), enabled);
+        QVERIFY2(h->text(u"updatesExplanation"_s).startsWith(explanation),
+                 qPrintable(h->text(u"updatesExplanation"_s)));
+        // The section goes with the panel, before the updates it reads.
+        h.reset();
     }
 
     void quickTitleKeys_data()
@@ -1092,6 +1171,40 @@ private Q_SLOTS:
         QTest::mouseMove(&h->window, middle + QPoint(1, 0));
         QTest::qWait(700);
         QVERIFY(!h->find(QStringLiteral("hoverTip")));
+    }
+
+    // Whatever the panel and the prompt look up, from literals or from their tables of texts,
+    // choices and quick starts, every language's table has.
+    void everyTextLookedUpIsInEveryTable()
+    {
+        QStringList missing;
+        L10n::setMissingKeyHandler(
+            [&missing](const QString& code, const QString& key) { missing.append(code + u": "_s + key); });
+        const Entry active = h->store.add(u"Tea"_s, 600);
+        addExpired(u"Bread"_s, 60);
+        // Room for the open form, an open card and the footer below them.
+        h->window.resize(420, 1400);
+        for (const AppLanguage::Row& row : AppLanguage::all()) {
+            if (row.code.isEmpty() || row.code == u"en")
+                continue;
+            h->preferences.setUiLanguage(row.code);
+            QVERIFY(h->openPanel());
+            QObject* theme = h->model()->property("theme").value<QObject*>();
+            QVERIFY(!theme->property("appearanceChoices").toList().isEmpty());
+            QVERIFY(h->click(cardFor(active)));
+            QVERIFY(h->click(u"newReminderButton"_s));
+            QVERIFY(h->click(u"settingsButton"_s));
+            QVERIFY(h->click(u"tipsButton"_s));
+            QVERIFY(h->click(u"appearanceButton"_s));
+            h->key(Qt::Key_Escape);
+            delete h->content;
+            h->content = nullptr;
+            QVERIFY(h->openQuickTitle(active, [](std::optional<QString>) {}));
+            delete h->content;
+            h->content = nullptr;
+        }
+        L10n::setMissingKeyHandler({});
+        QVERIFY2(missing.isEmpty(), qPrintable(missing.join(u'\n')));
     }
 };
 
