@@ -1,6 +1,11 @@
+#include "bellaccessibility.h"
+#include "commandclient.h"
+#include "commandline.h"
 #include "compositor.h"
 #include "delegate.h"
 #include "freedesktopnotificationcenter.h"
+#include "instancecommands.h"
+#include "instancerequest.h"
 #include "l10n/l10n.h"
 #include "panelviews.h"
 #include "plistdefaults.h"
@@ -53,20 +58,39 @@ void quitOnTerminationSignals(QCoreApplication& app)
 
 int main(int argc, char** argv)
 {
+    // The command line is read before Qt sees a display, so help, the version and bad input work anywhere.
+    QStringList arguments;
+    for (int i = 1; i < argc; ++i)
+        arguments.append(QString::fromLocal8Bit(argv[i]));
+    const CommandLineParse parse = parseCommandLine(arguments);
+    if (!parse.commandLine) {
+        std::fprintf(stderr, "brisvale-reminder: %s\n", qPrintable(parse.error));
+        return 2;
+    }
+    SingleInstance instance;
+    if (const std::optional<int> status = runCommandLine(*parse.commandLine, instance))
+        return *status;
+
+    // Qt is given no arguments: every one was ours, and a title must never reach Qt as an option.
+    int qtArgc = 1;
     QGuiApplication::setDesktopFileName(QStringLiteral(BRISVALE_APP_ID));
-    QGuiApplication app(argc, argv);
+    QGuiApplication app(qtArgc, argv);
     QGuiApplication::setApplicationName(QStringLiteral(BRISVALE_APP_ID));
     QGuiApplication::setApplicationDisplayName(QStringLiteral("Brisvale Reminder"));
     QGuiApplication::setQuitOnLastWindowClosed(false);
 
-    SingleInstance instance;
     if (!instance.becomePrimary()) {
-        if (instance.sendToPrimary("activate"))
+        // Another start won the race since the command line looked.
+        if (qEnvironmentVariableIsSet(startedForCommandVariable))
+            return 0;
+        if (instance.exchange(InstanceRequest{}.encode()).outcome ==
+            SingleInstance::Exchange::Outcome::Answered)
             return 0;
         std::fprintf(stderr, "brisvale-reminder: another instance holds %s but does not answer.\n",
                      qPrintable(instance.lockPath()));
         return 1;
     }
+    qunsetenv(startedForCommandVariable);
     quitOnTerminationSignals(app);
 
     PlistDefaults defaults(PlistDefaults::defaultPath());
@@ -76,7 +100,10 @@ int main(int argc, char** argv)
     L10n l10n(preferences);
     SystemClock clock;
     VdirReminders reminders(VdirReminders::defaultPath(), l10n);
-    ReminderUpdates updates(AppInformation::fromBuild(), l10n, clock);
+    UpdaterOptions updaterOptions;
+    updaterOptions.newestFeedPath =
+        FreedesktopNotificationCenter::defaultStateDirectory() + QStringLiteral("/newest-update-feed");
+    ReminderUpdates updates(AppInformation::fromBuild(), l10n, clock, updaterOptions);
     FreedesktopNotificationCenter center(clock, FreedesktopNotificationCenter::defaultStateDirectory(),
                                          QDBusConnection::sessionBus());
     Delegate delegate(defaults, center, l10n, clock);
@@ -89,7 +116,7 @@ int main(int argc, char** argv)
 
     // The panel's views and the services its controls call.
     DurationTexts panelDurations(l10n, clock);
-    XdgAutostart loginItem(XdgAutostart::defaultEntryPath(), QCoreApplication::applicationFilePath());
+    XdgAutostart loginItem(XdgAutostart::defaultEntryPath(), QCoreApplication::applicationFilePath(), &l10n);
     PortalColorScheme colorScheme(QDBusConnection::sessionBus());
     PanelServices services;
     services.setSyncEnabled = [&delegate](bool on) { delegate.store().setSyncEnabled(on); };
@@ -106,15 +133,23 @@ int main(int argc, char** argv)
     services.loginItem = &loginItem;
     services.colorScheme = &colorScheme;
     services.compositorRunning = [] { return compositorRunning(); };
+    services.closePanel = [&delegate] { delegate.panel().orderOut(); };
+    services.pullDirection = [&delegate] { return delegate.pullDirection(); };
     PanelViews::chooseRenderer();
     PanelViews views(delegate.store(), l10n, panelDurations, services);
     delegate.setPanelContent(&views);
-    // A click on an alert opens the panel, and so does a second start handing over to this one.
+    // A click on an alert opens the panel.
     QObject::connect(&delegate, &Delegate::panelRequested, &delegate,
                      [&delegate] { delegate.presentPanel(std::nullopt); });
-    QObject::connect(&instance, &SingleInstance::requestReceived, &delegate,
-                     [&delegate] { delegate.presentPanel(std::nullopt); });
+    // Later starts and the command line, handed over by the one instance.
+    InstanceCommands commands(delegate, [&app] { app.quit(); });
+    instance.setHandler([&commands](const QByteArray& request) { return commands.handle(request); });
 
+    BellAccessibility::install({[&delegate] { return delegate.currentCountdownLabel(); },
+                                [&delegate] { return delegate.bellToolTip(); }});
+    QObject::connect(&delegate, &Delegate::countdownLabelChanged, &delegate,
+                     [] { BellAccessibility::announceChange(); });
+    QObject::connect(&l10n, &L10n::languageChanged, &delegate, [] { BellAccessibility::announceChange(); });
     delegate.applicationDidFinishLaunching();
     const int status = app.exec();
     delegate.store().save();

@@ -41,6 +41,31 @@ QString NewReminderForm::dueText() const
     return DateTexts::dueText(m_due, m_l10n.localeName());
 }
 
+QString NewReminderForm::hourText() const
+{
+    return DateTexts::hourText(hour(), m_l10n.localeName());
+}
+
+QString NewReminderForm::minuteText() const
+{
+    return DateTexts::twoDigits(minute(), m_l10n.localeName());
+}
+
+QString NewReminderForm::hourName() const
+{
+    return m_l10n.format(QStringLiteral("Hour, %@"), hourText());
+}
+
+QString NewReminderForm::minuteName() const
+{
+    return m_l10n.format(QStringLiteral("Minute, %@"), minuteText());
+}
+
+bool NewReminderForm::twelveHourClock() const
+{
+    return DateTexts::usesTwelveHourClock(m_l10n.localeName());
+}
+
 QString NewReminderForm::twoDigits(int value) const
 {
     return DateTexts::twoDigits(value, m_l10n.localeName());

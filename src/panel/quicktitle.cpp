@@ -17,7 +17,7 @@ QuickTitle::QuickTitle(Timers& store, const L10n& l10n, const DurationTexts& dur
       m_finish(std::move(finish)),
       m_theme(new Theme(store.preferences().defaults(), store.preferences(), l10n, services.colorScheme,
                         services.compositorRunning && services.compositorRunning(), this)),
-      m_texts(new PanelTexts(l10n, this))
+      m_texts(new PanelTexts(l10n, PullDirection::Down, this))
 {
     connect(&store.preferences().defaults(), &UserDefaults::changed, this, [this](const QString& key) {
         if (key != PreferenceKeys::uiLanguage)

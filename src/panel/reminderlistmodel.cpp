@@ -190,6 +190,14 @@ void ReminderListModel::commitRename()
     emitRowsChanged({EditingRole});
 }
 
+void ReminderListModel::cancelRename()
+{
+    if (!m_editing)
+        return;
+    m_editing.reset();
+    emitRowsChanged({EditingRole});
+}
+
 void ReminderListModel::repeat(const QString& id)
 {
     if (const std::optional<Entry> entry = entryFor(id))

@@ -5,6 +5,7 @@
 #include "store/entrylistcodec.h"
 #include "store/notificationcenter.h"
 #include "store/notificationids.h"
+#include "store/remindersdatabase.h"
 #include "store/userdefaults.h"
 
 #include <cmath>
@@ -90,6 +91,12 @@ void Timers::rename(const QUuid& id, const QString& text)
     const qsizetype i = indexOf(id);
     if (i < 0)
         return;
+    // A kill between this save and the reminder's would leave the old title in the reminder, and
+    // the next start would read it back over the new one: noted first, the start writes it instead.
+    if (m_syncing && m_database && m_items.at(i).reminderId) {
+        if (const QString error = m_database->noteUnconfirmed(*m_items.at(i).reminderId); !error.isEmpty())
+            setMessage(error);
+    }
     m_items[i].title = text.trimmed();
     Q_EMIT itemsChanged();
     save();
