@@ -58,7 +58,8 @@ bool isNumberCharacter(char c)
 }
 
 // RapidJSON 1.1's full-precision strtod reads outside its tables for magnitudes near the ends
-// of the double range, and takes a zero with many decimals or an exponent to clz(0). The numbers
+// of the double range, and takes a zero with many decimals or an exponent, or a significand of
+// more than 19 digits, to clz(0). The numbers
 // encode writes are short and well inside the range: anything else is refused before parsing.
 bool isNumberRapidJsonReadsSafely(const char* from, const char* to)
 {
@@ -68,6 +69,14 @@ bool isNumberRapidJsonReadsSafely(const char* from, const char* to)
     bool ok = false;
     const double value = QByteArray::fromRawData(from, to - from).toDouble(&ok);
     if (!ok)
+        return false;
+    // More than 19 significant digits can wrap its 64-bit significand round to zero.
+    qsizetype significant = 0;
+    for (const char* p = from; p < to && *p != 'e' && *p != 'E'; ++p) {
+        if ((*p >= '1' && *p <= '9') || (*p == '0' && significant > 0))
+            ++significant;
+    }
+    if (significant > 19)
         return false;
     if (value == 0) {
         const QByteArrayView digits = QByteArrayView(from, to).sliced(*from == '-' ? 1 : 0);

@@ -127,6 +127,9 @@ private Q_SLOTS:
             << QByteArray(117, '4') + QByteArray(120, '0') + "2e308" << refused;
         QTest::newRow("near the bottom of the range") << QByteArray("1e-320") << refused;
         QTest::newRow("beyond the range") << QByteArray("1e400") << refused;
+        QTest::newRow("19 significant digits")
+            << QByteArray("0.01234567890123456789") << 0.01234567890123456789;
+        QTest::newRow("a significand past 64 bits") << QByteArray("0.0184467440737095516156") << refused;
     }
 
     void numbersOutsideWhatEncodeWritesAreRefused()
