@@ -7,6 +7,7 @@ FocusScope {
     required property QtObject theme
     property alias text: input.text
     property string placeholderText
+    property alias echoMode: input.echoMode
     signal accepted
     signal textEdited
 
