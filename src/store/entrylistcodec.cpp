@@ -1,6 +1,7 @@
 #include "store/entrylistcodec.h"
 
 #include <cctype>
+#include <cmath>
 #include <rapidjson/document.h>
 #include <rapidjson/error/en.h>
 #include <rapidjson/stringbuffer.h>
@@ -56,18 +57,32 @@ bool isNumberCharacter(char c)
     return (c >= '0' && c <= '9') || c == '-' || c == '+' || c == '.' || c == 'e' || c == 'E';
 }
 
-// A zero written with an exponent ("0e400"): RapidJSON 1.1's full-precision strtod takes it to
-// clz(0), which is undefined.
-bool isZeroWithExponent(const char* from, const char* to)
+// RapidJSON 1.1's full-precision strtod reads outside its tables for magnitudes near the ends
+// of the double range, and takes a zero with many decimals or an exponent, or a significand of
+// more than 19 digits, to clz(0). The numbers
+// encode writes are short and well inside the range: anything else is refused before parsing.
+bool isNumberRapidJsonReadsSafely(const char* from, const char* to)
 {
-    bool exponent = false;
-    for (const char* p = from; p < to; ++p) {
-        if (*p == 'e' || *p == 'E')
-            exponent = true;
-        else if (!exponent && *p >= '1' && *p <= '9')
-            return false;
+    constexpr qsizetype longest = 40;
+    if (to - from > longest)
+        return false;
+    bool ok = false;
+    const double value = QByteArray::fromRawData(from, to - from).toDouble(&ok);
+    if (!ok)
+        return false;
+    // More than 19 significant digits can wrap its 64-bit significand round to zero.
+    qsizetype significant = 0;
+    for (const char* p = from; p < to && *p != 'e' && *p != 'E'; ++p) {
+        if ((*p >= '1' && *p <= '9') || (*p == '0' && significant > 0))
+            ++significant;
     }
-    return exponent;
+    if (significant > 19)
+        return false;
+    if (value == 0) {
+        const QByteArrayView digits = QByteArrayView(from, to).sliced(*from == '-' ? 1 : 0);
+        return digits == "0" || digits == "0.0";
+    }
+    return std::abs(value) >= 1e-300 && std::abs(value) <= 1e300;
 }
 
 // What the parser must not be given, refused before it runs: nesting deeper than maxDepth, and
@@ -98,7 +113,7 @@ bool isSafeToParse(const QByteArray& json)
             const char* q = p;
             while (q < end && isNumberCharacter(*q))
                 ++q;
-            if (isZeroWithExponent(p, q))
+            if (!isNumberRapidJsonReadsSafely(p, q))
                 return false;
             p = q - 1;
         }

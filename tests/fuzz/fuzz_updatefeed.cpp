@@ -24,9 +24,11 @@ struct Key
 
 QByteArray signedDocument(const Key& key, const QByteArray& body)
 {
+    // Signed as the publisher signs a feed: its context line, then the body.
+    const QByteArray covered = QByteArray(SignedFeed::feedContext) + body;
     unsigned char signature[crypto_sign_BYTES];
-    crypto_sign_detached(signature, nullptr, reinterpret_cast<const unsigned char*>(body.constData()),
-                         static_cast<unsigned long long>(body.size()), key.secretKey);
+    crypto_sign_detached(signature, nullptr, reinterpret_cast<const unsigned char*>(covered.constData()),
+                         static_cast<unsigned long long>(covered.size()), key.secretKey);
     return QByteArray(SignedFeed::magic) + ' ' +
            QByteArray(reinterpret_cast<const char*>(signature), sizeof signature).toBase64() + '\n' + body;
 }

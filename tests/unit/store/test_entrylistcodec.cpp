@@ -4,6 +4,7 @@
 #include <QJsonDocument>
 #include <QJsonObject>
 #include <QTest>
+#include <cmath>
 
 class TestEntryListCodec : public QObject
 {
@@ -109,17 +110,39 @@ private Q_SLOTS:
         QVERIFY(!EntryListCodec::decode(QByteArray(100000, '{')));
     }
 
-    void zeroWithAnExponentIsRefusedNotMisparsed()
+    // Numbers that RapidJSON 1.1 mishandles (found by fuzzing) are refused as damage; encode
+    // never writes them.
+    void numbersOutsideWhatEncodeWritesAreRefused_data()
     {
-        const auto withDue = [](const char* due) {
-            return QByteArray(
-                       R"([{"id":"00000000-0000-4000-8000-00000000000A","title":"0e400","duration":1,"due":)") +
-                   due + R"(,"completed":false}])";
-        };
-        QCOMPARE(EntryListCodec::decode(withDue("0.0"))->first().due.referenceSeconds(), 0.0);
-        QCOMPARE(EntryListCodec::decode(withDue("1e3"))->first().due.referenceSeconds(), 1000.0);
-        QVERIFY(!EntryListCodec::decode(withDue("0e308")));
-        QVERIFY(!EntryListCodec::decode(withDue("-0.000E400")));
+        QTest::addColumn<QByteArray>("due");
+        QTest::addColumn<double>("expected"); // NaN = refused
+        const double refused = std::nan("");
+        QTest::newRow("zero") << QByteArray("0.0") << 0.0;
+        QTest::newRow("integer zero") << QByteArray("-0") << 0.0;
+        QTest::newRow("exponent") << QByteArray("1e3") << 1000.0;
+        QTest::newRow("a due moment") << QByteArray("700000000.123456") << 700000000.123456;
+        QTest::newRow("zero with an exponent") << QByteArray("0e308") << refused;
+        QTest::newRow("zero with many decimals") << QByteArray("0.0000000000000000000000000") << refused;
+        QTest::newRow("near the top of the range")
+            << QByteArray(117, '4') + QByteArray(120, '0') + "2e308" << refused;
+        QTest::newRow("near the bottom of the range") << QByteArray("1e-320") << refused;
+        QTest::newRow("beyond the range") << QByteArray("1e400") << refused;
+        QTest::newRow("19 significant digits")
+            << QByteArray("0.01234567890123456789") << 0.01234567890123456789;
+        QTest::newRow("a significand past 64 bits") << QByteArray("0.0184467440737095516156") << refused;
+    }
+
+    void numbersOutsideWhatEncodeWritesAreRefused()
+    {
+        QFETCH(QByteArray, due);
+        QFETCH(double, expected);
+        const auto list = EntryListCodec::decode(
+            R"([{"id":"00000000-0000-4000-8000-00000000000A","title":"0e400","duration":1,"due":)" + due +
+            R"(,"completed":false}])");
+        if (std::isnan(expected))
+            QVERIFY(!list);
+        else
+            QCOMPARE(list->first().due.referenceSeconds(), expected);
     }
 
     void rejectsDocumentsThatAreNotAnArray()
