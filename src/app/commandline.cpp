@@ -1,5 +1,7 @@
 #include "commandline.h"
 
+#include "menubar/traychoice.h"
+
 #include <QHash>
 
 namespace {
@@ -23,6 +25,8 @@ constexpr OptionSpec options[] = {
     {QLatin1StringView("json"), {}, QLatin1StringView("With --list: print them as a JSON array.")},
     {QLatin1StringView("panel"), {}, QLatin1StringView("Open or close the panel under the bell.")},
     {QLatin1StringView("quit"), {}, QLatin1StringView("Quit the running Brisvale Reminder.")},
+    {QLatin1StringView("tray"), QLatin1StringView("MODE"),
+     QLatin1StringView("Where the bell lives: auto, sni or xembed (or BRISVALE_TRAY).")},
     {QLatin1StringView("help"), {}, QLatin1StringView("Show this help and exit.")},
     {QLatin1StringView("version"), {}, QLatin1StringView("Show the version and exit.")},
 };
@@ -90,6 +94,12 @@ CommandLineParse finish(const QHash<QString, QString>& given)
           onlyWith(QLatin1StringView("json"), {QLatin1StringView("list")})}) {
         if (!problem.isEmpty())
             return {std::nullopt, problem};
+    }
+
+    if (given.contains(QLatin1StringView("tray"))) {
+        const QString tray = given.value(QStringLiteral("tray"));
+        if (!TrayChoice::parseMode(tray))
+            return {std::nullopt, message("--tray is \"%1\"; it must be auto, sni or xembed.").arg(tray)};
     }
 
     if (given.contains(QLatin1StringView("title"))) {
@@ -275,6 +285,13 @@ QString commandLineHelp(const QString& program)
             left += QLatin1Char(' ') + option.valueName;
         help += left.leftJustified(22) + QLatin1Char(' ') + option.help + QLatin1Char('\n');
     }
+    help +=
+        message("\nCalDAV accounts (no display needed):\n"
+                "  --add-account URL --user NAME [--list LISTNAME]\n"
+                "                         Add a server account; the password is read from standard input.\n"
+                "                         With --list, that list takes new reminders and sync is turned on.\n"
+                "  --remove-account URL   Remove the account and its password.\n"
+                "  --sync-now             Run a sync round with every account now.\n");
     help += message("\nExamples:\n"
                     "  %1 --start 25m --title Tea\n"
                     "  %1 --at 07:30 --title \"Call the plumber\"\n"

@@ -1,20 +1,22 @@
 #include "delegate.h"
 
+#include "desktopstatusitem.h"
 #include "fallbackpanelcontent.h"
 #include "l10n/l10n.h"
-#include "reminderupdates.h"
 #include "menubar/panelcontent.h"
 #include "menubar/panelplacement.h"
 #include "menubar/statusitem.h"
 #include "menubar/tetheroverlay.h"
+#include "menubar/trayclickplacement.h"
 #include "outsideclickmonitor.h"
+#include "reminderupdates.h"
 #include "store/clock.h"
 #include "store/notificationcenter.h"
 #include "store/notificationids.h"
 #include "store/remindersdatabase.h"
+#include "traylessnotice.h"
 #include "weakreminderpanelhandle.h"
 #include "xcbpointer.h"
-#include "xembedstatusitem.h"
 
 #include <QCoreApplication>
 #include <QCursor>
@@ -44,8 +46,9 @@ QScreen* screenWithFrame(const QRectF& frame)
 
 Delegate::Delegate(UserDefaults& defaults, NotificationCenter& center, L10n& l10n, const Clock& clock,
                    QObject* parent)
-    : QObject(parent), m_l10n(l10n), m_time(clock), m_store(defaults, center, l10n, clock),
-      m_responses(m_store, clock), m_durationTexts(l10n, clock), m_gesture(*this, m_store, m_durationTexts, clock)
+    : QObject(parent), m_defaults(defaults), m_l10n(l10n), m_time(clock),
+      m_store(defaults, center, l10n, clock), m_responses(m_store, clock), m_durationTexts(l10n, clock),
+      m_gesture(*this, m_store, m_durationTexts, clock)
 {
     m_responses.setRefreshStatus([this] { refreshCountdownLabel(); });
     m_responses.setOpenPanel([this] { Q_EMIT panelRequested(); });
@@ -88,7 +91,7 @@ void Delegate::applicationDidFinishLaunching()
 
 void Delegate::installStatusItem()
 {
-    m_status = std::make_unique<XEmbedStatusItem>();
+    m_status = std::make_unique<DesktopStatusItem>(m_trayMode);
     StatusItem* status = m_status.get();
     connect(status, &StatusItem::pressed, this, [this](QPointF position, bool) {
         if (!m_gesture.inProgress())
@@ -108,6 +111,44 @@ void Delegate::installStatusItem()
     });
     // Docked into a tray at the bottom, the tooltip says "up".
     connect(status, &StatusItem::dockedChanged, this, &Delegate::applyLanguage);
+    connect(status, &StatusItem::clicked, this, &Delegate::trayClicked);
+    connect(status, &StatusItem::pullableChanged, this, [this](bool pullable) {
+        applyLanguage();
+        Q_EMIT bellCanBePulledChanged(pullable);
+    });
+    m_traylessNotice = std::make_unique<TraylessNotice>(*status, m_store.center(), m_defaults, m_l10n);
+}
+
+bool Delegate::bellCanBePulled() const
+{
+    return !m_status || m_status->canBePulled();
+}
+
+QString Delegate::pullCardHint() const
+{
+    return bellCanBePulled() ? m_l10n.string(QStringLiteral("Drag the menu bar bell to set a timer"))
+                             : m_l10n.string(QStringLiteral("Drag this card to set a timer"));
+}
+
+void Delegate::trayClicked(QPointF position, bool positionKnown, bool toggles)
+{
+    // The press on the tray was a click outside the panel and has just closed it.
+    const bool justClosed = m_closedByOutsideClick.isValid() && m_closedByOutsideClick.elapsed() < 500;
+    if (toggles && (panelShowsMain() || (justClosed && !m_lastActiveTitle))) {
+        m_closedByOutsideClick.invalidate();
+        m_panel.orderOut();
+        return;
+    }
+    const QPointF at = positionKnown ? position : QPointF(QCursor::pos());
+    QScreen* screen = QGuiApplication::screenAt(at.toPoint());
+    if (!screen)
+        screen = QGuiApplication::primaryScreen();
+    if (!screen)
+        return;
+    const TrayClickPlacement::Placement placement =
+        TrayClickPlacement::atClick(at, screen->geometry(), screen->availableGeometry());
+    m_gesture.setPlacement(screen->geometry(), placement.anchor, placement.direction);
+    presentPanel(std::nullopt);
 }
 
 void Delegate::installOutsideClickMonitor()
@@ -122,6 +163,10 @@ void Delegate::installOutsideClickMonitor()
     };
     m_outsideClickMonitor = std::make_unique<OutsideClickMonitor>(ownWindows);
     const WeakReminderPanelHandle handle{&m_panel};
+    connect(m_outsideClickMonitor.get(), &OutsideClickMonitor::outsideClick, this, [this] {
+        if (m_panel.isVisible())
+            m_closedByOutsideClick.start();
+    });
     connect(m_outsideClickMonitor.get(), &OutsideClickMonitor::outsideClick, this, [handle] {
         QMetaObject::invokeMethod(
             QCoreApplication::instance(),
@@ -158,8 +203,8 @@ void Delegate::prepareReminderServices()
         QMetaObject::invokeMethod(QCoreApplication::instance(), [self, granted] {
             if (!self)
                 return;
-            const QString refusal = self->m_l10n.string(
-                QStringLiteral("Turn on notifications for Brisvale Reminder in System Settings to receive alerts."));
+            const QString refusal = self->m_l10n.string(QStringLiteral(
+                "Turn on notifications for Brisvale Reminder in System Settings to receive alerts."));
             if (!granted) {
                 self->m_store.setMessage(refusal);
                 return;
@@ -241,18 +286,27 @@ void Delegate::presentPanel(const std::optional<Entry>& entry)
 void Delegate::hostInPanel(QQuickItem* content)
 {
     const qint64 generation = ++m_contentGeneration;
-    if (!m_gesture.display() || !m_gesture.anchor()) {
+    const std::optional<QRectF> bell = bellRect();
+    if (!m_gesture.display() || !m_gesture.anchor() || (m_placedWithoutBell && bell)) {
         // Opened before any press (a click on an alert): hang it from the bell.
-        const std::optional<QRectF> bell = bellRect();
+        m_placedWithoutBell = false;
         const std::optional<QRectF> screen = bell ? screenContaining(bell->center()) : std::nullopt;
-        if (!screen) {
+        if (screen) {
+            const QRectF bar = barRect().value_or(*bell);
+            const PullDirection direction = Pull::directionFor(bar, *screen);
+            m_gesture.setPlacement(*screen, PanelPlacement::anchorFor(bell->center(), bell, bar, direction),
+                                   direction);
+        } else if (QScreen* shown = QGuiApplication::screenAt(QCursor::pos())
+                                        ? QGuiApplication::screenAt(QCursor::pos())
+                                        : QGuiApplication::primaryScreen()) {
+            // No bell to hang from (no tray, or one that never said where it is): the top centre.
+            const TrayClickPlacement::Placement top =
+                TrayClickPlacement::topCentre(shown->availableGeometry());
+            m_gesture.setPlacement(shown->geometry(), top.anchor, top.direction);
+        } else {
             delete content;
             return;
         }
-        const QRectF bar = barRect().value_or(*bell);
-        const PullDirection direction = Pull::directionFor(bar, *screen);
-        m_gesture.setPlacement(*screen, PanelPlacement::anchorFor(bell->center(), bell, bar, direction),
-                               direction);
     }
     if (!content) {
         std::fprintf(stderr, "brisvale-reminder: the panel's view could not be made.\n");
@@ -351,6 +405,8 @@ std::optional<QRectF> Delegate::barRect() const
 
 QString Delegate::bellToolTip() const
 {
+    if (m_status && !m_status->canBePulled())
+        return m_l10n.string(QStringLiteral("Click to view reminders"));
     // It names the way the pull goes from where the tray is.
     return pullDirection() == PullDirection::Up
                ? m_l10n.string(QStringLiteral("Click to view reminders · Drag up to set a timer"))

@@ -2,11 +2,13 @@
 
 #include "menubar/anchoredpanel.h"
 #include "menubar/durationtexts.h"
+#include "menubar/pullgesture.h"
+#include "menubar/traychoice.h"
 #include "notificationbridge.h"
 #include "notificationresponses.h"
-#include "menubar/pullgesture.h"
 #include "store/timers.h"
 
+#include <QElapsedTimer>
 #include <QObject>
 #include <QTimer>
 #include <memory>
@@ -22,6 +24,7 @@ class PanelContent;
 class QQuickItem;
 class StatusItem;
 class TetherOverlay;
+class TraylessNotice;
 class UserDefaults;
 
 // The hub of the running app: owns the store, the bell, the panel, the rope of a pull, the
@@ -37,6 +40,8 @@ public:
 
     // Before applicationDidFinishLaunching; the updates owner outlives the delegate.
     void setUpdates(ReminderUpdates* updates) { m_updates = updates; }
+    // Before applicationDidFinishLaunching: which kind of tray the bell goes into.
+    void setTrayMode(TrayChoice::Mode mode) { m_trayMode = mode; }
 
     // The start-up sequence, once the event loop is about to run.
     void applicationDidFinishLaunching();
@@ -79,12 +84,18 @@ public:
     TetherOverlay* overlay() const { return m_overlay.get(); }
     bool lastActiveTitle() const { return m_lastActiveTitle; }
     qint64 contentGeneration() const { return m_contentGeneration; }
+    // Whether the bell in the tray can be pulled; where it cannot, the pull starts from the
+    // panel's pull card, and the card's second line (pullCardHint) says so.
+    bool bellCanBePulled() const;
+    QString pullCardHint() const;
+    TraylessNotice* traylessNotice() const { return m_traylessNotice.get(); }
 
 Q_SIGNALS:
     // The bell should show this countdown, or the plain bell when there is none.
     void countdownLabelChanged(const std::optional<QString>& label);
     // A click on an alert: the panel should open under the bell with its reminders page.
     void panelRequested();
+    void bellCanBePulledChanged(bool pullable);
 
 protected:
     // The local monitor of the panel's window: a pull from its handle goes on there.
@@ -106,19 +117,28 @@ private:
     void retractRope(std::function<void()> done) override;
 
     void installStatusItem();
+    // A tray that reports only clicks: the panel opens (or closes) at the click.
+    void trayClicked(QPointF position, bool positionKnown, bool toggles);
     void installOutsideClickMonitor();
     void samplePointer();
     void hostInPanel(QQuickItem* content);
     void placePanel(QSizeF size);
     void updateClockRunning();
 
+    UserDefaults& m_defaults;
     L10n& m_l10n;
     const Clock& m_time;
     Timers m_store;
     NotificationBridge m_notificationBridge;
     NotificationResponses m_responses;
     DurationTexts m_durationTexts;
+    TrayChoice::Mode m_trayMode = TrayChoice::Mode::Auto;
     std::unique_ptr<StatusItem> m_status;
+    std::unique_ptr<TraylessNotice> m_traylessNotice;
+    // When a click outside last closed the panel: the click on a tray icon that reports only
+    // clicks closes it that way before the tray tells us of it.
+    QElapsedTimer m_closedByOutsideClick;
+    bool m_placedWithoutBell = false; // hung at the top centre for want of a bell
     AnchoredPanel m_panel;
     PullGesture
         m_gesture; // origin, display, anchor, dragged, wasOpen, pressStartedAt, fromHandle, gestureNumber

@@ -90,6 +90,16 @@ QByteArray InstanceCommands::handle(const QByteArray& requestLine)
     case InstanceRequest::Kind::Quit:
         QTimer::singleShot(0, [quit = m_quit] { quit(); });
         return answer({});
+    case InstanceRequest::Kind::SyncNow:
+        if (!syncNow)
+            break;
+        syncNow();
+        return answer({});
+    case InstanceRequest::Kind::UseList:
+        if (!useList)
+            break;
+        useList(request.folder);
+        return answer({});
     }
     return answer({{QStringLiteral("error"), QStringLiteral("Unknown request.")}});
 }

@@ -1,6 +1,7 @@
 #pragma once
 
 #include <QByteArray>
+#include <QString>
 #include <functional>
 
 class Delegate;
@@ -14,6 +15,10 @@ public:
     InstanceCommands(Delegate& delegate, std::function<void()> quit);
 
     QByteArray handle(const QByteArray& requestLine);
+
+    // The account commands' requests: a sync round now, and a list chosen for new reminders.
+    std::function<void()> syncNow;
+    std::function<void(const QString& folder)> useList;
 
 private:
     Delegate& m_delegate;

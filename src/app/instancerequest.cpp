@@ -22,6 +22,8 @@ constexpr KindName kindNames[] = {
     {InstanceRequest::Kind::List, QLatin1StringView("list")},
     {InstanceRequest::Kind::Panel, QLatin1StringView("panel")},
     {InstanceRequest::Kind::Quit, QLatin1StringView("quit")},
+    {InstanceRequest::Kind::SyncNow, QLatin1StringView("sync-now")},
+    {InstanceRequest::Kind::UseList, QLatin1StringView("use-list")},
 };
 
 InstanceRequestDecode refuse(const char* why)
@@ -42,6 +44,8 @@ QByteArray InstanceRequest::encode() const
         object.insert(QStringLiteral("seconds"), seconds);
     if (kind == Kind::At)
         object.insert(QStringLiteral("time"), timeOfDay.toString(QStringLiteral("HH:mm")));
+    if (kind == Kind::UseList)
+        object.insert(QStringLiteral("folder"), folder);
     if ((kind == Kind::Start || kind == Kind::At) && !title.isEmpty())
         object.insert(QStringLiteral("title"), title);
     return QJsonDocument(object).toJson(QJsonDocument::Compact);
@@ -74,6 +78,8 @@ InstanceRequestDecode decodeInstanceRequest(const QByteArray& line)
         allowed += {QStringLiteral("seconds"), QStringLiteral("title")};
     if (request.kind == InstanceRequest::Kind::At)
         allowed += {QStringLiteral("time"), QStringLiteral("title")};
+    if (request.kind == InstanceRequest::Kind::UseList)
+        allowed += {QStringLiteral("folder")};
     for (const QString& key : object.keys()) {
         if (!allowed.contains(key))
             return refuse("The request holds a member its command does not take.");
@@ -93,6 +99,16 @@ InstanceRequestDecode decodeInstanceRequest(const QByteArray& line)
         if (!parsed)
             return refuse("The request's time of day is not HH:MM.");
         request.timeOfDay = *parsed;
+    }
+    if (request.kind == InstanceRequest::Kind::UseList) {
+        const QJsonValue folder = object.value(QStringLiteral("folder"));
+        request.folder = folder.toString();
+        if (!folder.isString() || request.folder.isEmpty() || request.folder.size() > 4096)
+            return refuse("The request's list folder is not a path.");
+        for (const QChar c : request.folder) {
+            if (c.category() == QChar::Other_Control)
+                return refuse("The request's list folder holds a control character.");
+        }
     }
     if (object.contains(QStringLiteral("title"))) {
         const QJsonValue title = object.value(QStringLiteral("title"));

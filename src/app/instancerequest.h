@@ -9,12 +9,13 @@
 // JSON over the per-user socket. Everything received is checked here before anything acts on it.
 struct InstanceRequest
 {
-    enum class Kind { Activate, Start, At, List, Panel, Quit };
+    enum class Kind { Activate, Start, At, List, Panel, Quit, SyncNow, UseList };
 
     Kind kind = Kind::Activate;
     qint64 seconds = 0; // Start
     QTime timeOfDay;    // At, whole minutes
     QString title;      // Start, At
+    QString folder;     // UseList: the local folder of an account's list
 
     QByteArray encode() const;
 };

@@ -1,4 +1,8 @@
+#include "accountcommands.h"
+#include "accountkeyring.h"
 #include "bellaccessibility.h"
+#include "caldavaccounts.h"
+#include "caldavsync.h"
 #include "commandclient.h"
 #include "commandline.h"
 #include "compositor.h"
@@ -15,11 +19,13 @@
 #include "store/clock.h"
 #include "store/preferences.h"
 #include "vdirreminders.h"
+#include "waylandsession.h"
 #include "xdgautostart.h"
 
 #include <QDBusConnection>
 #include <QGuiApplication>
 #include <QSocketNotifier>
+#include <QTimer>
 #include <csignal>
 #include <cstdio>
 #include <sys/socket.h>
@@ -62,9 +68,21 @@ int main(int argc, char** argv)
     QStringList arguments;
     for (int i = 1; i < argc; ++i)
         arguments.append(QString::fromLocal8Bit(argv[i]));
+    // Accounts are set up from scripts and terminals too: no display needed.
+    if (AccountCommands::requested(arguments)) {
+        QCoreApplication app(argc, argv);
+        QCoreApplication::setApplicationName(QStringLiteral(BRISVALE_APP_ID));
+        return AccountCommands::run(QCoreApplication::arguments());
+    }
     const CommandLineParse parse = parseCommandLine(arguments);
     if (!parse.commandLine) {
         std::fprintf(stderr, "brisvale-reminder: %s\n", qPrintable(parse.error));
+        return 2;
+    }
+    const TrayChoice::Request tray = TrayChoice::fromCommandLine(QStringList{QString()} + arguments,
+                                                                 qEnvironmentVariable("BRISVALE_TRAY"));
+    if (!tray.error.isEmpty()) {
+        std::fprintf(stderr, "brisvale-reminder: %s\n", qPrintable(tray.error));
         return 2;
     }
     SingleInstance instance;
@@ -74,6 +92,7 @@ int main(int argc, char** argv)
     // Qt is given no arguments: every one was ours, and a title must never reach Qt as an option.
     int qtArgc = 1;
     QGuiApplication::setDesktopFileName(QStringLiteral(BRISVALE_APP_ID));
+    WaylandSession::preferXWayland();
     QGuiApplication app(qtArgc, argv);
     QGuiApplication::setApplicationName(QStringLiteral(BRISVALE_APP_ID));
     QGuiApplication::setApplicationDisplayName(QStringLiteral("Brisvale Reminder"));
@@ -100,6 +119,11 @@ int main(int argc, char** argv)
     L10n l10n(preferences);
     SystemClock clock;
     VdirReminders reminders(VdirReminders::defaultPath(), l10n);
+    // CalDAV accounts mirror their lists into folders of the same store.
+    CalDavAccounts accounts(CalDavAccounts::defaultPath(), VdirReminders::defaultPath());
+    AccountKeyring keyring;
+    CalDavSync calDav(accounts, keyring, l10n, CalDavSync::defaultStateDirectory());
+    QObject::connect(&reminders, &RemindersDatabase::changed, &calDav, &CalDavSync::localChanged);
     UpdaterOptions updaterOptions;
     updaterOptions.newestFeedPath =
         FreedesktopNotificationCenter::defaultStateDirectory() + QStringLiteral("/newest-update-feed");
@@ -109,7 +133,8 @@ int main(int argc, char** argv)
     Delegate delegate(defaults, center, l10n, clock);
     delegate.store().setRemindersDatabase(&reminders);
     delegate.setUpdates(&updates);
-    QObject::connect(&defaults, &PlistDefaults::writeFailed, &delegate.store(), &Timers::setMessage);
+    delegate.setTrayMode(tray.mode);
+    QObject::connect(&calDav, &CalDavSync::message, &delegate.store(), &Timers::setMessage);
     if (!delegate.store().unreadableListCopy().isEmpty())
         std::fprintf(stderr,
                      "brisvale-reminder: the stored list could not be read; its bytes were kept in %s\n",
@@ -121,13 +146,43 @@ int main(int argc, char** argv)
     PortalColorScheme colorScheme(QDBusConnection::sessionBus());
     PanelServices services;
     services.setSyncEnabled = [&delegate](bool on) { delegate.store().setSyncEnabled(on); };
-    services.writableReminderLists = [&reminders] {
+    services.writableReminderLists = [&reminders, &accounts, &l10n] {
+        // The local lists, then each account's lists as "List — account".
         QList<ReminderListChoice> lists;
+        QList<ReminderListChoice> accountLists;
         for (const ReminderCalendar& calendar : reminders.calendarsForReminders()) {
-            if (calendar.allowsContentModifications)
+            if (!calendar.allowsContentModifications)
+                continue;
+            if (const auto owner = accounts.listOfFolder(calendar.identifier)) {
+                if (owner->second.writable)
+                    accountLists.append(
+                        {calendar.identifier,
+                         l10n.format(QStringLiteral("%@ — %@"), {calendar.title, owner->first.label()})});
+            } else {
                 lists.append({calendar.identifier, calendar.title});
+            }
         }
-        return lists;
+        return lists + accountLists;
+    };
+    services.caldavAccounts = [&accounts] {
+        QList<CaldavAccountRow> rows;
+        for (const CalDavAccount& account : accounts.accounts())
+            rows.append({account.id, account.label(), account.signInFailed});
+        return rows;
+    };
+    services.addCaldavAccount = [&accounts, &keyring, &l10n,
+                                 &calDav](const QString& server, const QString& user, const QString& password,
+                                          std::function<void(const QString&)> done) {
+        // After the form has shown that it is busy.
+        QTimer::singleShot(0, &calDav, [&accounts, &keyring, &l10n, &calDav, server, user, password, done] {
+            const AccountSetupResult added = addAccount(accounts, keyring, l10n, server, user, password);
+            done(added.error);
+            if (added.error.isEmpty())
+                calDav.syncNow();
+        });
+    };
+    services.removeCaldavAccount = [&accounts, &keyring, &l10n](const QString& id) {
+        return removeAccount(accounts, keyring, l10n, id, CalDavSync::defaultStateDirectory());
     };
     services.updatesConfigured = [&updates] { return updates.isConfigured(); };
     services.checkForUpdates = [&updates] { updates.checkForUpdates(); };
@@ -144,6 +199,13 @@ int main(int argc, char** argv)
                      [&delegate] { delegate.presentPanel(std::nullopt); });
     // Later starts and the command line, handed over by the one instance.
     InstanceCommands commands(delegate, [&app] { app.quit(); });
+    commands.syncNow = [&calDav] { calDav.syncNow(); };
+    commands.useList = [&delegate, &calDav, &preferences](const QString& folder) {
+        // An account added from the command line, with its list for new reminders.
+        preferences.setReminderList(folder);
+        delegate.store().setSyncEnabled(true);
+        calDav.syncNow();
+    };
     instance.setHandler([&commands](const QByteArray& request) { return commands.handle(request); });
 
     BellAccessibility::install({[&delegate] { return delegate.currentCountdownLabel(); },
@@ -152,6 +214,7 @@ int main(int argc, char** argv)
                      [] { BellAccessibility::announceChange(); });
     QObject::connect(&l10n, &L10n::languageChanged, &delegate, [] { BellAccessibility::announceChange(); });
     delegate.applicationDidFinishLaunching();
+    calDav.start();
     const int status = app.exec();
     delegate.store().save();
     delegate.dropPanelContent();

@@ -143,8 +143,9 @@ void paintPill(QPainter& painter, const QString& label, double scale)
     painter.restore();
 }
 
-QStringList squareLines(const QString& label)
+QList<QStringList> squareLineChoices(const QString& label)
 {
+    QList<QStringList> choices{{label}};
     // The second run of digits starts the second line.
     int runs = 0;
     bool inDigits = false;
@@ -154,63 +155,147 @@ QStringList squareLines(const QString& label)
             const QString first = label.left(i).trimmed();
             const QString second = label.mid(i).trimmed();
             if (!first.isEmpty())
-                return {first, second};
+                choices.append({first, second});
+            break;
         }
         inDigits = digit;
     }
-    return {label};
+    // One number with a long unit: the unit under the number (Chinese, Urdu, Hindi words).
+    if (runs == 1) {
+        qsizetype end = 0;
+        while (end < label.size() && !label.at(end).isDigit())
+            ++end;
+        while (end < label.size() && label.at(end).isDigit())
+            ++end;
+        const QString number = label.left(end).trimmed();
+        const QString unit = label.mid(end).trimmed();
+        if (!number.isEmpty() && unit.size() > 1)
+            choices.append({number, unit});
+    }
+    return choices;
+}
+
+namespace {
+
+QFont countdownFont(double pixels, const QPaintDevice* device)
+{
+    QFont font = pixelFont(pillFont(1.0, device), pixels, device);
+    // Unhinted, so measures at one size scale to any other.
+    font.setHintingPreference(QFont::PreferNoHinting);
+    return font;
+}
+
+constexpr double cornerInset = 0.2929; // 1 - 1/sqrt(2): how far a rounded corner reaches in
+
+} // namespace
+
+SquareCountdownLayout squareCountdownLayout(const QString& label, const QRectF& slot,
+                                            const QPaintDevice* device)
+{
+    SquareCountdownLayout layout;
+    const double side = std::min(slot.width(), slot.height());
+    if (!(side > 0) || label.isEmpty())
+        return layout;
+    const QPointF centre = slot.center();
+    const double margin = std::max(0.5, side * 0.025);
+    const double pad = std::max(1.0, side * 0.06);
+    const double room = side - 2 * margin - 2 * pad;
+
+    constexpr double reference = 100.0;
+    const QFont referenceFont = countdownFont(reference, device);
+    const QFontMetricsF metrics(referenceFont, device);
+    const double gap = 0.1 * reference;
+    struct Measured
+    {
+        QStringList lines;
+        QList<QRectF> inks;
+        double width = 0;
+        double height = 0;
+        double pixels = 0;
+    };
+    std::optional<Measured> best;
+    for (const QStringList& lines : squareLineChoices(label)) {
+        Measured m;
+        m.lines = lines;
+        for (const QString& line : lines) {
+            const QRectF ink = metrics.tightBoundingRect(line);
+            m.inks.append(ink);
+            m.width = std::max(m.width, ink.width());
+            m.height += ink.height();
+        }
+        m.height += gap * static_cast<double>(lines.size() - 1);
+        if (!(m.width > 0) || !(m.height > 0))
+            continue;
+        m.pixels = reference * std::min(room / m.width, room / m.height);
+        // More lines only when they make the text clearly larger.
+        if (!best || m.pixels > best->pixels * 1.15)
+            best = m;
+    }
+    if (!best)
+        return layout;
+
+    const double k = best->pixels / reference;
+    layout.lines = best->lines;
+    layout.pixelSize = best->pixels;
+    const QSizeF text(best->width * k, best->height * k);
+    double top = centre.y() - text.height() / 2;
+    for (qsizetype i = 0; i < best->lines.size(); ++i) {
+        const QRectF ink = best->inks.at(i);
+        const QPointF origin(centre.x() - (ink.left() + ink.width() / 2) * k, top - ink.top() * k);
+        layout.baselines.append(origin);
+        const QRectF placed(origin.x() + ink.left() * k, top, ink.width() * k, ink.height() * k);
+        layout.ink = layout.ink.isNull() ? placed : layout.ink.united(placed);
+        top += (ink.height() + gap) * k;
+    }
+    // The disc hugs the text, round where it has room, and never cuts into the glyphs.
+    layout.disc = QRectF(centre.x() - text.width() / 2 - pad, centre.y() - text.height() / 2 - pad,
+                         text.width() + 2 * pad, text.height() + 2 * pad);
+    layout.radius = std::min({layout.disc.height() / 2, layout.disc.width() / 2, pad / cornerInset});
+    return layout;
 }
 
 void paintSquareCountdown(QPainter& painter, const QRectF& square, const QString& label)
 {
+    const SquareCountdownLayout layout = squareCountdownLayout(label, square, painter.device());
+    if (layout.lines.isEmpty())
+        return;
     const double side = std::min(square.width(), square.height());
-    const QRectF box(square.center().x() - side / 2, square.center().y() - side / 2, side, side);
-    const double pad = std::max(1.0, side * 0.07);
-    const QRectF room = box.adjusted(pad, pad, -pad, -pad);
-
     painter.save();
     painter.setRenderHint(QPainter::Antialiasing);
     painter.setRenderHint(QPainter::TextAntialiasing);
-    painter.setPen(QPen(PaletteColors::color(WarmPalette::ivory, 0.8), std::max(0.9, side / 24)));
+    const double pen = std::clamp(side / 28, 0.6, 1.5);
+    painter.setPen(QPen(PaletteColors::color(WarmPalette::ivory, 0.8), pen));
     painter.setBrush(PaletteColors::color(WarmPalette::tan));
-    painter.drawRoundedRect(box.adjusted(0.5, 0.5, -0.5, -0.5), side * 0.3, side * 0.3);
-
-    // Measure at a reference size and scale: text width and height grow in proportion.
-    constexpr double reference = 100.0;
-    QFont font = pillFont(1.0, painter.device());
-    auto largestFitting = [&](const QStringList& lines) {
-        const QFontMetricsF metrics(pixelFont(font, reference, painter.device()), painter.device());
-        double widest = 0;
-        for (const QString& line : lines)
-            widest = std::max(widest, metrics.horizontalAdvance(line));
-        const double byWidth = widest > 0 ? reference * room.width() / widest : reference;
-        const double byHeight =
-            reference * room.height() / (metrics.height() * static_cast<double>(lines.size()));
-        return std::min(byWidth, byHeight);
-    };
-    QStringList lines{label};
-    double pixels = largestFitting(lines);
-    const QStringList split = squareLines(label);
-    if (split.size() > 1) {
-        const double splitPixels = largestFitting(split);
-        if (splitPixels > pixels) {
-            lines = split;
-            pixels = splitPixels;
-        }
-    }
-    pixels = std::min(pixels, pillFontSize * side / barHeight);
-    font = pixelFont(font, pixels, painter.device());
-    const QFontMetricsF metrics(font, painter.device());
-    painter.setFont(font);
+    painter.drawRoundedRect(layout.disc, layout.radius, layout.radius);
+    painter.setFont(countdownFont(layout.pixelSize, painter.device()));
     painter.setPen(PaletteColors::color(WarmPalette::espresso));
-    const double lineHeight = metrics.height();
-    double top = room.center().y() - lineHeight * static_cast<double>(lines.size()) / 2;
-    for (const QString& line : std::as_const(lines)) {
-        const double width = metrics.horizontalAdvance(line);
-        painter.drawText(QPointF(room.center().x() - width / 2, top + metrics.ascent()), line);
-        top += lineHeight;
-    }
+    for (qsizetype i = 0; i < layout.lines.size(); ++i)
+        painter.drawText(layout.baselines.at(i), layout.lines.at(i));
     painter.restore();
+}
+
+QImage trayIcon(int pixels, const std::optional<QString>& label)
+{
+    QImage image(pixels, pixels, QImage::Format_ARGB32_Premultiplied);
+    image.fill(Qt::transparent);
+    QPainter painter(&image);
+    const QRectF area(0, 0, pixels, pixels);
+    if (label) {
+        paintSquareCountdown(painter, area, *label);
+        return image;
+    }
+    painter.setRenderHint(QPainter::Antialiasing);
+    const double margin = std::max(0.5, pixels * 0.04);
+    painter.setPen(QPen(PaletteColors::color(WarmPalette::ivory, 0.8), std::clamp(pixels / 28.0, 0.6, 1.5)));
+    painter.setBrush(PaletteColors::color(WarmPalette::tan));
+    painter.drawEllipse(area.adjusted(margin, margin, -margin, -margin));
+    const double bell = pixels * 0.86;
+    const QRectF target((pixels - bell) / 2, (pixels - bell) / 2, bell, bell);
+    painter.save();
+    onCanvas(painter, target);
+    strokeBellParts(painter, PaletteColors::color(WarmPalette::espresso), false);
+    painter.restore();
+    return image;
 }
 
 } // namespace BellPainter

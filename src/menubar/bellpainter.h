@@ -2,9 +2,13 @@
 
 #include <QColor>
 #include <QFont>
+#include <QImage>
+#include <QList>
+#include <QPointF>
 #include <QRectF>
 #include <QString>
 #include <QStringList>
+#include <optional>
 
 class QPaintDevice;
 class QPainter;
@@ -31,10 +35,29 @@ double pillWidth(const QString& label, double scale, const QPaintDevice* device)
 // The pill with its top-left corner at the painter's origin, 22 * scale high.
 void paintPill(QPainter& painter, const QString& label, double scale);
 
-// When the tray gives only a square: the pill's colours fill it and the countdown fills it as
-// large as it fits, on two lines when the text has two numbers and that is larger.
+// Where the countdown goes in a square slot: the text as large as the slot allows, on one line
+// or two, and the pill-coloured disc fitted around it, all inside the slot.
+struct SquareCountdownLayout
+{
+    QStringList lines;
+    double pixelSize = 0;     // of the countdown's font
+    QRectF disc;              // rounded rectangle behind the text
+    double radius = 0;        // of the disc's corners
+    QList<QPointF> baselines; // where each line starts, on its baseline
+    QRectF ink;               // what the text's glyphs cover
+};
+SquareCountdownLayout squareCountdownLayout(const QString& label, const QRectF& slot,
+                                            const QPaintDevice* device);
+
+// When the tray gives only a square: the countdown as large as it fits, on the pill's colours.
 void paintSquareCountdown(QPainter& painter, const QRectF& square, const QString& label);
-// The label cut before its second number ("1h 30m" gives "1h" and "30m"); one line otherwise.
-QStringList squareLines(const QString& label);
+// The ways to break label into lines, best first: one line; before its second number ("1h 30m"
+// gives "1h" and "30m"); between a number and a unit of more than one letter ("6分钟" gives "6"
+// and "分钟").
+QList<QStringList> squareLineChoices(const QString& label);
+
+// The bell as an icon image of pixels × pixels that keeps its colours on any tray: the bell on
+// the pill's disc, or the countdown when label is set.
+QImage trayIcon(int pixels, const std::optional<QString>& label);
 
 } // namespace BellPainter

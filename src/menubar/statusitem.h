@@ -29,6 +29,9 @@ public:
     virtual void setTrackingPress(bool tracking) = 0;
     // The desktop's handle of the window the bell is drawn in, 0 while there is none.
     virtual quintptr nativeWindow() const = 0;
+    // Whether a press on the bell itself can start a pull. Trays that only report clicks cannot,
+    // and the pull then starts from the panel.
+    virtual bool canBePulled() const { return true; }
 
 Q_SIGNALS:
     void pressed(QPointF position, bool alternate);
@@ -36,4 +39,9 @@ Q_SIGNALS:
     void released(QPointF position, bool alternate);
     void escapePressed();
     void dockedChanged(bool docked);
+    // A tray that reports clicks only: open (or, when toggles, open or close) the panel at
+    // position, which is global in device-independent pixels when positionKnown.
+    void clicked(QPointF position, bool positionKnown, bool toggles);
+    // The tray changed, and with it whether the bell can be pulled.
+    void pullableChanged(bool pullable);
 };

@@ -16,6 +16,14 @@ struct ReminderListChoice
     QString title;
 };
 
+// A CalDAV account as the settings page lists it.
+struct CaldavAccountRow
+{
+    QString id;
+    QString label; // "alice@dav.example.org"
+    bool signInFailed = false;
+};
+
 // The services of other layers that the panel's controls call. A control whose service is not
 // given is shown disabled rather than pretending to work.
 struct PanelServices
@@ -24,6 +32,13 @@ struct PanelServices
     std::function<void(bool)> setSyncEnabled;
     // The lists that allow new reminders, in the database's order.
     std::function<QList<ReminderListChoice>()> writableReminderLists;
+    // The CalDAV accounts; adding signs in and reports "" or why it failed, later, through done.
+    std::function<QList<CaldavAccountRow>()> caldavAccounts;
+    std::function<void(const QString& server, const QString& user, const QString& password,
+                       std::function<void(const QString& error)> done)>
+        addCaldavAccount;
+    // "" or why the account could not be removed.
+    std::function<QString(const QString& id)> removeCaldavAccount;
     // Whether the updater has a feed address and a signing key, asked each time the page is made.
     std::function<bool()> updatesConfigured;
     std::function<void()> checkForUpdates;

@@ -5,6 +5,7 @@
 #include "paneltexts.h"
 #include "store/preferences.h"
 #include "store/timers.h"
+#include "store/titletext.h"
 #include "store/userdefaults.h"
 #include "theme.h"
 
@@ -29,8 +30,10 @@ QuickTitle::QuickTitle(Timers& store, const L10n& l10n, const DurationTexts& dur
 
 QuickTitle::~QuickTitle() = default;
 
-void QuickTitle::setTitle(const QString& title)
+void QuickTitle::setTitle(const QString& text)
 {
+    // The field holds no more; this also bounds a title set from elsewhere.
+    const QString title = TitleText::editable(text);
     if (title == m_title)
         return;
     m_title = title;

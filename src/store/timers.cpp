@@ -1,5 +1,6 @@
 #include "store/timers.h"
 
+#include "l10n/l10n.h"
 #include "store/clock.h"
 #include "store/entrylistcodec.h"
 #include "store/notificationcenter.h"
@@ -14,6 +15,16 @@ Timers::Timers(UserDefaults& defaults, NotificationCenter& center, const L10n& l
     : QObject(parent), m_defaults(defaults), m_preferences(defaults), m_center(center), m_l10n(l10n),
       m_clock(clock), m_syncing(m_preferences.sync())
 {
+    connect(&m_defaults, &UserDefaults::writeFailed, this, [this](const QString& error) {
+        m_saveFailure = m_l10n.format(QStringLiteral("Could not save your reminders: %@"), error);
+        setMessage(m_saveFailure);
+    });
+    // The failure text goes once the list is stored again, unless a newer message replaced it.
+    connect(&m_defaults, &UserDefaults::writeRecovered, this, [this] {
+        if (!m_saveFailure.isEmpty() && m_message == m_saveFailure)
+            setMessage(QString());
+        m_saveFailure.clear();
+    });
     load();
 }
 

@@ -81,6 +81,7 @@ private:
 
     EntryList m_items;
     QString m_message;
+    QString m_saveFailure; // the message of the last failed save, until a save succeeds
     bool m_syncing = false;
     QString m_unreadableListCopy;
     RemindersDatabase* m_database = nullptr;

@@ -7,6 +7,7 @@ FocusScope {
     required property QtObject theme
     property alias text: input.text
     property string placeholderText
+    property alias echoMode: input.echoMode
     signal accepted
     signal textEdited
 
@@ -44,6 +45,8 @@ FocusScope {
         focus: true
         clip: true
         selectByMouse: true
+        // Every field is a title field: TitleText::maximumTyped, so a paste is cut before layout.
+        maximumLength: 1000
         font.pixelSize: 12
         color: field.theme.primary
         selectionColor: field.theme.sand

@@ -174,6 +174,11 @@ Item {
                         onActivated: index => page.settings.setListIndex(index)
                     }
                 }
+                AccountsSection {
+                    Layout.fillWidth: true
+                    theme: page.theme
+                    accounts: page.settings.accounts
+                }
                 SettingSwitch {
                     objectName: "loginSwitch"
                     Layout.fillWidth: true

@@ -31,9 +31,13 @@ private Q_SLOTS:
         QVERIFY(m_fixture.start(false));
         TrayFixture::settle(300);
         QVERIFY(!delegate().status()->hasButton());
-        // The panel cannot hang from a bell that is not there.
+        // With no bell to hang from, the panel opens at the top centre of the screen.
         delegate().presentPanel(std::nullopt);
-        QVERIFY(!delegate().panel().isVisible());
+        QTRY_VERIFY(panelShown());
+        const QRectF alone = delegate().panel().window()->geometry();
+        QCOMPARE(alone.center().x(), m_display.options().size.width() / 2.0);
+        QVERIFY(alone.top() < 10);
+        delegate().panel().orderOut();
 
         QVERIFY2(m_display.startTray(), qPrintable(m_display.error()));
         QVERIFY(m_fixture.waitUntilDocked());

@@ -21,6 +21,8 @@ private Q_SLOTS:
             QTest::newRow(name) << args << int(c) << s << t << title << json;
         };
         row("nothing", {}, Command::Run);
+        row("tray chosen", {"--tray=sni"}, Command::Run);
+        row("tray as a separate value", {"--tray", "xembed", "--panel"}, Command::Panel);
         row("help", {"--help"}, Command::Help);
         row("help beats bad input", {"--start", "0", "--help"}, Command::Help);
         row("version", {"--version"}, Command::Version);
@@ -97,6 +99,8 @@ private Q_SLOTS:
         QTest::newRow("one minute digit") << QStringList{"--at", "12:5"} << "not a time of day";
         QTest::newRow("signed hour") << QStringList{"--at", "+1:30"} << "not a time of day";
         QTest::newRow("am/pm") << QStringList{"--at", "7pm"} << "not a time of day";
+        QTest::newRow("unknown tray") << QStringList{"--tray=kde"} << "it must be auto, sni or xembed";
+        QTest::newRow("tray without value") << QStringList{"--tray"} << "--tray needs a value";
         QTest::newRow("two commands")
             << QStringList{"--start", "5m", "--quit"} << "--start and --quit cannot";
         QTest::newRow("option twice") << QStringList{"--start", "5m", "--start", "6m"} << "given twice";

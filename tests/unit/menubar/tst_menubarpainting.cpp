@@ -112,27 +112,118 @@ private Q_SLOTS:
         QCOMPARE(qAlpha(image.pixel(123 - 9, 40)), 0);
     }
 
-    void squareLines_data()
+    void squareLineChoices_data()
     {
         QTest::addColumn<QString>("label");
-        QTest::addColumn<QStringList>("lines");
+        QTest::addColumn<QStringList>("split");
         QTest::newRow("hours and minutes")
             << QStringLiteral("1h 30m") << QStringList{QStringLiteral("1h"), QStringLiteral("30m")};
-        QTest::newRow("minutes") << QStringLiteral("25m") << QStringList{QStringLiteral("25m")};
-        QTest::newRow("seconds") << QStringLiteral("45s") << QStringList{QStringLiteral("45s")};
+        QTest::newRow("minutes") << QStringLiteral("25m") << QStringList();
+        QTest::newRow("seconds") << QStringLiteral("45s") << QStringList();
         QTest::newRow("no spaces") << QStringLiteral("1小时30分钟")
                                    << QStringList{QStringLiteral("1小时"), QStringLiteral("30分钟")};
+        QTest::newRow("Chinese unit under its number")
+            << QStringLiteral("6分钟") << QStringList{QStringLiteral("6"), QStringLiteral("分钟")};
         QTest::newRow("words between")
             << QStringLiteral("1 t og 30 m") << QStringList{QStringLiteral("1 t og"), QStringLiteral("30 m")};
         QTest::newRow("Arabic-Indic digits")
             << QStringLiteral("١ س و٣٠ د") << QStringList{QStringLiteral("١ س و"), QStringLiteral("٣٠ د")};
     }
 
-    void squareLines()
+    // The whole label on one line comes first; a split, where there is one, second.
+    void squareLineChoices()
     {
         QFETCH(QString, label);
-        QFETCH(QStringList, lines);
-        QCOMPARE(BellPainter::squareLines(label), lines);
+        QFETCH(QStringList, split);
+        const QList<QStringList> choices = BellPainter::squareLineChoices(label);
+        QCOMPARE(choices.first(), QStringList{label});
+        QCOMPARE(choices.size() > 1 ? choices.at(1) : QStringList(), split);
+    }
+
+    void squareCountdownFitsItsSlot_data()
+    {
+        QTest::addColumn<QString>("label");
+        QTest::addColumn<double>("ratio");
+        for (const char* label :
+             {"5m", "59s", "25m", "1h 30m", "6分钟", "1小时30分钟", "٥ د", "1 گھنٹہ اور 30 منٹ"}) {
+            for (const double ratio : {1.0, 2.0})
+                QTest::addRow("%s at %g", label, ratio) << QString::fromUtf8(label) << ratio;
+        }
+    }
+
+    // Text as large as the slot allows, inside a disc that hugs it and lies inside the slot, for
+    // every slot from a small tray to a large one and at scale 2: nothing is clipped.
+    void squareCountdownFitsItsSlot()
+    {
+        QFETCH(QString, label);
+        QFETCH(double, ratio);
+        double previous = 0;
+        for (const int side : {16, 22, 24, 32, 48, 64}) {
+            QImage device(side * ratio, side * ratio, QImage::Format_ARGB32_Premultiplied);
+            device.setDevicePixelRatio(ratio);
+            const QRectF slot(0, 0, side, side);
+            const BellPainter::SquareCountdownLayout layout =
+                BellPainter::squareCountdownLayout(label, slot, &device);
+            const QString where = QStringLiteral("%1 in %2 px").arg(label).arg(side);
+            QVERIFY2(!layout.lines.isEmpty(), qPrintable(where));
+            QVERIFY2(slot.contains(layout.disc), qPrintable(where));
+            // The rounded corners reach in by 0.29 of their radius; the glyphs stay clear of them.
+            const double corner = 0.2929 * layout.radius - 0.01;
+            QVERIFY2(layout.disc.adjusted(corner, corner, -corner, -corner).contains(layout.ink),
+                     qPrintable(where));
+            // The text takes most of the slot along one side.
+            QVERIFY2(std::max(layout.ink.width(), layout.ink.height()) >= 0.62 * side, qPrintable(where));
+            QVERIFY2(layout.pixelSize > previous,
+                     qPrintable(where + QStringLiteral(": grows with the tray")));
+            previous = layout.pixelSize;
+        }
+    }
+
+    void squareCountdownIsLegibleInASmallTray()
+    {
+        QImage device(24, 24, QImage::Format_ARGB32_Premultiplied);
+        // "5m" stands about 10 px tall in a 24 px slot (it was 7).
+        const auto minutes =
+            BellPainter::squareCountdownLayout(QStringLiteral("5m"), QRectF(0, 0, 24, 24), &device);
+        QVERIFY2(minutes.ink.height() >= 9.5, qPrintable(QString::number(minutes.ink.height())));
+        // The Chinese unit goes under its number, where it is larger than on one line.
+        const auto chinese =
+            BellPainter::squareCountdownLayout(QStringLiteral("6分钟"), QRectF(0, 0, 24, 24), &device);
+        QCOMPARE(chinese.lines, (QStringList{QStringLiteral("6"), QStringLiteral("分钟")}));
+        QVERIFY2(chinese.pixelSize >= 9, qPrintable(QString::number(chinese.pixelSize)));
+    }
+
+    // Painted, nothing of the countdown falls outside its slot, whatever the pixel ratio.
+    void squareCountdownPaintsInsideTheSlot()
+    {
+        for (const double ratio : {1.0, 2.0}) {
+            QImage image(QSize(40, 24) * ratio, QImage::Format_ARGB32_Premultiplied);
+            image.setDevicePixelRatio(ratio);
+            image.fill(Qt::transparent);
+            QPainter painter(&image);
+            BellPainter::paintSquareCountdown(painter, QRectF(8, 0, 24, 24), QStringLiteral("1h 30m"));
+            painter.end();
+            for (int y = 0; y < image.height(); ++y) {
+                for (int x = 0; x < image.width(); ++x) {
+                    const bool inside = x >= 8 * ratio && x < 32 * ratio;
+                    if (!inside)
+                        QCOMPARE(qAlpha(image.pixel(x, y)), 0);
+                }
+            }
+            QVERIFY(qAlpha(image.pixel(20 * ratio, 12 * ratio)) > 0);
+        }
+    }
+
+    void trayIconsHaveTheirSizeAndKeepTheirColours()
+    {
+        for (const int size : {16, 22, 48}) {
+            const QImage bell = BellPainter::trayIcon(size, std::nullopt);
+            QCOMPARE(bell.size(), QSize(size, size));
+            // The disc is opaque in the middle and the corners stay clear.
+            QCOMPARE(qAlpha(bell.pixel(size / 2, size / 2 + size / 4)), 255);
+            QCOMPARE(qAlpha(bell.pixel(0, 0)), 0);
+            QVERIFY(BellPainter::trayIcon(size, QStringLiteral("5m")) != bell);
+        }
     }
 
     void longerPillGrowsToTheRight()

@@ -3,6 +3,7 @@
 #include "panelharness.h"
 #include "reminderlistmodel.h"
 #include "store/notificationids.h"
+#include "store/titletext.h"
 #include "theme.h"
 #include "xdgautostart.h"
 
@@ -367,6 +368,37 @@ private Q_SLOTS:
         QCOMPARE(h->store.entry(entry.id)->title, QStringLiteral("Green tea"));
         QVERIFY(PanelHarness::shown(inCard(entry, "renameButton")));
         QCOMPARE(cardText(entry, "cardTitle"), QStringLiteral("Green tea"));
+    }
+
+    // A title of a megabyte (from an old list or a to-do written elsewhere) stays stored whole;
+    // the card, its editor and the form hold bounded texts.
+    void hugeTitleIsShownAndEditedInPart()
+    {
+        const QString huge = QString(1 << 20, u'w');
+        const Entry entry = h->store.add(huge, 300);
+        QVERIFY(h->openPanel());
+        const QString shown = cardText(entry, "cardTitle");
+        QVERIFY(shown.size() <= TitleText::maximumShown && shown.endsWith(QChar(0x2026)));
+        QVERIFY(h->click(inCard(entry, "cardHeader")));
+        QVERIFY(h->click(inCard(entry, "renameButton")));
+        QQuickItem* field = inCard(entry, "renameField");
+        QCOMPARE(field->property("text").toString(), huge.left(TitleText::maximumTyped));
+        QTRY_VERIFY(field->hasActiveFocus());
+        h->key(Qt::Key_Return);
+        QCOMPARE(h->store.entry(entry.id)->title, huge); // saved unedited: nothing is cut off
+        QVERIFY(h->click(inCard(entry, "renameButton")));
+        QTRY_VERIFY(inCard(entry, "renameField")->hasActiveFocus());
+        QTest::keyClick(&h->window, Qt::Key_A, Qt::ControlModifier);
+        h->type(QStringLiteral("Short"));
+        h->key(Qt::Key_Return);
+        QCOMPARE(h->store.entry(entry.id)->title, QStringLiteral("Short"));
+
+        QVERIFY(h->click(QStringLiteral("newReminderButton")));
+        auto* form = h->model()->property("form").value<NewReminderForm*>();
+        form->setTitle(huge);
+        QCOMPARE(form->title().size(), TitleText::maximumTyped);
+        QCOMPARE(h->find(QStringLiteral("reminderTitleField"))->property("text").toString().size(),
+                 TitleText::maximumTyped);
     }
 
     void anotherCardAbandonsTheEditor()

@@ -1,0 +1,33 @@
+#pragma once
+
+#include <QString>
+#include <QStringList>
+#include <optional>
+
+// Which kind of tray holds the bell: chosen by --tray=auto|sni|xembed or BRISVALE_TRAY (the
+// command line wins), and in auto mode by what the desktop offers at the moment.
+namespace TrayChoice {
+
+enum class Mode { Auto, Sni, XEmbed };
+enum class Kind { None, Sni, XEmbed };
+
+std::optional<Mode> parseMode(const QString& text);
+
+struct Request
+{
+    Mode mode = Mode::Auto;
+    QString error; // set when a value was not understood; nothing should start then
+};
+// From the program's arguments (the first is the program) and the variable's value.
+Request fromCommandLine(const QStringList& arguments, const QString& environment);
+
+struct Desktop
+{
+    bool xembedTray = false;        // a tray manager owns _NET_SYSTEM_TRAY_S<n>
+    bool xembedTrayIsProxy = false; // and it only turns icons into StatusNotifierItems
+    bool sniHost = false;           // a StatusNotifierWatcher runs and a host registered with it
+};
+// Only XEmbed lets the bell itself be pulled, so a real XEmbed tray comes first.
+Kind choose(Mode mode, const Desktop& desktop);
+
+} // namespace TrayChoice

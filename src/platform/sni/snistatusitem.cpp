@@ -1,0 +1,165 @@
+#include "snistatusitem.h"
+
+#include "menubar/bellpainter.h"
+#include "sniwatcher.h"
+#include "statusnotifieradaptor.h"
+
+#include <QCoreApplication>
+#include <QDBusConnectionInterface>
+#include <QDBusMessage>
+#include <QDBusPendingCallWatcher>
+#include <QDBusPendingReply>
+#include <atomic>
+#include <cstdio>
+
+namespace {
+
+std::atomic<int> itemsMade{0};
+
+} // namespace
+
+SniStatusItem::SniStatusItem(const QDBusConnection& bus, QObject* parent) : StatusItem(parent), m_bus(bus)
+{
+    SniTypes::registerMetaTypes();
+    m_serviceName = QStringLiteral("org.kde.StatusNotifierItem-%1-%2")
+                        .arg(QCoreApplication::applicationPid())
+                        .arg(++itemsMade);
+    m_exported = std::make_unique<QObject>();
+    m_adaptor = new StatusNotifierAdaptor(*this, m_exported.get());
+    showCountdown(std::nullopt);
+    m_announcedToolTip = toolTip();
+    m_iconAnnounced = true;
+
+    connect(&m_iconThrottle, &ChangeThrottle::fire, this, &SniStatusItem::announceIcon);
+    connect(&m_toolTipThrottle, &ChangeThrottle::fire, this, &SniStatusItem::announceToolTip);
+    connect(&m_labelThrottle, &ChangeThrottle::fire, this, &SniStatusItem::announceLabel);
+
+    if (!m_bus.isConnected()) {
+        std::fprintf(stderr, "brisvale-reminder: no session bus, so no StatusNotifierItem can be shown.\n");
+        return;
+    }
+    if (!m_bus.registerObject(objectPath, m_exported.get(), QDBusConnection::ExportAdaptors) ||
+        !m_bus.registerService(m_serviceName)) {
+        std::fprintf(stderr, "brisvale-reminder: could not offer %s on the session bus.\n",
+                     qPrintable(m_serviceName));
+        return;
+    }
+    m_watcher = new SniWatcher(m_bus, this);
+    connect(m_watcher, &SniWatcher::watcherStarted, this, &SniStatusItem::registerWithWatcher);
+    connect(m_watcher, &SniWatcher::changed, this, [this] {
+        if (!m_watcher->watcherPresent())
+            setRegistered(false);
+        else
+            setRegistered(m_registered);
+    });
+}
+
+SniStatusItem::~SniStatusItem()
+{
+    if (m_bus.isConnected()) {
+        // Leaving the name is what tells the watcher the item is gone.
+        m_bus.unregisterService(m_serviceName);
+        m_bus.unregisterObject(objectPath);
+    }
+}
+
+bool SniStatusItem::hasButton() const
+{
+    return m_hasButton;
+}
+
+void SniStatusItem::registerWithWatcher()
+{
+    QDBusMessage call = QDBusMessage::createMethodCall(SniWatcher::service, SniWatcher::path,
+                                                       QStringLiteral("org.kde.StatusNotifierWatcher"),
+                                                       QStringLiteral("RegisterStatusNotifierItem"));
+    call << m_serviceName;
+    auto* pending = new QDBusPendingCallWatcher(m_bus.asyncCall(call), this);
+    connect(pending, &QDBusPendingCallWatcher::finished, this, [this](QDBusPendingCallWatcher* done) {
+        done->deleteLater();
+        const QDBusPendingReply<> reply = *done;
+        if (reply.isError())
+            std::fprintf(stderr, "brisvale-reminder: the StatusNotifierWatcher refused the bell: %s\n",
+                         qPrintable(reply.error().message()));
+        setRegistered(!reply.isError());
+    });
+}
+
+void SniStatusItem::setRegistered(bool registered)
+{
+    m_registered = registered;
+    const bool button = m_registered && m_watcher && m_watcher->hostPresent();
+    if (button == m_hasButton)
+        return;
+    m_hasButton = button;
+    Q_EMIT dockedChanged(button);
+}
+
+QString SniStatusItem::labelGuide() const
+{
+    // The widest text of the same shape, so the host keeps the width steady while it counts.
+    QString guide = label();
+    for (QChar& c : guide) {
+        if (c.isDigit())
+            c = QLatin1Char('8');
+    }
+    return guide;
+}
+
+SniToolTip SniStatusItem::toolTip() const
+{
+    SniToolTip tip;
+    tip.title = title();
+    tip.description = m_label ? *m_label + QLatin1Char('\n') + m_hint : m_hint;
+    return tip;
+}
+
+void SniStatusItem::showCountdown(const std::optional<QString>& label)
+{
+    if (label == m_label && !m_pixmaps.isEmpty())
+        return;
+    m_label = label;
+    m_pixmaps.clear();
+    for (const int size : iconSizes)
+        m_pixmaps.append(SniPixmap::fromImage(BellPainter::trayIcon(size, label)));
+    m_iconThrottle.changed();
+    m_toolTipThrottle.changed();
+    m_labelThrottle.changed();
+}
+
+void SniStatusItem::setToolTip(const QString& text)
+{
+    m_hint = text;
+    m_toolTipThrottle.changed();
+}
+
+void SniStatusItem::announceIcon()
+{
+    if (m_iconAnnounced && m_announcedIconLabel == m_label)
+        return;
+    m_iconAnnounced = true;
+    m_announcedIconLabel = m_label;
+    Q_EMIT m_adaptor->NewIcon();
+}
+
+void SniStatusItem::announceToolTip()
+{
+    const SniToolTip now = toolTip();
+    if (now == m_announcedToolTip)
+        return;
+    m_announcedToolTip = now;
+    Q_EMIT m_adaptor->NewToolTip();
+}
+
+void SniStatusItem::announceLabel()
+{
+    if (label() == m_announcedLabel)
+        return;
+    m_announcedLabel = label();
+    Q_EMIT m_adaptor->XAyatanaNewLabel(label(), labelGuide());
+}
+
+void SniStatusItem::hostActivated(int x, int y, bool toggles)
+{
+    Q_EMIT clicked(QPointF(x, y), x != 0 || y != 0, toggles);
+}

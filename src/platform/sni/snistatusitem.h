@@ -1,0 +1,78 @@
+#pragma once
+
+#include "changethrottle.h"
+#include "menubar/statusitem.h"
+#include "snitypes.h"
+
+#include <QDBusConnection>
+#include <memory>
+
+class SniWatcher;
+class StatusNotifierAdaptor;
+
+// The bell as an org.kde.StatusNotifierItem: the host draws the icon images we send and reports
+// clicks, never a drag, so a pull starts from the panel. Registers with the watcher, and again
+// each time a watcher starts. Sends a change signal only when its value changed, at most one of
+// each kind a second; nothing at all while nothing changes.
+class SniStatusItem : public StatusItem
+{
+    Q_OBJECT
+public:
+    static inline const QString objectPath = QStringLiteral("/StatusNotifierItem");
+    static inline const QString itemId = QStringLiteral("brisvale-reminder");
+    // Icon sizes, in pixels, that hosts pick from: small panels up to scale 2 and more.
+    static constexpr int iconSizes[] = {16, 22, 24, 32, 44, 48, 64};
+
+    explicit SniStatusItem(const QDBusConnection& bus, QObject* parent = nullptr);
+    ~SniStatusItem() override;
+
+    bool hasButton() const override;
+    std::optional<QRectF> screenRect() const override { return std::nullopt; }
+    std::optional<QRectF> barRect() const override { return std::nullopt; }
+    void showCountdown(const std::optional<QString>& label) override;
+    void setToolTip(const QString& text) override;
+    void setTrackingPress(bool) override {}
+    quintptr nativeWindow() const override { return 0; }
+    bool canBePulled() const override { return false; }
+
+    QString serviceName() const { return m_serviceName; }
+    bool registered() const { return m_registered; }
+
+    // What the adaptor answers.
+    QString title() const { return QStringLiteral("Brisvale Reminder"); }
+    QString label() const { return m_label.value_or(QString()); }
+    QString labelGuide() const;
+    const SniPixmaps& pixmaps() const { return m_pixmaps; }
+    SniToolTip toolTip() const;
+
+    // The host's clicks, in the server's pixels; (0, 0) when the host does not say where.
+    void hostActivated(int x, int y, bool toggles);
+
+private:
+    void registerWithWatcher();
+    void setRegistered(bool registered);
+    void announceIcon();
+    void announceToolTip();
+    void announceLabel();
+
+    QDBusConnection m_bus;
+    QString m_serviceName;
+    std::unique_ptr<QObject> m_exported;
+    StatusNotifierAdaptor* m_adaptor = nullptr;
+    SniWatcher* m_watcher = nullptr;
+    bool m_registered = false;
+    bool m_hasButton = false;
+
+    std::optional<QString> m_label;
+    QString m_hint;
+    SniPixmaps m_pixmaps;
+
+    // What the host was last told, so that an unchanged value sends nothing.
+    std::optional<QString> m_announcedIconLabel;
+    bool m_iconAnnounced = false;
+    SniToolTip m_announcedToolTip;
+    QString m_announcedLabel;
+    ChangeThrottle m_iconThrottle{1000};
+    ChangeThrottle m_toolTipThrottle{1000};
+    ChangeThrottle m_labelThrottle{1000};
+};
