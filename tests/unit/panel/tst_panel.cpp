@@ -271,6 +271,7 @@ private Q_SLOTS:
         QCOMPARE(entry.title, QString());
         QCOMPARE(entry.duration, double(seconds));
         QCOMPARE(entry.due, h->clock.now() + seconds);
+        // The list lays its new card out on one of the next frames.
         QTRY_VERIFY(PanelHarness::shown(cardFor(entry)));
         QCOMPARE(h->text(QStringLiteral("activeCount")), QStringLiteral("1"));
         QCOMPARE(h->text(QStringLiteral("summaryText")), QStringLiteral("On track"));
@@ -760,7 +761,7 @@ private Q_SLOTS:
         QVERIFY(dark);
         QCOMPARE(dark->property("text").toString(), QStringLiteral("Dark"));
         QVERIFY(h->click(dark));
-        QCOMPARE(h->preferences.appearance(), QStringLiteral("dark"));
+        QTRY_COMPARE(h->preferences.appearance(), QStringLiteral("dark"));
         QVERIFY(h->model()->property("theme").value<QObject*>()->property("dark").toBool());
         QTRY_VERIFY(!h->find(QStringLiteral("appearanceMenu")));
     }
