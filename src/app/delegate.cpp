@@ -106,6 +106,8 @@ void Delegate::installStatusItem()
         if (m_gesture.inProgress())
             m_gesture.cancelPull();
     });
+    // Docked into a tray at the bottom, the tooltip says "up".
+    connect(status, &StatusItem::dockedChanged, this, &Delegate::applyLanguage);
 }
 
 void Delegate::installOutsideClickMonitor()
@@ -134,8 +136,7 @@ void Delegate::installOutsideClickMonitor()
 void Delegate::applyLanguage()
 {
     if (m_status)
-        m_status->setToolTip(
-            m_l10n.string(QStringLiteral("Click to view reminders · Drag down to set a timer")));
+        m_status->setToolTip(bellToolTip());
     NotificationCategory category;
     category.identifier = NotificationIds::category;
     category.actions = {
@@ -346,6 +347,21 @@ std::optional<QRectF> Delegate::bellRect() const
 std::optional<QRectF> Delegate::barRect() const
 {
     return m_status ? m_status->barRect() : std::nullopt;
+}
+
+QString Delegate::bellToolTip() const
+{
+    // It names the way the pull goes from where the tray is.
+    return pullDirection() == PullDirection::Up
+               ? m_l10n.string(QStringLiteral("Click to view reminders · Drag up to set a timer"))
+               : m_l10n.string(QStringLiteral("Click to view reminders · Drag down to set a timer"));
+}
+
+PullDirection Delegate::pullDirection() const
+{
+    const std::optional<QRectF> bar = barRect() ? barRect() : bellRect();
+    const std::optional<QRectF> screen = bar ? screenContaining(bar->center()) : std::nullopt;
+    return screen ? Pull::directionFor(*bar, *screen) : PullDirection::Down;
 }
 
 bool Delegate::panelShowsMain() const

@@ -66,6 +66,11 @@ public:
     // Handed to the quick title prompt: names the new timer, or drops it when there is no title.
     void finish(const Entry& entry, const std::optional<QString>& title);
 
+    // Away from the tray's edge: up from a tray at the bottom of its screen, else down.
+    PullDirection pullDirection() const;
+    // "Click to view reminders · Drag down to set a timer", or "up" from a tray at the bottom.
+    QString bellToolTip() const;
+
     Timers& store() { return m_store; }
     bool clockRunning() const { return m_clock.isActive(); }
     PullGesture& gesture() { return m_gesture; }

@@ -1,3 +1,4 @@
+#include "bellaccessibility.h"
 #include "commandclient.h"
 #include "commandline.h"
 #include "compositor.h"
@@ -99,13 +100,15 @@ int main(int argc, char** argv)
     L10n l10n(preferences);
     SystemClock clock;
     VdirReminders reminders(VdirReminders::defaultPath(), l10n);
-    ReminderUpdates updates(AppInformation::fromBuild(), l10n, clock);
+    UpdaterOptions updaterOptions;
+    updaterOptions.newestFeedPath =
+        FreedesktopNotificationCenter::defaultStateDirectory() + QStringLiteral("/newest-update-feed");
+    ReminderUpdates updates(AppInformation::fromBuild(), l10n, clock, updaterOptions);
     FreedesktopNotificationCenter center(clock, FreedesktopNotificationCenter::defaultStateDirectory(),
                                          QDBusConnection::sessionBus());
     Delegate delegate(defaults, center, l10n, clock);
     delegate.store().setRemindersDatabase(&reminders);
     delegate.setUpdates(&updates);
-    QObject::connect(&defaults, &PlistDefaults::writeFailed, &delegate.store(), &Timers::setMessage);
     if (!delegate.store().unreadableListCopy().isEmpty())
         std::fprintf(stderr,
                      "brisvale-reminder: the stored list could not be read; its bytes were kept in %s\n",
@@ -113,7 +116,7 @@ int main(int argc, char** argv)
 
     // The panel's views and the services its controls call.
     DurationTexts panelDurations(l10n, clock);
-    XdgAutostart loginItem(XdgAutostart::defaultEntryPath(), QCoreApplication::applicationFilePath());
+    XdgAutostart loginItem(XdgAutostart::defaultEntryPath(), QCoreApplication::applicationFilePath(), &l10n);
     PortalColorScheme colorScheme(QDBusConnection::sessionBus());
     PanelServices services;
     services.setSyncEnabled = [&delegate](bool on) { delegate.store().setSyncEnabled(on); };
@@ -130,6 +133,8 @@ int main(int argc, char** argv)
     services.loginItem = &loginItem;
     services.colorScheme = &colorScheme;
     services.compositorRunning = [] { return compositorRunning(); };
+    services.closePanel = [&delegate] { delegate.panel().orderOut(); };
+    services.pullDirection = [&delegate] { return delegate.pullDirection(); };
     PanelViews::chooseRenderer();
     PanelViews views(delegate.store(), l10n, panelDurations, services);
     delegate.setPanelContent(&views);
@@ -140,6 +145,11 @@ int main(int argc, char** argv)
     InstanceCommands commands(delegate, [&app] { app.quit(); });
     instance.setHandler([&commands](const QByteArray& request) { return commands.handle(request); });
 
+    BellAccessibility::install({[&delegate] { return delegate.currentCountdownLabel(); },
+                                [&delegate] { return delegate.bellToolTip(); }});
+    QObject::connect(&delegate, &Delegate::countdownLabelChanged, &delegate,
+                     [] { BellAccessibility::announceChange(); });
+    QObject::connect(&l10n, &L10n::languageChanged, &delegate, [] { BellAccessibility::announceChange(); });
     delegate.applicationDidFinishLaunching();
     const int status = app.exec();
     delegate.store().save();

@@ -1,5 +1,7 @@
 #pragma once
 
+#include "menubar/pulldirection.h"
+
 #include <QList>
 #include <QString>
 #include <functional>
@@ -32,4 +34,8 @@ struct PanelServices
     std::function<bool()> compositorRunning;
     // Ends the application; QCoreApplication::quit when not given.
     std::function<void()> quit;
+    // Hides the panel (Escape once nothing inside takes it).
+    std::function<void()> closePanel;
+    // Which way a pull from the bell goes, asked each time content is made; down when not given.
+    std::function<PullDirection()> pullDirection;
 };

@@ -18,6 +18,7 @@ Item {
         z: 1
         theme: page.theme
         flickable: flickable
+        name: page.texts.scrollSettings
     }
 
     Flickable {
