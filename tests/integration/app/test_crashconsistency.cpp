@@ -170,7 +170,7 @@ class TestCrashConsistency : public QObject
     }
 
     // Running: its event loop answers on its single-instance socket, so its start (the first
-    // reconcile included) is done. An empty request asks for nothing.
+    // reconcile included) is done. A list request changes nothing.
     bool answers(QProcess& app) const
     {
         const QString socketPath =
@@ -181,9 +181,10 @@ class TestCrashConsistency : public QObject
             QLocalSocket socket;
             socket.connectToServer(socketPath);
             if (socket.waitForConnected(500)) {
-                socket.write("\n");
+                socket.write("{\"command\":\"list\"}\n");
                 socket.flush();
-                if (socket.waitForReadyRead(5000) && socket.readLine().trimmed() == "ok")
+                // Only a list it carried out answers with entries; a refusal carries an error.
+                if (socket.waitForReadyRead(5000) && socket.readLine().startsWith("{\"entries\":"))
                     return true;
             }
             QTest::qWait(50);
