@@ -19,11 +19,18 @@ QByteArray answer(QJsonObject object)
     return QJsonDocument(object).toJson(QJsonDocument::Compact);
 }
 
+// Local time with its offset from UTC, so a script reads the moment without guessing the zone.
+QString localIsoText(Moment moment)
+{
+    const QDateTime local = moment.toDateTime().toLocalTime();
+    return local.toOffsetFromUtc(local.offsetFromUtc()).toString(Qt::ISODate);
+}
+
 QJsonObject described(const Entry& entry, Moment now)
 {
     return {{QStringLiteral("id"), entry.idText()},
             {QStringLiteral("title"), entry.title},
-            {QStringLiteral("due"), entry.due.toDateTime().toLocalTime().toString(Qt::ISODate)},
+            {QStringLiteral("due"), localIsoText(entry.due)},
             {QStringLiteral("remaining_seconds"),
              static_cast<qint64>(std::floor(std::max(0.0, entry.due - now)))}};
 }

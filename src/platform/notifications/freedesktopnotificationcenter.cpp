@@ -356,12 +356,21 @@ void FreedesktopNotificationCenter::send(const PendingAlert& alert)
              (replacesId == 0 && sameEntryHeadsUp(it->identifier, it->userInfo, it->alarm))))
             replacesId = it.key();
     }
-    // A heads-up still on its way is closed as soon as the server has it.
+    // A heads-up still on its way is closed as soon as the server has it, and one waiting for
+    // another try is too late now.
     for (const Sending& sending : std::as_const(m_sending)) {
         const NotificationRequest& other = sending.alert.request;
         if (sameEntryHeadsUp(other.identifier, other.userInfo, !other.categoryIdentifier.isEmpty()))
             m_closeWhenShown.insert(other.identifier);
     }
+    m_retrying.removeIf([&](const auto& retry) {
+        const NotificationRequest& other = retry.value().alert.request;
+        const bool late =
+            sameEntryHeadsUp(other.identifier, other.userInfo, !other.categoryIdentifier.isEmpty());
+        if (late)
+            m_failures.remove(other.identifier);
+        return late;
+    });
 
     QDBusMessage call =
         QDBusMessage::createMethodCall(serviceName, objectPath, interfaceName, QStringLiteral("Notify"));

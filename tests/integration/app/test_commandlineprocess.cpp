@@ -324,7 +324,13 @@ private Q_SLOTS:
             const QJsonObject entry = value.toObject();
             QCOMPARE(entry.keys(), (QStringList{"due", "id", "remaining_seconds", "title"}));
             QVERIFY(storedIds.contains(entry.value("id").toString()));
-            const QDateTime due = QDateTime::fromString(entry.value("due").toString(), Qt::ISODate);
+            // Local time (the tests run in Copenhagen) with its offset.
+            const QString dueText = entry.value("due").toString();
+            QVERIFY2(QRegularExpression("^\\d{4}-\\d\\d-\\d\\dT\\d\\d:\\d\\d:\\d\\d\\+0[12]:00$")
+                         .match(dueText)
+                         .hasMatch(),
+                     qPrintable(dueText));
+            const QDateTime due = QDateTime::fromString(dueText, Qt::ISODate);
             QVERIFY(due.isValid());
             const qint64 remaining = entry.value("remaining_seconds").toInteger();
             QVERIFY(remaining >= previous);
