@@ -1,7 +1,8 @@
 // Opening the panel, from making its content (presentPanel) to the first frame shown, soon after
 // the last closing and once the closed panel gave its fonts back; and the process's resident
 // memory before the panel was ever opened, while open, after closing and once the fonts went.
-// panel-bench [rounds]; run it on a display (Xvfb is fine) for the window system's share.
+// panel-bench [rounds] [huge-title]; run it on a display (Xvfb is fine) for the window system's
+// share. With huge-title the store also holds an entry whose title is a megabyte long.
 #include "menubar/anchoredpanel.h"
 #include "navigation.h"
 #include "newreminderform.h"
@@ -157,6 +158,9 @@ int main(int argc, char** argv)
 
     SampleStore sample;
     sample.addSamples();
+    const bool hugeTitle = argc > 2 && QByteArray(argv[2]) == "huge-title";
+    if (hugeTitle)
+        sample.store.add(QString(1 << 20, u'w'), 30 * 60);
     PanelViews views(sample.store, sample.l10n, sample.durations, PanelServices{});
     // As the app has it: the anchored panel, whose window and engine the first opening makes.
     AnchoredPanel panel;
@@ -234,8 +238,9 @@ int main(int argc, char** argv)
     const double everyPageReleased = residentMegabytes();
     const QHash<QString, qint64> mappedEveryPageReleased = residentByMapping();
 
-    std::printf("platform %s, renderer %s, %d openings each\n", qPrintable(QGuiApplication::platformName()),
-                soon.first().software ? "software" : "hardware", rounds);
+    std::printf("platform %s, renderer %s, %d openings each%s\n", qPrintable(QGuiApplication::platformName()),
+                soon.first().software ? "software" : "hardware", rounds,
+                hugeTitle ? ", with a 1 MB title among the entries" : "");
     printOpenings("opened again soon after closing", soon);
     printOpenings("opened again after the fonts were given back", later);
     std::printf("resident memory: before the first opening %.1f MB, open %.1f MB, closed %.1f MB, "

@@ -59,7 +59,8 @@ int main(int argc, char** argv)
     const QStringList pages{QStringLiteral("reminders"), QStringLiteral("form"),
                             QStringLiteral("settings"),  QStringLiteral("tips"),
                             QStringLiteral("confirm"),   QStringLiteral("prompt"),
-                            QStringLiteral("picker"),    QStringLiteral("menu")};
+                            QStringLiteral("picker"),    QStringLiteral("menu"),
+                            QStringLiteral("focus")};
     for (const QString& language : languages) {
         for (const QString& appearance : appearances) {
             sample.preferences.setUiLanguage(language);
@@ -103,6 +104,18 @@ int main(int argc, char** argv)
                 if (opener) {
                     if (auto* button = content->findChild<QQuickItem*>(QString::fromLatin1(opener)))
                         QMetaObject::invokeMethod(button, "clicked");
+                    QTest::qWait(150);
+                }
+                // Keyboard focus: the form opened from the keyboard, then Tab to the hour.
+                if (page == u"focus") {
+                    window.requestActivate();
+                    if (!QTest::qWaitForWindowActive(&window))
+                        return 1;
+                    QTest::qWait(100);
+                    QTest::keyClick(&window, Qt::Key_Return);
+                    QTest::qWait(100);
+                    for (int tab = 0; tab < 4; ++tab)
+                        QTest::keyClick(&window, Qt::Key_Tab);
                     QTest::qWait(150);
                 }
                 const QSize size(qCeil(content->width()), qCeil(content->height()));

@@ -112,6 +112,8 @@ void Delegate::installStatusItem()
         if (m_gesture.inProgress())
             m_gesture.cancelPull();
     });
+    // Docked into a tray at the bottom, the tooltip says "up".
+    connect(status, &StatusItem::dockedChanged, this, &Delegate::applyLanguage);
     connect(status, &StatusItem::clicked, this, &Delegate::trayClicked);
     connect(status, &StatusItem::pullableChanged, this, [this](bool pullable) {
         applyLanguage();
@@ -188,10 +190,7 @@ void Delegate::installOutsideClickMonitor()
 void Delegate::applyLanguage()
 {
     if (m_status)
-        m_status->setToolTip(
-            m_status->canBePulled()
-                ? m_l10n.string(QStringLiteral("Click to view reminders · Drag down to set a timer"))
-                : m_l10n.string(QStringLiteral("Click to view reminders")));
+        m_status->setToolTip(bellToolTip());
     NotificationCategory category;
     category.identifier = NotificationIds::category;
     category.actions = {
@@ -213,11 +212,16 @@ void Delegate::prepareReminderServices()
         QMetaObject::invokeMethod(QCoreApplication::instance(), [self, granted] {
             if (!self)
                 return;
-            if (granted)
-                self->m_store.restoreSchedules();
-            else
-                self->m_store.setMessage(self->m_l10n.string(QStringLiteral(
-                    "Turn on notifications for Brisvale Reminder in System Settings to receive alerts.")));
+            const QString refusal = self->m_l10n.string(QStringLiteral(
+                "Turn on notifications for Brisvale Reminder in System Settings to receive alerts."));
+            if (!granted) {
+                self->m_store.setMessage(refusal);
+                return;
+            }
+            // Also a late grant, from a notification server that started after the app.
+            self->m_store.restoreSchedules();
+            if (self->m_store.message() == refusal)
+                self->m_store.setMessage(QString());
         });
     });
     m_store.reconcile();
@@ -408,9 +412,34 @@ std::optional<QRectF> Delegate::barRect() const
     return m_status ? m_status->barRect() : std::nullopt;
 }
 
+QString Delegate::bellToolTip() const
+{
+    if (m_status && !m_status->canBePulled())
+        return m_l10n.string(QStringLiteral("Click to view reminders"));
+    // It names the way the pull goes from where the tray is.
+    return pullDirection() == PullDirection::Up
+               ? m_l10n.string(QStringLiteral("Click to view reminders · Drag up to set a timer"))
+               : m_l10n.string(QStringLiteral("Click to view reminders · Drag down to set a timer"));
+}
+
+PullDirection Delegate::pullDirection() const
+{
+    const std::optional<QRectF> bar = barRect() ? barRect() : bellRect();
+    const std::optional<QRectF> screen = bar ? screenContaining(bar->center()) : std::nullopt;
+    return screen ? Pull::directionFor(*bar, *screen) : PullDirection::Down;
+}
+
 bool Delegate::panelShowsMain() const
 {
     return m_panel.isVisible() && !m_lastActiveTitle;
+}
+
+void Delegate::togglePanel()
+{
+    if (m_panel.isVisible())
+        m_panel.orderOut();
+    else
+        presentPanel(std::nullopt);
 }
 
 void Delegate::hidePanel()

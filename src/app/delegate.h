@@ -60,6 +60,8 @@ public:
     void handleNotificationAction(const QString& entryIdText, const QString& actionIdentifier);
     // Opens the panel under the bell: the main panel, or the quick title prompt for entry.
     void presentPanel(const std::optional<Entry>& entry) override;
+    // Closes the panel when it shows, opens the main panel otherwise.
+    void togglePanel();
     // The panel's views. Until they are set the panel shows a plain list of the running timers.
     void setPanelContent(PanelContent* content) { m_content = content; }
     // Before the panel's views go: their items must not outlive the engine that made them.
@@ -68,6 +70,11 @@ public:
     void pull(QPointF position);
     // Handed to the quick title prompt: names the new timer, or drops it when there is no title.
     void finish(const Entry& entry, const std::optional<QString>& title);
+
+    // Away from the tray's edge: up from a tray at the bottom of its screen, else down.
+    PullDirection pullDirection() const;
+    // "Click to view reminders · Drag down to set a timer", or "up" from a tray at the bottom.
+    QString bellToolTip() const;
 
     Timers& store() { return m_store; }
     bool clockRunning() const { return m_clock.isActive(); }

@@ -4,6 +4,7 @@
 #include "menubar/durationtexts.h"
 #include "store/clock.h"
 #include "store/timers.h"
+#include "store/titletext.h"
 
 #include <QQmlComponent>
 #include <QQmlEngine>
@@ -73,7 +74,8 @@ void FallbackTimerLines::refresh()
     QStringList lines;
     const Moment now = m_store.clock().now();
     for (const Entry& entry : std::as_const(active)) {
-        const QString title = entry.title.isEmpty() ? m_l10n.string(QStringLiteral("Timer")) : entry.title;
+        const QString title =
+            entry.title.isEmpty() ? m_l10n.string(QStringLiteral("Timer")) : TitleText::shown(entry.title);
         lines.append(title + QStringLiteral(" · ") + m_texts.durationText(entry.due - now));
     }
     if (lines.isEmpty())

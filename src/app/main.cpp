@@ -1,6 +1,15 @@
+#include "accountcommands.h"
+#include "accountkeyring.h"
+#include "bellaccessibility.h"
+#include "caldavaccounts.h"
+#include "caldavsync.h"
+#include "commandclient.h"
+#include "commandline.h"
 #include "compositor.h"
 #include "delegate.h"
 #include "freedesktopnotificationcenter.h"
+#include "instancecommands.h"
+#include "instancerequest.h"
 #include "l10n/l10n.h"
 #include "panelviews.h"
 #include "plistdefaults.h"
@@ -16,6 +25,7 @@
 #include <QDBusConnection>
 #include <QGuiApplication>
 #include <QSocketNotifier>
+#include <QTimer>
 #include <csignal>
 #include <cstdio>
 #include <sys/socket.h>
@@ -54,27 +64,52 @@ void quitOnTerminationSignals(QCoreApplication& app)
 
 int main(int argc, char** argv)
 {
-    QGuiApplication::setDesktopFileName(QStringLiteral(BRISVALE_APP_ID));
-    WaylandSession::preferXWayland();
-    QGuiApplication app(argc, argv);
-    const TrayChoice::Request tray =
-        TrayChoice::fromCommandLine(QCoreApplication::arguments(), qEnvironmentVariable("BRISVALE_TRAY"));
+    // The command line is read before Qt sees a display, so help, the version and bad input work anywhere.
+    QStringList arguments;
+    for (int i = 1; i < argc; ++i)
+        arguments.append(QString::fromLocal8Bit(argv[i]));
+    // Accounts are set up from scripts and terminals too: no display needed.
+    if (AccountCommands::requested(arguments)) {
+        QCoreApplication app(argc, argv);
+        QCoreApplication::setApplicationName(QStringLiteral(BRISVALE_APP_ID));
+        return AccountCommands::run(QCoreApplication::arguments());
+    }
+    const CommandLineParse parse = parseCommandLine(arguments);
+    if (!parse.commandLine) {
+        std::fprintf(stderr, "brisvale-reminder: %s\n", qPrintable(parse.error));
+        return 2;
+    }
+    const TrayChoice::Request tray = TrayChoice::fromCommandLine(QStringList{QString()} + arguments,
+                                                                 qEnvironmentVariable("BRISVALE_TRAY"));
     if (!tray.error.isEmpty()) {
         std::fprintf(stderr, "brisvale-reminder: %s\n", qPrintable(tray.error));
         return 2;
     }
+    SingleInstance instance;
+    if (const std::optional<int> status = runCommandLine(*parse.commandLine, instance))
+        return *status;
+
+    // Qt is given no arguments: every one was ours, and a title must never reach Qt as an option.
+    int qtArgc = 1;
+    QGuiApplication::setDesktopFileName(QStringLiteral(BRISVALE_APP_ID));
+    WaylandSession::preferXWayland();
+    QGuiApplication app(qtArgc, argv);
     QGuiApplication::setApplicationName(QStringLiteral(BRISVALE_APP_ID));
     QGuiApplication::setApplicationDisplayName(QStringLiteral("Brisvale Reminder"));
     QGuiApplication::setQuitOnLastWindowClosed(false);
 
-    SingleInstance instance;
     if (!instance.becomePrimary()) {
-        if (instance.sendToPrimary("activate"))
+        // Another start won the race since the command line looked.
+        if (qEnvironmentVariableIsSet(startedForCommandVariable))
+            return 0;
+        if (instance.exchange(InstanceRequest{}.encode()).outcome ==
+            SingleInstance::Exchange::Outcome::Answered)
             return 0;
         std::fprintf(stderr, "brisvale-reminder: another instance holds %s but does not answer.\n",
                      qPrintable(instance.lockPath()));
         return 1;
     }
+    qunsetenv(startedForCommandVariable);
     quitOnTerminationSignals(app);
 
     PlistDefaults defaults(PlistDefaults::defaultPath());
@@ -84,14 +119,22 @@ int main(int argc, char** argv)
     L10n l10n(preferences);
     SystemClock clock;
     VdirReminders reminders(VdirReminders::defaultPath(), l10n);
-    ReminderUpdates updates(AppInformation::fromBuild(), l10n, clock);
+    // CalDAV accounts mirror their lists into folders of the same store.
+    CalDavAccounts accounts(CalDavAccounts::defaultPath(), VdirReminders::defaultPath());
+    AccountKeyring keyring;
+    CalDavSync calDav(accounts, keyring, l10n, CalDavSync::defaultStateDirectory());
+    QObject::connect(&reminders, &RemindersDatabase::changed, &calDav, &CalDavSync::localChanged);
+    UpdaterOptions updaterOptions;
+    updaterOptions.newestFeedPath =
+        FreedesktopNotificationCenter::defaultStateDirectory() + QStringLiteral("/newest-update-feed");
+    ReminderUpdates updates(AppInformation::fromBuild(), l10n, clock, updaterOptions);
     FreedesktopNotificationCenter center(clock, FreedesktopNotificationCenter::defaultStateDirectory(),
                                          QDBusConnection::sessionBus());
     Delegate delegate(defaults, center, l10n, clock);
     delegate.store().setRemindersDatabase(&reminders);
     delegate.setUpdates(&updates);
     delegate.setTrayMode(tray.mode);
-    QObject::connect(&defaults, &PlistDefaults::writeFailed, &delegate.store(), &Timers::setMessage);
+    QObject::connect(&calDav, &CalDavSync::message, &delegate.store(), &Timers::setMessage);
     if (!delegate.store().unreadableListCopy().isEmpty())
         std::fprintf(stderr,
                      "brisvale-reminder: the stored list could not be read; its bytes were kept in %s\n",
@@ -99,33 +142,79 @@ int main(int argc, char** argv)
 
     // The panel's views and the services its controls call.
     DurationTexts panelDurations(l10n, clock);
-    XdgAutostart loginItem(XdgAutostart::defaultEntryPath(), QCoreApplication::applicationFilePath());
+    XdgAutostart loginItem(XdgAutostart::defaultEntryPath(), QCoreApplication::applicationFilePath(), &l10n);
     PortalColorScheme colorScheme(QDBusConnection::sessionBus());
     PanelServices services;
     services.setSyncEnabled = [&delegate](bool on) { delegate.store().setSyncEnabled(on); };
-    services.writableReminderLists = [&reminders] {
+    services.writableReminderLists = [&reminders, &accounts, &l10n] {
+        // The local lists, then each account's lists as "List — account".
         QList<ReminderListChoice> lists;
+        QList<ReminderListChoice> accountLists;
         for (const ReminderCalendar& calendar : reminders.calendarsForReminders()) {
-            if (calendar.allowsContentModifications)
+            if (!calendar.allowsContentModifications)
+                continue;
+            if (const auto owner = accounts.listOfFolder(calendar.identifier)) {
+                if (owner->second.writable)
+                    accountLists.append(
+                        {calendar.identifier,
+                         l10n.format(QStringLiteral("%@ — %@"), {calendar.title, owner->first.label()})});
+            } else {
                 lists.append({calendar.identifier, calendar.title});
+            }
         }
-        return lists;
+        return lists + accountLists;
+    };
+    services.caldavAccounts = [&accounts] {
+        QList<CaldavAccountRow> rows;
+        for (const CalDavAccount& account : accounts.accounts())
+            rows.append({account.id, account.label(), account.signInFailed});
+        return rows;
+    };
+    services.addCaldavAccount = [&accounts, &keyring, &l10n,
+                                 &calDav](const QString& server, const QString& user, const QString& password,
+                                          std::function<void(const QString&)> done) {
+        // After the form has shown that it is busy.
+        QTimer::singleShot(0, &calDav, [&accounts, &keyring, &l10n, &calDav, server, user, password, done] {
+            const AccountSetupResult added = addAccount(accounts, keyring, l10n, server, user, password);
+            done(added.error);
+            if (added.error.isEmpty())
+                calDav.syncNow();
+        });
+    };
+    services.removeCaldavAccount = [&accounts, &keyring, &l10n](const QString& id) {
+        return removeAccount(accounts, keyring, l10n, id, CalDavSync::defaultStateDirectory());
     };
     services.updatesConfigured = [&updates] { return updates.isConfigured(); };
     services.checkForUpdates = [&updates] { updates.checkForUpdates(); };
     services.loginItem = &loginItem;
     services.colorScheme = &colorScheme;
     services.compositorRunning = [] { return compositorRunning(); };
+    services.closePanel = [&delegate] { delegate.panel().orderOut(); };
+    services.pullDirection = [&delegate] { return delegate.pullDirection(); };
     PanelViews::chooseRenderer();
     PanelViews views(delegate.store(), l10n, panelDurations, services);
     delegate.setPanelContent(&views);
-    // A click on an alert opens the panel, and so does a second start handing over to this one.
+    // A click on an alert opens the panel.
     QObject::connect(&delegate, &Delegate::panelRequested, &delegate,
                      [&delegate] { delegate.presentPanel(std::nullopt); });
-    QObject::connect(&instance, &SingleInstance::requestReceived, &delegate,
-                     [&delegate] { delegate.presentPanel(std::nullopt); });
+    // Later starts and the command line, handed over by the one instance.
+    InstanceCommands commands(delegate, [&app] { app.quit(); });
+    commands.syncNow = [&calDav] { calDav.syncNow(); };
+    commands.useList = [&delegate, &calDav, &preferences](const QString& folder) {
+        // An account added from the command line, with its list for new reminders.
+        preferences.setReminderList(folder);
+        delegate.store().setSyncEnabled(true);
+        calDav.syncNow();
+    };
+    instance.setHandler([&commands](const QByteArray& request) { return commands.handle(request); });
 
+    BellAccessibility::install({[&delegate] { return delegate.currentCountdownLabel(); },
+                                [&delegate] { return delegate.bellToolTip(); }});
+    QObject::connect(&delegate, &Delegate::countdownLabelChanged, &delegate,
+                     [] { BellAccessibility::announceChange(); });
+    QObject::connect(&l10n, &L10n::languageChanged, &delegate, [] { BellAccessibility::announceChange(); });
     delegate.applicationDidFinishLaunching();
+    calDav.start();
     const int status = app.exec();
     delegate.store().save();
     delegate.dropPanelContent();

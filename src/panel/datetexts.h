@@ -13,5 +13,9 @@ QString dueText(Moment moment, const QString& localeName);
 QString dateText(Moment moment, const QString& localeName);
 // A whole number in the locale's digits, padded with its zero to two digits.
 QString twoDigits(int value, const QString& localeName);
+// Whether the locale's clock runs 1–12 (or 0–11) with a day period, as "3:05 PM", rather than 0–23.
+bool usesTwelveHourClock(const QString& localeName);
+// An hour of the day (0–23) as the locale's clock shows it on its own: "15", or "3 PM", "١١ ص".
+QString hourText(int hour, const QString& localeName);
 
 } // namespace DateTexts

@@ -4,14 +4,17 @@
 #include "l10n/l10n.h"
 #include "store/clock.h"
 #include "store/timers.h"
+#include "store/titletext.h"
 
 NewReminderForm::NewReminderForm(Timers& store, const L10n& l10n, QObject* parent)
     : QObject(parent), m_store(store), m_l10n(l10n), m_due(store.clock().now() + 3600.0)
 {
 }
 
-void NewReminderForm::setTitle(const QString& title)
+void NewReminderForm::setTitle(const QString& text)
 {
+    // The field holds no more; this also bounds a title set from elsewhere.
+    const QString title = TitleText::editable(text);
     if (title == m_title)
         return;
     m_title = title;
@@ -36,6 +39,31 @@ int NewReminderForm::minute() const
 QString NewReminderForm::dueText() const
 {
     return DateTexts::dueText(m_due, m_l10n.localeName());
+}
+
+QString NewReminderForm::hourText() const
+{
+    return DateTexts::hourText(hour(), m_l10n.localeName());
+}
+
+QString NewReminderForm::minuteText() const
+{
+    return DateTexts::twoDigits(minute(), m_l10n.localeName());
+}
+
+QString NewReminderForm::hourName() const
+{
+    return m_l10n.format(QStringLiteral("Hour, %@"), hourText());
+}
+
+QString NewReminderForm::minuteName() const
+{
+    return m_l10n.format(QStringLiteral("Minute, %@"), minuteText());
+}
+
+bool NewReminderForm::twelveHourClock() const
+{
+    return DateTexts::usesTwelveHourClock(m_l10n.localeName());
 }
 
 QString NewReminderForm::twoDigits(int value) const

@@ -18,6 +18,13 @@ class NewReminderForm : public QObject
     Q_PROPERTY(QString dateText READ dateText NOTIFY dueChanged)
     Q_PROPERTY(int hour READ hour NOTIFY dueChanged)
     Q_PROPERTY(int minute READ minute NOTIFY dueChanged)
+    // The hour as the locale's clock shows it ("15", "3 PM") and the minute, and the names a screen
+    // reader gives the two steppers: "Hour, 15", "Minute, 05".
+    Q_PROPERTY(QString hourText READ hourText NOTIFY dueChanged)
+    Q_PROPERTY(QString minuteText READ minuteText NOTIFY dueChanged)
+    Q_PROPERTY(QString hourName READ hourName NOTIFY dueChanged)
+    Q_PROPERTY(QString minuteName READ minuteName NOTIFY dueChanged)
+    Q_PROPERTY(bool twelveHourClock READ twelveHourClock NOTIFY dueChanged)
     Q_PROPERTY(QString dueText READ dueText NOTIFY dueChanged)
     Q_PROPERTY(bool canGoToPreviousDay READ canGoToPreviousDay NOTIFY dueChanged)
     Q_PROPERTY(bool canSave READ canSave NOTIFY dueChanged)
@@ -36,6 +43,11 @@ public:
     int hour() const;
     int minute() const;
     QString dueText() const;
+    QString hourText() const;
+    QString minuteText() const;
+    QString hourName() const;
+    QString minuteName() const;
+    bool twelveHourClock() const;
     bool canGoToPreviousDay() const;
     bool canSave() const;
     QString buttonText() const;

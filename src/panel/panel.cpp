@@ -17,11 +17,13 @@
 Panel::Panel(Timers& store, L10n& l10n, const DurationTexts& durations, const PanelServices& services,
              PullCallback pull, QObject* parent)
     : QObject(parent), m_store(store), m_l10n(l10n), m_pull(std::move(pull)), m_quit(services.quit),
-      m_language(store.preferences().uiLanguage()), m_advanceAlert(store.preferences().advanceAlert()),
+      m_close(services.closePanel), m_language(store.preferences().uiLanguage()),
+      m_advanceAlert(store.preferences().advanceAlert()),
       m_theme(new Theme(store.preferences().defaults(), store.preferences(), l10n, services.colorScheme,
                         services.compositorRunning && services.compositorRunning(), this)),
-      m_texts(new PanelTexts(l10n, this)), m_form(new NewReminderForm(store, l10n, this)),
-      m_navigation(new Navigation(l10n, *m_form, this)),
+      m_texts(new PanelTexts(l10n, services.pullDirection ? services.pullDirection() : PullDirection::Down,
+                             this)),
+      m_form(new NewReminderForm(store, l10n, this)), m_navigation(new Navigation(l10n, *m_form, this)),
       m_list(new ReminderListModel(store, l10n, durations, this)),
       m_settings(new SettingsPage(store, l10n, services, this)), m_maintenance(new Maintenance(store, this))
 {
@@ -99,6 +101,12 @@ void Panel::quickStart(int index)
 {
     if (index >= 0 && index < static_cast<int>(std::size(quickStartChoices)))
         m_store.add(QString(), quickStartChoices[index].seconds);
+}
+
+void Panel::close()
+{
+    if (m_close)
+        m_close();
 }
 
 void Panel::quit()

@@ -55,6 +55,8 @@ public:
     QVariantList quickStarts() const;
     Q_INVOKABLE void quickStart(int index);
     Q_INVOKABLE void quit();
+    // Escape with nothing inside the panel left to take it.
+    Q_INVOKABLE void close();
 
     // The countdown lines and the form's save button follow the clock.
     void tick();
@@ -78,6 +80,7 @@ private:
     L10n& m_l10n;
     PullCallback m_pull;
     std::function<void()> m_quit;
+    std::function<void()> m_close;
     QString m_language;
     bool m_advanceAlert;
     QTimer m_ticker;

@@ -17,9 +17,7 @@ constexpr Text texts[] = {
     {"reminderTitle", u"Reminder title"},
     {"deadline", u"Deadline"},
     {"saveReminder", u"Save reminder"},
-    {"pullTitle", u"Or pull down to create"},
     {"pullSubtitle", u"Drag the menu bar bell to set a timer"},
-    {"pullTooltip", u"Press and drag down to choose a duration"},
     {"quickStart", u"QUICK START"},
     {"fiveMinutes", u"5 min"},
     {"fifteenMinutes", u"15 min"},
@@ -56,7 +54,6 @@ constexpr Text texts[] = {
     {"checkForUpdates", u"Check for Updates…"},
     {"tipsTitle", u"Keyboard & gestures"},
     {"tipDragTitle", u"Drag to create"},
-    {"tipDragText", u"Drag the menu bar bell downward to choose a timer duration."},
     {"tipOptionTitle", u"Option + drag"},
     {"tipOptionText", u"Hold Option while dragging to fine-tune the duration."},
     {"tipNewTitle", u"New reminder"},
@@ -69,15 +66,35 @@ constexpr Text texts[] = {
     {"quit", u"Quit Brisvale Reminder"},
     {"appearance", u"Appearance"},
     {"backToReminders", u"Back to reminders"},
+    {"previousDay", u"Previous day"},
+    {"nextDay", u"Next day"},
+    {"scrollReminders", u"Scroll reminders"},
+    {"scrollSettings", u"Scroll settings"},
     {"reminderSaved", u"Reminder saved"},
     {"optionalTitle", u"Optional title"},
     {"close", u"Close"},
     {"saveTitle", u"Save title"},
 };
 
+struct DirectedText
+{
+    const char* name;
+    const char16_t* down;
+    const char16_t* up;
+};
+
+// The first for a tray at the top of the screen, the second for one at the bottom.
+constexpr DirectedText directedTexts[] = {
+    {"pullTitle", u"Or pull down to create", u"Or pull up to create"},
+    {"pullTooltip", u"Press and drag down to choose a duration", u"Press and drag up to choose a duration"},
+    {"tipDragText", u"Drag the menu bar bell downward to choose a timer duration.",
+     u"Drag the menu bar bell upward to choose a timer duration."},
+};
+
 } // namespace
 
-PanelTexts::PanelTexts(const L10n& l10n, QObject* parent) : QQmlPropertyMap(this, parent), m_l10n(l10n)
+PanelTexts::PanelTexts(const L10n& l10n, PullDirection direction, QObject* parent)
+    : QQmlPropertyMap(this, parent), m_l10n(l10n), m_direction(direction)
 {
     retranslate();
 }
@@ -86,4 +103,8 @@ void PanelTexts::retranslate()
 {
     for (const Text& text : texts)
         insert(QString::fromLatin1(text.name), m_l10n.string(QString::fromUtf16(text.key)));
+    const bool up = m_direction == PullDirection::Up;
+    for (const DirectedText& text : directedTexts)
+        insert(QString::fromLatin1(text.name), m_l10n.string(QString::fromUtf16(up ? text.up : text.down)));
+    insert(QStringLiteral("pullSymbol"), up ? QStringLiteral("arrow.up") : QStringLiteral("arrow.down"));
 }

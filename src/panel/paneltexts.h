@@ -1,19 +1,25 @@
 #pragma once
 
+#include "menubar/pulldirection.h"
+
 #include <QQmlPropertyMap>
 
 class L10n;
 
 // The panel's fixed texts in the interface language, by a short name the QML binds to
 // (texts.quickStart). Looked up again, and every binding refreshed, when the language changes.
+// The texts that name the pull's direction follow the tray: down from a tray at the top of the
+// screen, up from one at the bottom.
 class PanelTexts : public QQmlPropertyMap
 {
     Q_OBJECT
 public:
-    explicit PanelTexts(const L10n& l10n, QObject* parent = nullptr);
+    explicit PanelTexts(const L10n& l10n, PullDirection direction = PullDirection::Down,
+                        QObject* parent = nullptr);
 
     void retranslate();
 
 private:
     const L10n& m_l10n;
+    PullDirection m_direction;
 };

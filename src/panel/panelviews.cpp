@@ -1,5 +1,6 @@
 #include "panelviews.h"
 
+#include "accessiblecontrols.h"
 #include "symbolprovider.h"
 
 #include <QPointer>
@@ -24,6 +25,7 @@ PanelViews::PanelViews(Timers& store, L10n& l10n, const DurationTexts& durations
     m_fontRelease.setInterval(std::chrono::seconds(30));
     m_fontRelease.setSingleShot(true);
     connect(&m_fontRelease, &QTimer::timeout, this, &PanelViews::releaseFonts);
+    AccessibleControls::install();
 }
 
 PanelViews::~PanelViews() = default;

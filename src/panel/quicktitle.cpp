@@ -5,6 +5,7 @@
 #include "paneltexts.h"
 #include "store/preferences.h"
 #include "store/timers.h"
+#include "store/titletext.h"
 #include "store/userdefaults.h"
 #include "theme.h"
 
@@ -16,7 +17,7 @@ QuickTitle::QuickTitle(Timers& store, const L10n& l10n, const DurationTexts& dur
       m_finish(std::move(finish)),
       m_theme(new Theme(store.preferences().defaults(), store.preferences(), l10n, services.colorScheme,
                         services.compositorRunning && services.compositorRunning(), this)),
-      m_texts(new PanelTexts(l10n, this))
+      m_texts(new PanelTexts(l10n, PullDirection::Down, this))
 {
     connect(&store.preferences().defaults(), &UserDefaults::changed, this, [this](const QString& key) {
         if (key != PreferenceKeys::uiLanguage)
@@ -29,8 +30,10 @@ QuickTitle::QuickTitle(Timers& store, const L10n& l10n, const DurationTexts& dur
 
 QuickTitle::~QuickTitle() = default;
 
-void QuickTitle::setTitle(const QString& title)
+void QuickTitle::setTitle(const QString& text)
 {
+    // The field holds no more; this also bounds a title set from elsewhere.
+    const QString title = TitleText::editable(text);
     if (title == m_title)
         return;
     m_title = title;

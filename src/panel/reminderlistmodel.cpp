@@ -6,6 +6,7 @@
 #include "store/clock.h"
 #include "store/preferences.h"
 #include "store/timers.h"
+#include "store/titletext.h"
 #include "store/userdefaults.h"
 
 #include <QLocale>
@@ -50,7 +51,7 @@ QVariant ReminderListModel::data(const QModelIndex& index, int role) const
         return entry.idText();
     case Qt::DisplayRole:
     case TitleRole:
-        return entry.title.isEmpty() ? m_l10n.string(QStringLiteral("Timer")) : entry.title;
+        return entry.title.isEmpty() ? m_l10n.string(QStringLiteral("Timer")) : TitleText::shown(entry.title);
     case CountdownRole:
         if (entry.completed)
             return m_l10n.string(QStringLiteral("Expired"));
@@ -170,7 +171,7 @@ void ReminderListModel::beginRename(const QString& id)
     const std::optional<Entry> entry = entryFor(id);
     if (!entry)
         return;
-    setName(entry->title);
+    setName(TitleText::editable(entry->title));
     m_editing = entry->id;
     emitRowsChanged({EditingRole});
 }
@@ -180,7 +181,19 @@ void ReminderListModel::commitRename()
     if (!m_editing)
         return;
     const QUuid id = *m_editing;
-    m_store.rename(id, m_name);
+    // A title longer than the editor holds stays whole unless its first part was edited.
+    const std::optional<Entry> entry = m_store.entry(id);
+    if (!entry || entry->title.size() <= TitleText::maximumTyped ||
+        m_name != TitleText::editable(entry->title))
+        m_store.rename(id, m_name);
+    m_editing.reset();
+    emitRowsChanged({EditingRole});
+}
+
+void ReminderListModel::cancelRename()
+{
+    if (!m_editing)
+        return;
     m_editing.reset();
     emitRowsChanged({EditingRole});
 }

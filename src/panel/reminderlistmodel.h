@@ -67,6 +67,8 @@ public:
     Q_INVOKABLE void beginRename(const QString& id);
     // Return or "Save" in the title editor.
     Q_INVOKABLE void commitRename();
+    // Escape in the title editor: the action row comes back, the title as it was.
+    Q_INVOKABLE void cancelRename();
     Q_INVOKABLE void repeat(const QString& id);
     Q_INVOKABLE void remove(const QString& id);
     Q_INVOKABLE void dismissMessage();

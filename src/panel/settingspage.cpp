@@ -1,5 +1,6 @@
 #include "settingspage.h"
 
+#include "accountssection.h"
 #include "l10n/applanguage.h"
 #include "l10n/l10n.h"
 #include "store/loginitem.h"
@@ -24,6 +25,9 @@ SettingsPage::SettingsPage(Timers& store, const L10n& l10n, PanelServices servic
     : QObject(parent), m_store(store), m_l10n(l10n), m_services(std::move(services))
 {
     m_login = m_services.loginItem && m_services.loginItem->isEnabled();
+    m_accounts = new AccountsSection(l10n, m_services, this);
+    // An account added or removed brings or takes away its lists.
+    connect(m_accounts, &AccountsSection::accountsChanged, this, &SettingsPage::reloadLists);
     m_updatesConfigured = m_services.updatesConfigured && m_services.updatesConfigured();
     connect(&m_store.preferences().defaults(), &UserDefaults::changed, this, [this](const QString& key) {
         if (key == PreferenceKeys::reminderList)
@@ -196,4 +200,15 @@ void SettingsPage::checkForUpdates()
 {
     if (updatesEnabled())
         m_services.checkForUpdates();
+}
+
+QObject* SettingsPage::accounts() const
+{
+    return m_accounts;
+}
+
+void SettingsPage::retranslate()
+{
+    m_accounts->retranslate();
+    Q_EMIT textsChanged();
 }

@@ -5,6 +5,7 @@
 #include <QObject>
 #include <QStringList>
 
+class AccountsSection;
 class L10n;
 class Timers;
 
@@ -28,6 +29,7 @@ class SettingsPage : public QObject
     Q_PROPERTY(bool updatesEnabled READ updatesEnabled CONSTANT)
     Q_PROPERTY(QString updatesHint READ updatesHint NOTIFY textsChanged)
     Q_PROPERTY(QString updatesExplanation READ updatesExplanation NOTIFY textsChanged)
+    Q_PROPERTY(QObject* accounts READ accounts CONSTANT)
 
 public:
     SettingsPage(Timers& store, const L10n& l10n, PanelServices services, QObject* parent = nullptr);
@@ -63,7 +65,10 @@ public:
     QString updatesExplanation() const;
     Q_INVOKABLE void checkForUpdates();
 
-    void retranslate() { Q_EMIT textsChanged(); }
+    // The CalDAV accounts under the sync switch.
+    QObject* accounts() const;
+
+    void retranslate();
 
 Q_SIGNALS:
     void textsChanged();
@@ -79,4 +84,5 @@ private:
     bool m_login = false;
     bool m_updatesConfigured = false;
     QList<ReminderListChoice> m_lists;
+    AccountsSection* m_accounts = nullptr;
 };

@@ -5,6 +5,8 @@
 #include "store/preferences.h"
 #include "store/userdefaults.h"
 
+#include <QLocale>
+
 Theme::Theme(UserDefaults& defaults, Preferences& preferences, const L10n& l10n, ColorSchemeSource* scheme,
              bool translucent, QObject* parent)
     : QObject(parent), m_preferences(preferences), m_l10n(l10n), m_scheme(scheme), m_defaults(defaults),
@@ -43,6 +45,21 @@ void Theme::setAppearance(const QString& value)
 {
     if (value != appearance())
         m_preferences.setAppearance(value);
+}
+
+qreal Theme::tracking() const
+{
+    switch (QLocale(m_l10n.effectiveLanguageCode()).script()) {
+    case QLocale::ArabicScript:
+    case QLocale::SyriacScript:
+    case QLocale::MongolianScript:
+    case QLocale::NkoScript:
+    case QLocale::DevanagariScript:
+    case QLocale::BanglaScript:
+        return 0;
+    default:
+        return 1;
+    }
 }
 
 QVariantList Theme::appearanceChoices() const
@@ -103,6 +120,6 @@ QColor Theme::backdrop() const
 {
     // Where no compositor blends the window with the desktop, the sheet is opaque so that the
     // texts stay legible over whatever lies below.
-    const QColor base = dark() ? QColor(38, 36, 36) : QColor(236, 232, 226);
-    return m_translucent ? withAlpha(base, dark() ? 0.86 : 0.82) : base;
+    const QColor base = dark() ? QColor(30, 28, 28) : QColor(236, 232, 226);
+    return m_translucent ? withAlpha(base, dark() ? 0.95 : 0.82) : base;
 }

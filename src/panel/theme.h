@@ -21,12 +21,17 @@ class Theme : public QObject
     Q_PROPERTY(QString appearance READ appearance NOTIFY changed)
     Q_PROPERTY(QVariantList appearanceChoices READ appearanceChoices NOTIFY changed)
     Q_PROPERTY(QString appearanceTooltip READ appearanceTooltip NOTIFY changed)
+    // 0 for scripts whose letters join (Arabic, Urdu) or hang from one line (Devanagari, Bengali),
+    // where spacing letters apart tears the words; 1 elsewhere. Multiplies each caption's tracking.
+    Q_PROPERTY(qreal tracking READ tracking NOTIFY changed)
 
     Q_PROPERTY(QColor sand READ sand CONSTANT)
     Q_PROPERTY(QColor charcoal READ charcoal CONSTANT)
     Q_PROPERTY(QColor primary READ primary NOTIFY changed)
     Q_PROPERTY(QColor secondary READ secondary NOTIFY changed)
     Q_PROPERTY(QColor tertiary READ tertiary NOTIFY changed)
+    Q_PROPERTY(QColor placeholder READ placeholder NOTIFY changed)
+    Q_PROPERTY(QColor focusRing READ focusRing NOTIFY changed)
     Q_PROPERTY(QColor inactiveBar READ inactiveBar NOTIFY changed)
     Q_PROPERTY(QColor cardFill READ cardFill NOTIFY changed)
     Q_PROPERTY(QColor cardOutline READ cardOutline NOTIFY changed)
@@ -60,12 +65,19 @@ public:
     QVariantList appearanceChoices() const;
     QString appearanceTooltip() const;
     Q_INVOKABLE void setAppearance(const QString& value);
+    qreal tracking() const;
 
     static QColor sand() { return QColor::fromRgbF(0.82f, 0.74f, 0.62f); }
     static QColor charcoal() { return QColor::fromRgbF(0.18f, 0.18f, 0.19f); }
     QColor primary() const;
-    QColor secondary() const { return withAlpha(primary(), dark() ? 0.6 : 0.58); }
-    QColor tertiary() const { return withAlpha(primary(), dark() ? 0.36 : 0.32); }
+    // Secondary texts keep 4.5:1 against the sheet wherever they stand, in both themes.
+    QColor secondary() const { return withAlpha(primary(), dark() ? 0.76 : 0.7); }
+    // Chevrons and scroll handles only, never text.
+    QColor tertiary() const { return withAlpha(primary(), dark() ? 0.45 : 0.42); }
+    QColor placeholder() const { return secondary(); }
+    // 3:1 against the sheet and the cards; drawn with a gap around the control, so it also shows
+    // around the sand buttons.
+    QColor focusRing() const { return dark() ? sand() : QColor(122, 86, 44); }
     QColor inactiveBar() const { return withAlpha(QColor(142, 142, 147), 0.4); }
     QColor cardFill() const;
     QColor cardOutline() const { return withAlpha(primary(), 0.08); }
@@ -77,11 +89,12 @@ public:
 
     QColor backdrop() const;
     QColor wash() const { return white(dark() ? 0.045 : 0.36); }
-    QColor diagonalStart() const { return white(dark() ? 0.16 : 0.55); }
+    QColor diagonalStart() const { return white(dark() ? 0.08 : 0.55); }
     QColor diagonalMiddle() const { return white(dark() ? 0.045 : 0.18); }
-    QColor glow() const { return withAlpha(sand(), dark() ? 0.16 : 0.12); }
-    QColor sheenTop() const { return white(dark() ? 0.2 : 0.68); }
-    QColor sheenMiddle() const { return white(dark() ? 0.03 : 0.11); }
+    QColor glow() const { return withAlpha(sand(), 0.12); }
+    // Softer in the dark theme than a bright sheen would be, so that the header's texts stay legible.
+    QColor sheenTop() const { return white(dark() ? 0.06 : 0.68); }
+    QColor sheenMiddle() const { return white(dark() ? 0.02 : 0.11); }
     QColor shade() const { return withAlpha(Qt::black, dark() ? 0.14 : 0.06); }
     QColor outlineStart() const { return white(dark() ? 0.34 : 0.95); }
     QColor outlineEnd() const { return dark() ? white(0.1) : withAlpha(Qt::black, 0.1); }

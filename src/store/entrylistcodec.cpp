@@ -48,6 +48,64 @@ std::optional<Entry> decodeOne(const rapidjson::Value& value)
     return entry;
 }
 
+// A stored list is two levels deep; members this version does not know may nest a little more.
+constexpr int maxDepth = 64;
+
+bool isNumberCharacter(char c)
+{
+    return (c >= '0' && c <= '9') || c == '-' || c == '+' || c == '.' || c == 'e' || c == 'E';
+}
+
+// A zero written with an exponent ("0e400"): RapidJSON 1.1's full-precision strtod takes it to
+// clz(0), which is undefined.
+bool isZeroWithExponent(const char* from, const char* to)
+{
+    bool exponent = false;
+    for (const char* p = from; p < to; ++p) {
+        if (*p == 'e' || *p == 'E')
+            exponent = true;
+        else if (!exponent && *p >= '1' && *p <= '9')
+            return false;
+    }
+    return exponent;
+}
+
+// What the parser must not be given, refused before it runs: nesting deeper than maxDepth, and
+// numbers it mishandles. encode writes neither, so only a damaged list is refused.
+bool isSafeToParse(const QByteArray& json)
+{
+    int depth = 0;
+    bool inString = false;
+    bool escaped = false;
+    const char* const end = json.constEnd();
+    for (const char* p = json.constBegin(); p < end; ++p) {
+        const char c = *p;
+        if (inString) {
+            if (escaped)
+                escaped = false;
+            else if (c == '\\')
+                escaped = true;
+            else if (c == '"')
+                inString = false;
+        } else if (c == '"') {
+            inString = true;
+        } else if (c == '[' || c == '{') {
+            if (++depth > maxDepth)
+                return false;
+        } else if (c == ']' || c == '}') {
+            --depth;
+        } else if (c == '-' || (c >= '0' && c <= '9')) {
+            const char* q = p;
+            while (q < end && isNumberCharacter(*q))
+                ++q;
+            if (isZeroWithExponent(p, q))
+                return false;
+            p = q - 1;
+        }
+    }
+    return true;
+}
+
 void writeString(rapidjson::Writer<rapidjson::StringBuffer>& writer, const QString& text)
 {
     const QByteArray utf8 = text.toUtf8();
@@ -86,8 +144,12 @@ QByteArray encode(const EntryList& entries)
 
 std::optional<EntryList> decode(const QByteArray& json)
 {
+    if (!isSafeToParse(json))
+        return std::nullopt;
     rapidjson::Document document;
-    constexpr unsigned flags = rapidjson::kParseFullPrecisionFlag | rapidjson::kParseValidateEncodingFlag;
+    // Iterative, so that no input can run the parser out of stack.
+    constexpr unsigned flags = rapidjson::kParseFullPrecisionFlag | rapidjson::kParseValidateEncodingFlag |
+                               rapidjson::kParseIterativeFlag;
     document.Parse<flags>(json.constData(), static_cast<std::size_t>(json.size()));
     if (document.HasParseError() || !document.IsArray())
         return std::nullopt;

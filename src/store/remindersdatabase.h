@@ -5,6 +5,7 @@
 #include <QList>
 #include <QObject>
 #include <QString>
+#include <QStringList>
 #include <functional>
 #include <optional>
 
@@ -68,6 +69,20 @@ public:
     // new reminder gets its calendarItemIdentifier.
     virtual QString save(Reminder& reminder) = 0;
     virtual QString remove(const Reminder& reminder) = 0;
+
+    // An entry and its reminder are stored in two steps, and a kill can fall in between. A
+    // database that can tell notes a reminder's identifier before either step: itself for each new
+    // reminder before it is stored, and for the store before an entry change that its reminder is
+    // to follow. The note stays until the store confirms that both are stored: what is still
+    // unconfirmed at start was being written at a kill, and the store links, removes or rewrites it.
+    // noteUnconfirmed returns "" or the failure's text for the user.
+    virtual QString noteUnconfirmed(const QString& identifier)
+    {
+        Q_UNUSED(identifier)
+        return {};
+    }
+    virtual QStringList unconfirmedReminders() { return {}; }
+    virtual void confirmReminder(const QString& identifier) { Q_UNUSED(identifier) }
 
 Q_SIGNALS:
     // The database changed, through this program or another. Emitted from the event loop, never

@@ -5,6 +5,7 @@
 #include "store/remindersdatabase.h"
 #include "store/timers.h"
 
+#include <algorithm>
 #include <cmath>
 
 namespace {
@@ -13,6 +14,18 @@ namespace {
 QString displayTitle(const Entry& entry, const L10n& l10n)
 {
     return entry.title.isEmpty() ? l10n.string(QStringLiteral("Timer")) : entry.title;
+}
+
+// The identifier a new reminder of the entry gets: its own id, so that a reminder stored just
+// before a kill, whose link never reached the stored list, is found again by the entry alone.
+QString ownReminderIdentifier(const QUuid& id)
+{
+    return Entry::canonicalIdText(id);
+}
+
+bool isReminder(const CalendarItem& item)
+{
+    return item.kind == CalendarItem::Kind::Reminder;
 }
 
 } // namespace
@@ -62,11 +75,18 @@ void Timers::mirror(const QUuid& id)
         return;
 
     std::optional<Reminder> reminder;
-    if (found->reminderId) {
-        CalendarItem item = m_database->calendarItem(*found->reminderId);
+    QStringList candidates;
+    if (found->reminderId)
+        candidates.append(*found->reminderId);
+    if (!candidates.contains(ownReminderIdentifier(id)))
+        candidates.append(ownReminderIdentifier(id));
+    for (const QString& candidate : std::as_const(candidates)) {
+        CalendarItem item = m_database->calendarItem(candidate);
         if (item.kind == CalendarItem::Kind::Reminder) {
             reminder = std::move(item.reminder);
-        } else if (item.kind == CalendarItem::Kind::Unreadable) {
+            break;
+        }
+        if (item.kind == CalendarItem::Kind::Unreadable) {
             // A new reminder now would leave a second copy behind once the file reads again.
             setMessage(item.error);
             return;
@@ -74,6 +94,7 @@ void Timers::mirror(const QUuid& id)
     }
     if (!reminder) {
         reminder = m_database->newReminder();
+        reminder->calendarItemIdentifier = ownReminderIdentifier(id);
         std::optional<ReminderCalendar> list;
         const QString chosen = m_preferences.reminderList();
         if (!chosen.isEmpty()) {
@@ -103,6 +124,56 @@ void Timers::mirror(const QUuid& id)
     m_items[i].reminderId = reminder->calendarItemIdentifier;
     Q_EMIT itemsChanged();
     save();
+    m_database->confirmReminder(reminder->calendarItemIdentifier);
+}
+
+void Timers::settleUnconfirmedReminders()
+{
+    bool linked = false;
+    for (const QString& identifier : m_database->unconfirmedReminders()) {
+        const CalendarItem item = m_database->calendarItem(identifier);
+        // Decided once the file reads again.
+        if (item.kind == CalendarItem::Kind::Unreadable)
+            continue;
+        const auto refers = std::find_if(m_items.cbegin(), m_items.cend(), [&identifier](const Entry& entry) {
+            return entry.reminderId == identifier;
+        });
+        if (refers != m_items.cend()) {
+            // Linked, but the entry may have changed after its reminder was written: the entry's
+            // state is the newer one.
+            if (isReminder(item)) {
+                const QUuid id = refers->id;
+                mirror(id);
+            }
+            m_database->confirmReminder(identifier);
+            continue;
+        }
+        const auto owner = std::find_if(m_items.begin(), m_items.end(), [&identifier](const Entry& entry) {
+            return ownReminderIdentifier(entry.id) == identifier;
+        });
+        if (!isReminder(item)) {
+            // Never written, or not a reminder of this program.
+            m_database->confirmReminder(identifier);
+        } else if (owner != m_items.end() &&
+                   (!owner->reminderId || !isReminder(m_database->calendarItem(*owner->reminderId)))) {
+            // The entry's own reminder, stored while its link was not.
+            owner->reminderId = identifier;
+            linked = true;
+            save();
+            m_database->confirmReminder(identifier);
+        } else {
+            // Its entry was never stored, was deleted before the reminder was, or has a reminder
+            // of its own: nothing refers to this one, so it would stay open in every to-do
+            // program for good.
+            const QString error = m_database->remove(item.reminder);
+            if (error.isEmpty())
+                m_database->confirmReminder(identifier);
+            else
+                setMessage(error);
+        }
+    }
+    if (linked)
+        Q_EMIT itemsChanged();
 }
 
 void Timers::reconcile()
@@ -110,6 +181,7 @@ void Timers::reconcile()
     if (!m_syncing || !m_database ||
         m_database->authorizationStatus() != RemindersDatabase::AuthorizationStatus::FullAccess)
         return;
+    settleUnconfirmedReminders();
 
     QSet<QUuid> missing;
     bool changed = false;

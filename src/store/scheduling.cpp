@@ -3,6 +3,7 @@
 #include "store/notificationcenter.h"
 #include "store/notificationids.h"
 #include "store/timers.h"
+#include "store/titletext.h"
 
 #include <QPointer>
 #include <algorithm>
@@ -30,7 +31,8 @@ void Timers::postRequest(const Entry& entry, const QString& identifier, bool adv
     request.identifier = identifier;
     request.title = advance ? m_l10n.string(QStringLiteral("Reminder in 5 minutes"))
                             : m_l10n.string(QStringLiteral("Reminder"));
-    request.body = entry.title.isEmpty() ? m_l10n.string(QStringLiteral("Timer")) : entry.title;
+    request.body =
+        entry.title.isEmpty() ? m_l10n.string(QStringLiteral("Timer")) : TitleText::shown(entry.title);
     request.userInfo = {{NotificationIds::userInfoEntryId, entry.idText()}};
     request.timeSensitive = true;
     request.defaultSound = true;

@@ -1,9 +1,11 @@
 #include "store/timers.h"
 
+#include "l10n/l10n.h"
 #include "store/clock.h"
 #include "store/entrylistcodec.h"
 #include "store/notificationcenter.h"
 #include "store/notificationids.h"
+#include "store/remindersdatabase.h"
 #include "store/userdefaults.h"
 
 #include <cmath>
@@ -13,6 +15,16 @@ Timers::Timers(UserDefaults& defaults, NotificationCenter& center, const L10n& l
     : QObject(parent), m_defaults(defaults), m_preferences(defaults), m_center(center), m_l10n(l10n),
       m_clock(clock), m_syncing(m_preferences.sync())
 {
+    connect(&m_defaults, &UserDefaults::writeFailed, this, [this](const QString& error) {
+        m_saveFailure = m_l10n.format(QStringLiteral("Could not save your reminders: %@"), error);
+        setMessage(m_saveFailure);
+    });
+    // The failure text goes once the list is stored again, unless a newer message replaced it.
+    connect(&m_defaults, &UserDefaults::writeRecovered, this, [this] {
+        if (!m_saveFailure.isEmpty() && m_message == m_saveFailure)
+            setMessage(QString());
+        m_saveFailure.clear();
+    });
     load();
 }
 
@@ -79,6 +91,12 @@ void Timers::rename(const QUuid& id, const QString& text)
     const qsizetype i = indexOf(id);
     if (i < 0)
         return;
+    // A kill between this save and the reminder's would leave the old title in the reminder, and
+    // the next start would read it back over the new one: noted first, the start writes it instead.
+    if (m_syncing && m_database && m_items.at(i).reminderId) {
+        if (const QString error = m_database->noteUnconfirmed(*m_items.at(i).reminderId); !error.isEmpty())
+            setMessage(error);
+    }
     m_items[i].title = text.trimmed();
     Q_EMIT itemsChanged();
     save();

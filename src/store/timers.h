@@ -68,6 +68,8 @@ private:
     qsizetype indexOf(const QUuid& id) const;
     // The removal step of remove(): the entries' mirrored reminders, while syncing.
     void removeMirroredReminders(const QSet<QUuid>& ids);
+    // The first step of reconcile: new reminders a kill left unconfirmed are linked or removed.
+    void settleUnconfirmedReminders();
     void postRequest(const Entry& entry, const QString& identifier, bool advance, double seconds);
     void rescheduleActive(bool removeAdvance);
 
@@ -79,6 +81,7 @@ private:
 
     EntryList m_items;
     QString m_message;
+    QString m_saveFailure; // the message of the last failed save, until a save succeeds
     bool m_syncing = false;
     QString m_unreadableListCopy;
     RemindersDatabase* m_database = nullptr;

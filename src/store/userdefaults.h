@@ -22,4 +22,9 @@ public:
 
 Q_SIGNALS:
     void changed(const QString& key);
+    // The values could not be written; they stay in memory and writing is tried again later.
+    // error is the system's description of the failure.
+    void writeFailed(const QString& error);
+    // A write succeeded after writeFailed: what is stored matches the values again.
+    void writeRecovered();
 };

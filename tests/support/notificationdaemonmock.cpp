@@ -103,6 +103,18 @@ bool NotificationDaemonMock::clearCalls()
     return reply.type() == QDBusMessage::ReplyMessage;
 }
 
+bool NotificationDaemonMock::replaceMethod(const QString& method, const QString& inSignature,
+                                           const QString& outSignature, const QString& code)
+{
+    QDBusMessage call =
+        QDBusMessage::createMethodCall(service, path, mockInterface, QStringLiteral("AddMethod"));
+    call << QStringLiteral("org.freedesktop.Notifications") << method << inSignature << outSignature << code;
+    const QDBusMessage reply = connection().call(call);
+    if (reply.type() != QDBusMessage::ReplyMessage)
+        m_error = reply.errorMessage();
+    return reply.type() == QDBusMessage::ReplyMessage;
+}
+
 bool NotificationDaemonMock::emitSignal(const QString& name, const QString& signature,
                                         const QVariantList& arguments)
 {

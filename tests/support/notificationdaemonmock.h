@@ -27,6 +27,10 @@ public:
     // Qt types: "as" as QStringList, "a{sv}" as QVariantMap.
     QList<QVariantList> calls(const QString& method);
     bool clearCalls();
+    // Replaces how the daemon answers method (python3-dbusmock's AddMethod: Python code that sees
+    // args and self, and sets ret or raises). Calls are recorded as before.
+    bool replaceMethod(const QString& method, const QString& inSignature, const QString& outSignature,
+                       const QString& code);
     // Emitted by the daemon itself, so from the owner of the name.
     bool emitSignal(const QString& name, const QString& signature, const QVariantList& arguments);
 

@@ -47,7 +47,8 @@ QString UpdatesSection::hint() const
 {
     if (configured())
         return m_l10n.string(QStringLiteral("Check Brisvale Reminder's signed update feed for a newer version."));
-    return m_l10n.string(QStringLiteral("Adding the update feed address and the public signing key to the build configuration enables updates."));
+    // Users cannot rebuild the app: they are told what they can do. How a build enables updates is in README.md.
+    return m_l10n.string(QStringLiteral("This copy of Brisvale Reminder does not check for updates itself."));
 }
 
 QString UpdatesSection::explanation() const
@@ -55,7 +56,7 @@ QString UpdatesSection::explanation() const
     if (configured())
         return m_l10n.string(QStringLiteral("The updater checks for signed updates of Brisvale Reminder and offers secure installation."));
     return m_l10n.string(QStringLiteral("Updates are not configured yet.")) + u' ' +
-           m_l10n.string(QStringLiteral("Add the HTTPS feed address and the updater's public signing key to the application's build configuration."));
+           m_l10n.string(QStringLiteral("Get newer versions the way you installed this one, for example through your package manager."));
 }
 // clang-format on
 

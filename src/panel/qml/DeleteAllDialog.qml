@@ -45,6 +45,7 @@ FocusScope {
                 wrapMode: Text.Wrap
                 horizontalAlignment: Text.AlignHCenter
                 Accessible.role: Accessible.Heading
+                Accessible.focusable: false
                 Accessible.name: text
             }
             RowLayout {

@@ -7,10 +7,15 @@ Item {
 
     required property QtObject theme
     required property Flickable flickable
+    // What it scrolls, for screen readers.
+    property string name
 
     width: 10
     visible: flickable.contentHeight > flickable.height + 1
     Accessible.role: Accessible.ScrollBar
+    Accessible.name: name
+    // Pointer only: the keyboard scrolls by moving through the controls.
+    Accessible.focusable: false
 
     function scrollTo(handleTop) {
         const free = height - handle.height;

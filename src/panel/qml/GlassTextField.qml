@@ -7,6 +7,7 @@ FocusScope {
     required property QtObject theme
     property alias text: input.text
     property string placeholderText
+    property alias echoMode: input.echoMode
     signal accepted
     signal textEdited
 
@@ -19,7 +20,7 @@ FocusScope {
         radius: 6
         color: field.theme.fieldFill
         border.width: input.activeFocus ? 2 : 1
-        border.color: input.activeFocus ? field.theme.sand : field.theme.cardOutline
+        border.color: input.activeFocus ? field.theme.focusRing : field.theme.cardOutline
     }
     Text {
         anchors.fill: input
@@ -29,7 +30,7 @@ FocusScope {
         horizontalAlignment: Text.AlignLeft
         visible: input.text.length === 0 && input.preeditText.length === 0
         text: field.placeholderText
-        color: field.theme.tertiary
+        color: field.theme.placeholder
         font: input.font
         elide: Text.ElideRight
         Accessible.ignored: true
@@ -44,6 +45,8 @@ FocusScope {
         focus: true
         clip: true
         selectByMouse: true
+        // Every field is a title field: TitleText::maximumTyped, so a paste is cut before layout.
+        maximumLength: 1000
         font.pixelSize: 12
         color: field.theme.primary
         selectionColor: field.theme.sand

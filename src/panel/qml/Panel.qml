@@ -19,6 +19,19 @@ Item {
     Accessible.role: Accessible.Pane
     Accessible.name: "Brisvale Reminder"
 
+    // Keyboard: the first control has the focus on opening and gets it back when the focused
+    // control goes away; Escape that nothing inside took closes the panel.
+    focus: true
+    Keys.onEscapePressed: model.close()
+    function focusFirst() {
+        const first = nextItemInFocusChain(true);
+        if (first)
+            first.forceActiveFocus();
+    }
+    Component.onCompleted: Qt.callLater(focusFirst)
+    readonly property Item focusedItem: Window.activeFocusItem
+    onFocusedItemChanged: if (Window.active && (!focusedItem || focusedItem === root)) Qt.callLater(focusFirst)
+
     GlassSurface {
         anchors.fill: parent
         theme: root.theme

@@ -68,6 +68,7 @@ Item {
             symbolSize: 13
             trailingSymbol: "chevron.down"
             tooltip: footer.theme.appearanceTooltip
+            tooltipSuppressed: appearanceMenu.active
             Accessible.role: Accessible.ButtonMenu
             onClicked: appearanceMenu.active = true
 

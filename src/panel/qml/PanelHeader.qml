@@ -43,9 +43,10 @@ Item {
                 color: header.theme.primary
                 font.pixelSize: 16
                 font.weight: Font.DemiBold
-                font.letterSpacing: 0.15
+                font.letterSpacing: 0.15 * header.theme.tracking
                 elide: Text.ElideRight
                 Accessible.role: Accessible.Heading
+                Accessible.focusable: false
                 Accessible.name: text
             }
             Text {
@@ -57,6 +58,7 @@ Item {
                 font.pixelSize: 11
                 elide: Text.ElideRight
                 Accessible.role: Accessible.StaticText
+                Accessible.focusable: false
                 Accessible.name: text
             }
         }

@@ -24,10 +24,12 @@ FocusScope {
     }
     Component.onCompleted: forceActiveFocus()
 
+    // The wheel stays with the open list: the page behind must not move away from under it.
     MouseArea {
         anchors.fill: parent
         acceptedButtons: Qt.AllButtons
         onPressed: popover.closed()
+        onWheel: wheel => wheel.accepted = true
     }
 
     Rectangle {
@@ -54,6 +56,7 @@ FocusScope {
         MouseArea {
             anchors.fill: parent
             acceptedButtons: Qt.AllButtons
+            onWheel: wheel => wheel.accepted = true
         }
         Item {
             id: body

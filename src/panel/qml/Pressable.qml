@@ -13,6 +13,8 @@ Item {
     readonly property bool hovered: pointer.containsMouse
     readonly property bool down: pointer.pressed || keyPressed
     property bool keyPressed: false
+    // While what the control opened covers the place the tip would show.
+    property bool tooltipSuppressed: false
     signal clicked
 
     activeFocusOnTab: true
@@ -47,18 +49,20 @@ Item {
         hoverEnabled: true
         onClicked: control.clicked()
     }
+    // Two points clear of the control, so it shows around a sand button as well as on the sheet.
     Rectangle {
+        objectName: "focusRing"
         anchors.fill: parent
-        anchors.margins: -2
+        anchors.margins: -4
         z: 1
-        radius: control.focusRadius + 2
+        radius: control.focusRadius + 4
         color: "transparent"
         border.width: 2
-        border.color: control.theme.sand
+        border.color: control.theme.focusRing
         visible: control.activeFocus
     }
     Loader {
-        active: control.tooltip.length > 0 && control.hovered
+        active: control.tooltip.length > 0 && control.hovered && !control.tooltipSuppressed
         sourceComponent: HoverTip {
             theme: control.theme
             target: control

@@ -46,7 +46,7 @@ Item {
                 wrapMode: Text.Wrap
             }
         }
-        Symbol { name: "arrow.down"; size: 11; color: card.theme.secondary }
+        Symbol { name: card.texts.pullSymbol; size: 11; color: card.theme.secondary }
     }
     MouseArea {
         id: target

@@ -17,8 +17,9 @@ ColumnLayout {
         color: section.theme.secondary
         font.pixelSize: 10
         font.weight: Font.DemiBold
-        font.letterSpacing: 1.3
+        font.letterSpacing: 1.3 * section.theme.tracking
         Accessible.role: Accessible.Heading
+        Accessible.focusable: false
         Accessible.name: text
     }
     RowLayout {

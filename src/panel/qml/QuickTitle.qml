@@ -44,6 +44,7 @@ FocusScope {
                     font.pixelSize: 16
                     font.weight: Font.DemiBold
                     Accessible.role: Accessible.Heading
+                    Accessible.focusable: false
                     Accessible.name: text
                 }
                 Text {
@@ -52,6 +53,7 @@ FocusScope {
                     color: root.theme.secondary
                     font.pixelSize: 11
                     Accessible.role: Accessible.StaticText
+                    Accessible.focusable: false
                     Accessible.name: text
                 }
             }
@@ -62,6 +64,7 @@ FocusScope {
             color: root.theme.secondary
             font.pixelSize: 13
             Accessible.role: Accessible.StaticText
+            Accessible.focusable: false
             Accessible.name: text
         }
         GlassTextField {

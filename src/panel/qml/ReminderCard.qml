@@ -34,6 +34,7 @@ GlassCard {
             theme: card.theme
             focusRadius: card.radius
             Accessible.name: card.title + ", " + card.countdown
+            Accessible.description: card.expanded ? card.dueText : ""
             onClicked: card.list.toggle(card.entryId)
             RowLayout {
                 id: headerRow
@@ -96,6 +97,7 @@ GlassCard {
                     color: card.theme.secondary
                     font.pixelSize: 11
                     Accessible.role: Accessible.StaticText
+                    Accessible.focusable: false
                     Accessible.name: text
                 }
                 RowLayout {
@@ -141,6 +143,10 @@ GlassCard {
                             text: card.list.name
                             onTextEdited: card.list.name = text
                             onAccepted: card.list.commitRename()
+                            Keys.onEscapePressed: {
+                                headerButton.forceActiveFocus();
+                                card.list.cancelRename();
+                            }
                             Component.onCompleted: forceActiveFocus()
                         }
                         ProminentButton {

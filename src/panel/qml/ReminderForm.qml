@@ -7,9 +7,14 @@ GlassCard {
 
     required property QtObject texts
     required property QtObject form
+    // Escape anywhere in the form: it closes, as "Cancel" does.
+    signal escaped
 
     radius: 14
     implicitHeight: column.implicitHeight + 28
+    Keys.onEscapePressed: escaped()
+    // "New reminder" leads straight to typing the title.
+    Component.onCompleted: titleField.forceActiveFocus()
 
     ColumnLayout {
         id: column
@@ -20,6 +25,7 @@ GlassCard {
         spacing: 10
 
         GlassTextField {
+            id: titleField
             objectName: "reminderTitleField"
             Layout.fillWidth: true
             theme: card.theme
@@ -47,7 +53,7 @@ GlassCard {
                 directional: true
                 color: card.theme.primary
                 enabled: card.form.canGoToPreviousDay
-                tooltip: card.texts.deadline + " −1"
+                tooltip: card.texts.previousDay
                 onClicked: card.form.shiftDay(-1)
             }
             Text {
@@ -59,6 +65,7 @@ GlassCard {
                 Layout.minimumWidth: 92
                 Accessible.role: Accessible.StaticText
                 Accessible.name: card.texts.deadline + " " + card.form.dueText
+                Accessible.focusable: false
             }
             PlainButton {
                 objectName: "nextDayButton"
@@ -66,7 +73,7 @@ GlassCard {
                 symbol: "chevron.right"
                 directional: true
                 color: card.theme.primary
-                tooltip: card.texts.deadline + " +1"
+                tooltip: card.texts.nextDay
                 onClicked: card.form.shiftDay(1)
             }
             Item { Layout.fillWidth: true }
@@ -77,9 +84,10 @@ GlassCard {
                 TimeStepper {
                     objectName: "hourStepper"
                     theme: card.theme
+                    implicitWidth: card.form.twelveHourClock ? 76 : 58
                     value: card.form.hour
-                    displayText: card.form.twoDigits(value)
-                    Accessible.name: card.texts.deadline + " " + displayText
+                    displayText: card.form.hourText
+                    Accessible.name: card.form.hourName
                     onStepped: steps => card.form.stepHour(steps)
                 }
                 Text {
@@ -92,8 +100,8 @@ GlassCard {
                     objectName: "minuteStepper"
                     theme: card.theme
                     value: card.form.minute
-                    displayText: card.form.twoDigits(value)
-                    Accessible.name: card.texts.deadline + " " + displayText
+                    displayText: card.form.minuteText
+                    Accessible.name: card.form.minuteName
                     onStepped: steps => card.form.stepMinute(steps)
                 }
             }

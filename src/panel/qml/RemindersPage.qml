@@ -27,6 +27,7 @@ Item {
             list: page.model.list
         }
         NewReminderButton {
+            id: newReminderButton
             Layout.fillWidth: true
             theme: page.theme
             form: page.model.form
@@ -40,6 +41,10 @@ Item {
                 theme: page.theme
                 texts: page.texts
                 form: page.model.form
+                onEscaped: {
+                    newReminderButton.forceActiveFocus();
+                    page.model.form.toggle();
+                }
             }
         }
         PullHintCard {

@@ -19,8 +19,9 @@ ColumnLayout {
             color: section.theme.secondary
             font.pixelSize: 10
             font.weight: Font.DemiBold
-            font.letterSpacing: 1.3
+            font.letterSpacing: 1.3 * section.theme.tracking
             Accessible.role: Accessible.Heading
+            Accessible.focusable: false
             Accessible.name: text
         }
         Item { Layout.fillWidth: true }
@@ -31,6 +32,7 @@ ColumnLayout {
             font.pixelSize: 10
             font.weight: Font.Medium
             Accessible.role: Accessible.StaticText
+            Accessible.focusable: false
             Accessible.name: text
         }
     }
@@ -45,6 +47,7 @@ ColumnLayout {
             color: section.theme.secondary
             font.pixelSize: 10
             Accessible.role: Accessible.StaticText
+            Accessible.focusable: false
             Accessible.name: text
         }
     }
@@ -57,6 +60,7 @@ ColumnLayout {
         theme: section.theme
         radius: 15
         Accessible.role: Accessible.StaticText
+        Accessible.focusable: false
         Accessible.name: section.texts.nothingScheduled
         ColumnLayout {
             id: emptyColumn
@@ -115,6 +119,7 @@ ColumnLayout {
             anchors.bottom: parent.bottom
             theme: section.theme
             flickable: cards
+            name: section.texts.scrollReminders
         }
     }
 
@@ -133,6 +138,7 @@ ColumnLayout {
             font.pixelSize: 11
             wrapMode: Text.Wrap
             Accessible.role: Accessible.AlertMessage
+            Accessible.focusable: false
             Accessible.name: text
         }
         PlainButton {

@@ -11,6 +11,7 @@ RowLayout {
 
     spacing: 8
     Accessible.role: Accessible.Heading
+    Accessible.focusable: false
     Accessible.name: title
 
     Symbol { name: header.symbol; size: 11; color: header.theme.sand }
@@ -20,7 +21,7 @@ RowLayout {
         color: header.theme.secondary
         font.pixelSize: 10
         font.weight: Font.DemiBold
-        font.letterSpacing: 1.1
+        font.letterSpacing: 1.1 * header.theme.tracking
         elide: Text.ElideRight
         Accessible.ignored: true
     }

@@ -18,6 +18,7 @@ Item {
         z: 1
         theme: page.theme
         flickable: flickable
+        name: page.texts.scrollSettings
     }
 
     Flickable {
@@ -172,6 +173,11 @@ Item {
                         Accessible.name: page.texts.listForNew
                         onActivated: index => page.settings.setListIndex(index)
                     }
+                }
+                AccountsSection {
+                    Layout.fillWidth: true
+                    theme: page.theme
+                    accounts: page.settings.accounts
                 }
                 SettingSwitch {
                     objectName: "loginSwitch"

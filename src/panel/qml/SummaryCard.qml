@@ -24,7 +24,7 @@ GlassCard {
                 color: card.theme.secondary
                 font.pixelSize: 10
                 font.weight: Font.DemiBold
-                font.letterSpacing: 1.4
+                font.letterSpacing: 1.4 * card.theme.tracking
                 Accessible.ignored: true
             }
             Text {

@@ -26,7 +26,7 @@ Item {
         radius: 6
         color: box.theme.fieldFill
         border.width: box.activeFocus ? 2 : 1
-        border.color: box.activeFocus ? box.theme.sand : box.theme.cardOutline
+        border.color: box.activeFocus ? box.theme.focusRing : box.theme.cardOutline
     }
     Text {
         anchors.left: parent.left

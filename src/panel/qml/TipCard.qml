@@ -13,6 +13,7 @@ GlassCard {
     implicitHeight: row.implicitHeight + 24
     Accessible.role: Accessible.StaticText
     Accessible.name: title + ". " + body
+    Accessible.focusable: false
 
     RowLayout {
         id: row
@@ -31,8 +32,12 @@ GlassCard {
             Layout.fillWidth: true
             Layout.alignment: Qt.AlignTop
             spacing: 5
+            // Aligned by the panel's direction, whatever the script of the text itself
+            // ("Alt + drag" in an Arabic panel).
             Text {
+                objectName: "tipTitle"
                 Layout.fillWidth: true
+                horizontalAlignment: Text.AlignLeft
                 text: card.title
                 color: card.theme.primary
                 font.pixelSize: 12
@@ -40,7 +45,9 @@ GlassCard {
                 wrapMode: Text.Wrap
             }
             Text {
+                objectName: "tipText"
                 Layout.fillWidth: true
+                horizontalAlignment: Text.AlignLeft
                 text: card.body
                 color: card.theme.secondary
                 font.pixelSize: 11

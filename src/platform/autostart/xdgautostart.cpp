@@ -1,5 +1,7 @@
 #include "xdgautostart.h"
 
+#include "l10n/l10n.h"
+
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
@@ -47,8 +49,8 @@ QString quotedExec(const QString& path)
 
 } // namespace
 
-XdgAutostart::XdgAutostart(QString entryPath, QString executable)
-    : m_entryPath(std::move(entryPath)), m_executable(std::move(executable))
+XdgAutostart::XdgAutostart(QString entryPath, QString executable, const L10n* l10n)
+    : m_entryPath(std::move(entryPath)), m_executable(std::move(executable)), m_l10n(l10n)
 {
 }
 
@@ -86,14 +88,13 @@ QString XdgAutostart::registerItem()
 {
     const QFileInfo info(m_entryPath);
     if (!QDir().mkpath(info.absolutePath()))
-        return QStringLiteral("Could not create the folder %1.").arg(info.absolutePath());
+        return failure(QStringLiteral("Could not create the folder %@."), {info.absolutePath()});
     QSaveFile file(m_entryPath);
-    if (!file.open(QIODevice::WriteOnly)) {
-        return QStringLiteral("Could not write %1: %2").arg(m_entryPath, file.errorString());
-    }
+    if (!file.open(QIODevice::WriteOnly))
+        return failure(QStringLiteral("Could not write %@: %@"), {m_entryPath, file.errorString()});
     file.write(entryText().toUtf8());
     if (!file.commit())
-        return QStringLiteral("Could not write %1: %2").arg(m_entryPath, file.errorString());
+        return failure(QStringLiteral("Could not write %@: %@"), {m_entryPath, file.errorString()});
     return QString();
 }
 
@@ -102,5 +103,10 @@ QString XdgAutostart::unregisterItem()
     QFile file(m_entryPath);
     if (!file.exists() || file.remove())
         return QString();
-    return QStringLiteral("Could not remove %1: %2").arg(m_entryPath, file.errorString());
+    return failure(QStringLiteral("Could not remove %@: %@"), {m_entryPath, file.errorString()});
+}
+
+QString XdgAutostart::failure(const QString& key, const QStringList& arguments) const
+{
+    return m_l10n ? m_l10n->format(key, arguments) : fillPlaceholders(key, arguments);
 }

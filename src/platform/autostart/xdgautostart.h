@@ -4,13 +4,16 @@
 
 #include <QString>
 
+class L10n;
+
 // Open at login through the desktop's autostart folder: the app starts at login exactly while
 // $XDG_CONFIG_HOME/autostart/<app id>.desktop exists and is not marked hidden.
 class XdgAutostart final : public LoginItem
 {
 public:
-    // executable: what the entry starts, an absolute path.
-    XdgAutostart(QString entryPath, QString executable);
+    // executable: what the entry starts, an absolute path. Failures are told in the interface
+    // language when l10n is given.
+    XdgAutostart(QString entryPath, QString executable, const L10n* l10n = nullptr);
 
     // $XDG_CONFIG_HOME/autostart/<app id>.desktop, with ~/.config when the variable is unset.
     static QString defaultEntryPath();
@@ -24,6 +27,9 @@ public:
     QString entryText() const;
 
 private:
+    QString failure(const QString& key, const QStringList& arguments) const;
+
     QString m_entryPath;
     QString m_executable;
+    const L10n* m_l10n;
 };

@@ -1,14 +1,12 @@
 #include "plistdefaults.h"
 
+#include "atomicfile.h"
 #include "plistformat.h"
 
 #include <QDateTime>
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
-#include <QSaveFile>
-#include <fcntl.h>
-#include <unistd.h>
 
 namespace {
 
@@ -17,34 +15,12 @@ QString stamp()
     return QDateTime::currentDateTime().toString(QStringLiteral("yyyyMMdd-HHmmss"));
 }
 
-// A rename is only durable once its folder is synced.
-void syncFolder(const QString& folder)
-{
-    const int fd = ::open(QFile::encodeName(folder).constData(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
-    if (fd >= 0) {
-        ::fsync(fd);
-        ::close(fd);
-    }
-}
-
-bool writeAtomically(const QString& path, const QByteArray& bytes, QString* error)
-{
-    QDir().mkpath(QFileInfo(path).absolutePath());
-    QSaveFile file(path);
-    if (!file.open(QIODevice::WriteOnly) || file.write(bytes) != bytes.size() || !file.commit()) {
-        if (error)
-            *error = file.errorString();
-        file.cancelWriting();
-        return false;
-    }
-    syncFolder(QFileInfo(path).absolutePath());
-    return true;
-}
-
 } // namespace
 
 PlistDefaults::PlistDefaults(QString path, QObject* parent) : UserDefaults(parent), m_path(std::move(path))
 {
+    m_retry.setInterval(std::chrono::seconds(30));
+    connect(&m_retry, &QTimer::timeout, this, &PlistDefaults::retry);
     load();
 }
 
@@ -123,18 +99,32 @@ QString PlistDefaults::keepUnreadable(const QString& key)
     const QString path = sideFilePath(key, isData ? QStringLiteral(".json") : QStringLiteral(".plist"));
     const QByteArray bytes = isData ? it->toByteArray() : PlistFormat::write({{key, *it}});
     QString error;
-    if (!writeAtomically(path, bytes, &error)) {
+    if (!AtomicFile::write(path, bytes, &error)) {
         Q_EMIT writeFailed(error);
         return QString();
     }
     return path;
 }
 
-bool PlistDefaults::write()
+void PlistDefaults::write()
 {
     QString error;
-    if (writeAtomically(m_path, PlistFormat::write(m_values), &error))
-        return true;
+    if (AtomicFile::write(m_path, PlistFormat::write(m_values), &error)) {
+        if (m_retry.isActive()) {
+            m_retry.stop();
+            Q_EMIT writeRecovered();
+        }
+        return;
+    }
+    m_retry.start();
     Q_EMIT writeFailed(error);
-    return false;
+}
+
+void PlistDefaults::retry()
+{
+    // Quiet while the problem lasts: the failure was told when the change was made.
+    if (AtomicFile::write(m_path, PlistFormat::write(m_values), nullptr)) {
+        m_retry.stop();
+        Q_EMIT writeRecovered();
+    }
 }

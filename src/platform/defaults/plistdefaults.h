@@ -2,6 +2,7 @@
 
 #include "store/userdefaults.h"
 
+#include <QTimer>
 #include <QVariantMap>
 
 // User defaults kept in one XML property list file, rewritten atomically on every change.
@@ -26,17 +27,19 @@ public:
     // What went wrong at load (unreadable file, unreadable folder), or "".
     QString loadProblem() const { return m_loadProblem; }
 
-Q_SIGNALS:
-    // The file could not be written; the values stay in memory and the next change tries again.
-    void writeFailed(const QString& error);
+    // While a write has failed, it is tried again at the next change and at this interval.
+    void setRetryInterval(std::chrono::milliseconds interval) { m_retry.setInterval(interval); }
+    bool hasUnsavedChanges() const { return m_retry.isActive(); }
 
 private:
     void load();
-    bool write();
+    void write();
+    void retry();
     QString sideFilePath(const QString& stem, const QString& suffix) const;
 
     QString m_path;
     QVariantMap m_values;
     QString m_setAsideFile;
     QString m_loadProblem;
+    QTimer m_retry;
 };

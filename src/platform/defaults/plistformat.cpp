@@ -15,9 +15,46 @@ namespace {
 
 // ---- writing
 
+// XML 1.0 holds no control character but tab, line feed and carriage return, no U+FFFE or
+// U+FFFF and no unpaired surrogate, not even as a character reference: such characters are left
+// out, since other readers reject the whole document for one of them.
+bool isXmlCharacter(char32_t c)
+{
+    if (c < 0x20)
+        return c == '\t' || c == '\n' || c == '\r';
+    return !(c >= 0xD800 && c <= 0xDFFF) && c != 0xFFFE && c != 0xFFFF;
+}
+
+QString withoutNonXmlCharacters(const QString& text)
+{
+    QString kept;
+    kept.reserve(text.size());
+    for (qsizetype i = 0; i < text.size(); ++i) {
+        const QChar c = text.at(i);
+        if (c.isHighSurrogate() && i + 1 < text.size() && text.at(i + 1).isLowSurrogate()) {
+            kept.append(c).append(text.at(++i));
+        } else if (isXmlCharacter(c.unicode())) {
+            kept.append(c);
+        }
+    }
+    return kept;
+}
+
+bool holdsOnlyXmlCharacters(const QString& text)
+{
+    for (qsizetype i = 0; i < text.size(); ++i) {
+        const QChar c = text.at(i);
+        if (c.isHighSurrogate() && i + 1 < text.size() && text.at(i + 1).isLowSurrogate())
+            ++i;
+        else if (!isXmlCharacter(c.unicode()))
+            return false;
+    }
+    return true;
+}
+
 void appendEscaped(QByteArray& out, const QString& text)
 {
-    const QByteArray utf8 = text.toUtf8();
+    const QByteArray utf8 = (holdsOnlyXmlCharacters(text) ? text : withoutNonXmlCharacters(text)).toUtf8();
     out.reserve(out.size() + utf8.size());
     for (const char c : utf8) {
         switch (c) {
@@ -29,6 +66,10 @@ void appendEscaped(QByteArray& out, const QString& text)
             break;
         case '>':
             out.append("&gt;");
+            break;
+        case '\r':
+            // A raw carriage return would be read back as a line feed.
+            out.append("&#13;");
             break;
         default:
             out.append(c);
@@ -100,6 +141,10 @@ void writeValue(QByteArray& out, const QVariant& value, int depth)
 }
 
 // ---- reading
+
+// Far deeper than any stored value; a document nested deeper is damage, refused before it
+// could exhaust the stack.
+constexpr int maxDepth = 256;
 
 class Reader
 {
@@ -367,6 +412,18 @@ private:
 
     std::optional<QVariant> readContainer(const QByteArray& name, bool empty)
     {
+        if (m_depth >= maxDepth) {
+            m_error = "nested too deeply";
+            return std::nullopt;
+        }
+        ++m_depth;
+        std::optional<QVariant> value = readContainerContent(name, empty);
+        --m_depth;
+        return value;
+    }
+
+    std::optional<QVariant> readContainerContent(const QByteArray& name, bool empty)
+    {
         const bool isDict = name == "dict";
         QVariantList list;
         QVariantMap map;
@@ -383,11 +440,20 @@ private:
                     const std::optional<QByteArray> keyText = text(child, childEmpty);
                     if (!keyText || !nextStartTag(child, childEmpty))
                         return std::nullopt;
+                    // As it will be written back, so that two keys that would then be one are
+                    // found now.
                     key = QString::fromUtf8(*keyText);
+                    if (!holdsOnlyXmlCharacters(key))
+                        key = withoutNonXmlCharacters(key);
                 }
                 std::optional<QVariant> value = readValue(child, childEmpty);
                 if (!value)
                     return std::nullopt;
+                // Keeping either value would silently lose the other.
+                if (isDict && map.contains(key)) {
+                    m_error = "the key \"" + key.toUtf8() + "\" appears twice";
+                    return std::nullopt;
+                }
                 if (isDict)
                     map.insert(key, *value);
                 else
@@ -403,6 +469,7 @@ private:
     const char* m_begin;
     const char* m_end;
     QByteArray m_error;
+    int m_depth = 0;
 };
 
 } // namespace

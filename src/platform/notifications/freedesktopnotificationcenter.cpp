@@ -1,13 +1,50 @@
 #include "freedesktopnotificationcenter.h"
 
 #include "store/clock.h"
+#include "store/notificationids.h"
 
+#include <QDBusArgument>
 #include <QDBusError>
 #include <QDBusMessage>
+#include <QDBusMetaType>
 #include <QDBusPendingCallWatcher>
 #include <QDir>
+#include <QFileInfo>
+#include <QImageReader>
+#include <algorithm>
 #include <cmath>
 #include <utility>
+
+// The pixels of an icon as the image-data hint carries them: (iiibiiay), RGBA rows.
+struct NotificationImage
+{
+    int width = 0;
+    int height = 0;
+    int rowStride = 0;
+    bool hasAlpha = true;
+    int bitsPerSample = 8;
+    int channels = 4;
+    QByteArray data;
+};
+Q_DECLARE_METATYPE(NotificationImage)
+
+QDBusArgument& operator<<(QDBusArgument& argument, const NotificationImage& image)
+{
+    argument.beginStructure();
+    argument << image.width << image.height << image.rowStride << image.hasAlpha << image.bitsPerSample
+             << image.channels << image.data;
+    argument.endStructure();
+    return argument;
+}
+
+const QDBusArgument& operator>>(const QDBusArgument& argument, NotificationImage& image)
+{
+    argument.beginStructure();
+    argument >> image.width >> image.height >> image.rowStride >> image.hasAlpha >> image.bitsPerSample >>
+        image.channels >> image.data;
+    argument.endStructure();
+    return argument;
+}
 
 namespace {
 
@@ -17,6 +54,40 @@ const QString capabilityBodyMarkup = QStringLiteral("body-markup");
 constexpr uchar urgencyNormal = 1;
 constexpr uchar urgencyCritical = 2;
 constexpr int serverDefaultTimeout = -1;
+// The advance alert is a heads-up: it leaves the screen by itself, long before its alarm comes.
+constexpr int advanceAlertExpiryMs = 60 * 1000;
+// A busy server may answer Notify long after D-Bus's usual 25 s; its answer still names the
+// notification the snooze buttons belong to, so it is waited for this long before a new try.
+constexpr int notifyReplyTimeoutMs = 120 * 1000;
+// Pauses between tries of an alert the server refused: 1 s, doubling, at most a minute.
+constexpr qint64 firstRetryMs = 1000;
+constexpr qint64 longestRetryMs = 60 * 1000;
+constexpr int iconPixels = 64;
+
+bool iconInstalled()
+{
+    QString dataHome = qEnvironmentVariable("XDG_DATA_HOME");
+    if (dataHome.isEmpty())
+        dataHome = QDir::homePath() + QStringLiteral("/.local/share");
+    QString dataDirs = qEnvironmentVariable("XDG_DATA_DIRS");
+    if (dataDirs.isEmpty())
+        dataDirs = QStringLiteral("/usr/local/share:/usr/share");
+    const QStringList folders = QStringList{dataHome} + dataDirs.split(QLatin1Char(':'), Qt::SkipEmptyParts);
+    for (const QString& folder : folders) {
+        if (QFileInfo::exists(folder +
+                              QStringLiteral("/icons/hicolor/scalable/apps/" BRISVALE_APP_ID ".svg")) ||
+            QFileInfo::exists(folder + QStringLiteral("/icons/hicolor/48x48/apps/" BRISVALE_APP_ID ".png")))
+            return true;
+    }
+    return false;
+}
+
+QImage renderIcon()
+{
+    QImageReader reader(QStringLiteral(":/brisvale/notifications/ReminderBrand.svg"));
+    reader.setScaledSize(QSize(iconPixels, iconPixels));
+    return reader.read().convertToFormat(QImage::Format_RGBA8888);
+}
 
 // Errors that mean nobody serves the name now, so the alert waits for a server to appear.
 bool isNoServer(const QString& errorName)
@@ -28,7 +99,8 @@ bool isNoServer(const QString& errorName)
 }
 
 template <typename Handler>
-void onReply(QDBusConnection& bus, const QDBusMessage& call, QObject* context, Handler handler)
+void onReply(QDBusConnection& bus, const QDBusMessage& call, QObject* context, Handler handler,
+             int timeoutMs = -1)
 {
     // Without a bus, Qt gives a call that never finishes; answer it with the error ourselves.
     if (!bus.isConnected()) {
@@ -40,7 +112,7 @@ void onReply(QDBusConnection& bus, const QDBusMessage& call, QObject* context, H
             Qt::QueuedConnection);
         return;
     }
-    auto* watcher = new QDBusPendingCallWatcher(bus.asyncCall(call), context);
+    auto* watcher = new QDBusPendingCallWatcher(bus.asyncCall(call, timeoutMs), context);
     QObject::connect(watcher, &QDBusPendingCallWatcher::finished, context,
                      [watcher, handler = std::move(handler)]() mutable {
                          watcher->deleteLater();
@@ -56,6 +128,10 @@ FreedesktopNotificationCenter::FreedesktopNotificationCenter(const Clock& clock,
       m_file(stateDirectory + QStringLiteral("/pending-alerts.json")), m_pending(clock),
       m_ownerWatcher(serviceName, m_bus, QDBusServiceWatcher::WatchForOwnerChange)
 {
+    qDBusRegisterMetaType<NotificationImage>();
+    m_retryClock.start();
+    m_retryTimer.setSingleShot(true);
+    connect(&m_retryTimer, &QTimer::timeout, this, &FreedesktopNotificationCenter::retryDue);
     connect(&m_timer, &WallClockTimer::fired, this, &FreedesktopNotificationCenter::deliverDue);
     connect(&m_ownerWatcher, &QDBusServiceWatcher::serviceOwnerChanged, this,
             [this](const QString&, const QString&, const QString& owner) { onOwnerChanged(owner); });
@@ -91,7 +167,12 @@ QString FreedesktopNotificationCenter::defaultStateDirectory()
 
 void FreedesktopNotificationCenter::requestAuthorization(std::function<void(bool granted)> completion)
 {
-    queryCapabilities([completion = std::move(completion)](bool answered) { completion(answered); });
+    queryCapabilities([this, completion = std::move(completion)](bool answered) {
+        completion(answered);
+        // A session may start its notification server after the app (autostart races).
+        if (!answered)
+            m_awaitingServer.append(completion);
+    });
 }
 
 void FreedesktopNotificationCenter::setCategories(const QList<NotificationCategory>& categories)
@@ -114,6 +195,7 @@ void FreedesktopNotificationCenter::add(const NotificationRequest& request,
         return;
     }
     m_pending.add(request);
+    withdrawRetry(request.identifier);
     // A failed Notify of the replaced alert must not bring it back.
     if (const auto sending = m_sending.find(request.identifier); sending != m_sending.end())
         sending->withdrawn = true;
@@ -126,6 +208,10 @@ void FreedesktopNotificationCenter::removePendingRequests(const QStringList& ide
 {
     bool changed = m_pending.remove(identifiers);
     for (const QString& identifier : identifiers) {
+        if (m_retrying.contains(identifier)) {
+            withdrawRetry(identifier);
+            changed = true;
+        }
         if (const auto sending = m_sending.find(identifier);
             sending != m_sending.end() && !sending->withdrawn) {
             sending->withdrawn = true;
@@ -174,6 +260,11 @@ void FreedesktopNotificationCenter::writeFile()
     for (const Sending& sending : std::as_const(m_sending)) {
         if (!sending.withdrawn && !m_pending.contains(sending.alert.request.identifier))
             alerts.append(sending.alert);
+    }
+    for (const Retry& retry : std::as_const(m_retrying)) {
+        const QString& identifier = retry.alert.request.identifier;
+        if (!m_pending.contains(identifier) && !m_sending.contains(identifier))
+            alerts.append(retry.alert);
     }
     QString error;
     m_file.save(alerts, &error);
@@ -225,6 +316,8 @@ void FreedesktopNotificationCenter::send(const PendingAlert& alert)
 {
     const NotificationRequest& request = alert.request;
     const QStringList capabilities = m_capabilities.value_or(QStringList());
+    // An alert with answers is the alarm itself; one without is the heads-up before it.
+    const bool alarm = !request.categoryIdentifier.isEmpty();
 
     QStringList actions;
     QStringList actionKeys;
@@ -238,36 +331,75 @@ void FreedesktopNotificationCenter::send(const PendingAlert& alert)
 
     QVariantMap hints;
     hints.insert(QStringLiteral("urgency"),
-                 QVariant::fromValue<uchar>(request.timeSensitive ? urgencyCritical : urgencyNormal));
+                 QVariant::fromValue<uchar>(alarm ? urgencyCritical : urgencyNormal));
     if (request.defaultSound)
         hints.insert(QStringLiteral("sound-name"), soundName);
     hints.insert(QStringLiteral("desktop-entry"), QStringLiteral(BRISVALE_APP_ID));
+    QString appIcon;
+    addIcon(appIcon, hints);
 
     // Titles are the user's own text: a server that reads markup must show them as written.
     const QString body =
         capabilities.contains(capabilityBodyMarkup) ? request.body.toHtmlEscaped() : request.body;
 
-    // A notification still showing under the same identifier is replaced, not stacked.
+    // A notification still showing under the same identifier is replaced, not stacked; so is the
+    // heads-up of the same entry when its alarm comes.
+    const QString entry = request.userInfo.value(NotificationIds::userInfoEntryId).toString();
+    const auto sameEntryHeadsUp = [&](const QString& identifier, const QVariantMap& userInfo, bool isAlarm) {
+        return alarm && !isAlarm && !entry.isEmpty() && identifier != request.identifier &&
+               userInfo.value(NotificationIds::userInfoEntryId).toString() == entry;
+    };
     uint replacesId = 0;
     for (auto it = m_shown.cbegin(); it != m_shown.cend(); ++it) {
-        if (it->identifier == request.identifier && it->server == m_owner)
+        if (it->server == m_owner &&
+            (it->identifier == request.identifier ||
+             (replacesId == 0 && sameEntryHeadsUp(it->identifier, it->userInfo, it->alarm))))
             replacesId = it.key();
+    }
+    // A heads-up still on its way is closed as soon as the server has it.
+    for (const Sending& sending : std::as_const(m_sending)) {
+        const NotificationRequest& other = sending.alert.request;
+        if (sameEntryHeadsUp(other.identifier, other.userInfo, !other.categoryIdentifier.isEmpty()))
+            m_closeWhenShown.insert(other.identifier);
     }
 
     QDBusMessage call =
         QDBusMessage::createMethodCall(serviceName, objectPath, interfaceName, QStringLiteral("Notify"));
-    call << appName << replacesId << QStringLiteral(BRISVALE_APP_ID) << request.title << body << actions
-         << hints << serverDefaultTimeout;
+    call << appName << replacesId << appIcon << request.title << body << actions << hints
+         << (alarm ? serverDefaultTimeout : advanceAlertExpiryMs);
 
     const quint64 serial = m_nextSerial++;
     m_sending.insert(request.identifier, {serial, alert});
-    onReply(m_bus, call, this, [this, alert, serial, actionKeys](const QDBusMessage& reply) {
-        onSendFinished(alert, serial, actionKeys, reply);
-    });
+    onReply(
+        m_bus, call, this,
+        [this, alert, serial, actionKeys, alarm](const QDBusMessage& reply) {
+            onSendFinished(alert, serial, actionKeys, alarm, reply);
+        },
+        notifyReplyTimeoutMs);
+}
+
+void FreedesktopNotificationCenter::addIcon(QString& appIcon, QVariantMap& hints)
+{
+    if (iconInstalled()) {
+        appIcon = QStringLiteral(BRISVALE_APP_ID);
+        return;
+    }
+    if (!m_iconPixels)
+        m_iconPixels = renderIcon();
+    if (m_iconPixels->isNull())
+        return;
+    NotificationImage image;
+    image.width = m_iconPixels->width();
+    image.height = m_iconPixels->height();
+    image.rowStride = static_cast<int>(m_iconPixels->bytesPerLine());
+    image.data = QByteArray(reinterpret_cast<const char*>(m_iconPixels->constBits()),
+                            static_cast<qsizetype>(m_iconPixels->sizeInBytes()));
+    hints.insert(QStringLiteral("image-data"), QVariant::fromValue(image));
 }
 
 void FreedesktopNotificationCenter::onSendFinished(const PendingAlert& alert, quint64 serial,
-                                                   const QStringList& actionKeys, const QDBusMessage& reply)
+                                                   const QStringList& actionKeys, bool alarm,
+                                                   const QDBusMessage& reply)
 {
     const QString& identifier = alert.request.identifier;
     // Not removed nor replaced while the call was out.
@@ -281,8 +413,11 @@ void FreedesktopNotificationCenter::onSendFinished(const PendingAlert& alert, qu
     if (reply.type() == QDBusMessage::ErrorMessage) {
         m_closeWhenShown.remove(identifier);
         if (!isNoServer(reply.errorName())) {
-            qWarning("brisvale-reminder: the notification server did not show alert %s: %s",
+            // Refused or never answered: the alarm must still come, so it is tried again.
+            qWarning("brisvale-reminder: the notification server did not show alert %s (%s); trying again",
                      qPrintable(identifier), qPrintable(reply.errorMessage()));
+            if (stillWanted && !m_pending.contains(identifier))
+                retryLater(alert);
             save();
             return;
         }
@@ -304,7 +439,8 @@ void FreedesktopNotificationCenter::onSendFinished(const PendingAlert& alert, qu
         return;
     }
     const uint serverId = id.toUInt();
-    m_shown.insert(serverId, {identifier, alert.request.userInfo, actionKeys, reply.service()});
+    m_failures.remove(identifier);
+    m_shown.insert(serverId, {identifier, alert.request.userInfo, actionKeys, reply.service(), alarm});
     if (m_closeWhenShown.remove(identifier)) {
         closeNotification(serverId);
         m_shown.remove(serverId);
@@ -356,7 +492,52 @@ void FreedesktopNotificationCenter::onOwnerChanged(const QString& owner)
     if (!owner.isEmpty()) {
         m_waitingForServer = false;
         deliverDue();
+        if (!m_awaitingServer.isEmpty()) {
+            queryCapabilities([this](bool answered) {
+                if (!answered)
+                    return;
+                for (const auto& completion : std::exchange(m_awaitingServer, {}))
+                    completion(true);
+            });
+        }
     }
+}
+
+void FreedesktopNotificationCenter::retryLater(const PendingAlert& alert)
+{
+    const QString& identifier = alert.request.identifier;
+    const int failures = ++m_failures[identifier];
+    const qint64 pause = std::min(longestRetryMs, firstRetryMs << std::min(failures - 1, 16));
+    m_retrying.insert(identifier, {alert, m_retryClock.elapsed() + pause});
+    retryDue();
+}
+
+void FreedesktopNotificationCenter::retryDue()
+{
+    const qint64 now = m_retryClock.elapsed();
+    qint64 next = -1;
+    bool any = false;
+    for (auto it = m_retrying.begin(); it != m_retrying.end();) {
+        if (it->atMs <= now) {
+            if (!m_pending.contains(it.key()))
+                m_pending.restore(it->alert); // its moment has passed: due at once
+            any = true;
+            it = m_retrying.erase(it);
+        } else {
+            next = next < 0 ? it->atMs : std::min(next, it->atMs);
+            ++it;
+        }
+    }
+    if (next >= 0)
+        m_retryTimer.start(static_cast<int>(next - now));
+    if (any)
+        deliverDue();
+}
+
+void FreedesktopNotificationCenter::withdrawRetry(const QString& identifier)
+{
+    m_retrying.remove(identifier);
+    m_failures.remove(identifier);
 }
 
 void FreedesktopNotificationCenter::closeNotification(uint serverId)
@@ -377,8 +558,13 @@ void FreedesktopNotificationCenter::onActionInvoked(const QDBusMessage& message)
     const QString key = arguments.at(1).toString();
     if (shown == m_shown.cend() || shown->server != message.service() || !shown->actionKeys.contains(key))
         return;
+    const uint serverId = shown.key();
+    const NotificationResponse response{key, shown->identifier, shown->userInfo};
+    // Answered: it has done its work, and a server may leave it on screen otherwise.
+    m_shown.erase(shown);
+    closeNotification(serverId);
     if (m_delegate)
-        m_delegate->didReceiveResponse({key, shown->identifier, shown->userInfo}, [] {});
+        m_delegate->didReceiveResponse(response, [] {});
 }
 
 void FreedesktopNotificationCenter::onNotificationClosed(const QDBusMessage& message)

@@ -7,9 +7,12 @@
 
 #include <QDBusConnection>
 #include <QDBusServiceWatcher>
+#include <QElapsedTimer>
 #include <QHash>
+#include <QImage>
 #include <QObject>
 #include <QSet>
+#include <QTimer>
 #include <optional>
 
 class Clock;
@@ -37,7 +40,8 @@ public:
     // $XDG_STATE_HOME/<app id>, with ~/.local/state when the variable is unset.
     static QString defaultStateDirectory();
 
-    // Granted exactly when a notification server answers on the bus.
+    // Granted exactly when a notification server answers on the bus. When none does, the completion
+    // hears false at once and true later, when a server appears on the bus.
     void requestAuthorization(std::function<void(bool granted)> completion) override;
     void setCategories(const QList<NotificationCategory>& categories) override;
     void add(const NotificationRequest& request,
@@ -47,6 +51,8 @@ public:
     void setDelegate(NotificationCenterDelegate* delegate) override { m_delegate = delegate; }
 
     QStringList pendingIdentifiers() const { return m_pending.identifiers(); }
+    // Alerts the server refused or did not answer, waiting for their next try.
+    QStringList retryingIdentifiers() const { return m_retrying.keys(); }
     QString stateFilePath() const { return m_file.path(); }
 
 Q_SIGNALS:
@@ -64,6 +70,7 @@ private:
         QVariantMap userInfo;
         QStringList actionKeys; // the answers this notification offers
         QString server;         // unique bus name of the server that gave the id
+        bool alarm = false; // offers answers: shown until answered, and replaces the entry's earlier alert
     };
 
     // Writes the file soon, once for all changes made until then; then gets the error, or "".
@@ -72,12 +79,17 @@ private:
     void rearm();
     void deliverDue();
     void send(const PendingAlert& alert);
-    void onSendFinished(const PendingAlert& alert, quint64 serial, const QStringList& actionKeys,
+    void onSendFinished(const PendingAlert& alert, quint64 serial, const QStringList& actionKeys, bool alarm,
                         const QDBusMessage& reply);
     void queryCapabilities(std::function<void(bool answered)> done);
     void lookUpOwner();
     void onOwnerChanged(const QString& owner);
     void closeNotification(uint serverId);
+    void retryLater(const PendingAlert& alert);
+    void retryDue();
+    void withdrawRetry(const QString& identifier);
+    // The icon by name when the desktop can find it in its icon theme, otherwise as pixels.
+    void addIcon(QString& appIcon, QVariantMap& hints);
 
     const Clock& m_clock;
     QDBusConnection m_bus;
@@ -106,6 +118,21 @@ private:
     QHash<QString, Sending> m_sending;
     QSet<QString> m_closeWhenShown;
     QHash<uint, Shown> m_shown;
+
+    struct Retry
+    {
+        PendingAlert alert;
+        qint64 atMs = 0; // on m_retryClock
+    };
+    // Alerts the server refused or left unanswered; each is sent again after a growing pause.
+    QHash<QString, Retry> m_retrying;
+    QHash<QString, int> m_failures; // by identifier, until the server takes the alert
+    QTimer m_retryTimer;
+    QElapsedTimer m_retryClock;
+
+    // Completions of requestAuthorization still hoping for a server.
+    QList<std::function<void(bool)>> m_awaitingServer;
+    std::optional<QImage> m_iconPixels;
 
     bool m_saveQueued = false;
     QList<std::function<void(const QString&)>> m_afterSave;

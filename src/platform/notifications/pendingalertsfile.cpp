@@ -1,16 +1,14 @@
 #include "pendingalertsfile.h"
 
+#include "atomicfile.h"
+
 #include <QDateTime>
-#include <QDir>
 #include <QFile>
 #include <QFileInfo>
 #include <QJsonArray>
 #include <QJsonDocument>
 #include <QJsonObject>
-#include <QSaveFile>
 #include <cmath>
-#include <fcntl.h>
-#include <unistd.h>
 
 namespace {
 
@@ -28,16 +26,6 @@ const QString timeSensitive = QStringLiteral("timeSensitive");
 const QString defaultSound = QStringLiteral("defaultSound");
 const QString moment = QStringLiteral("moment");
 } // namespace Key
-
-// A rename is only durable once its folder is synced.
-void syncFolder(const QString& folder)
-{
-    const int fd = ::open(QFile::encodeName(folder).constData(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
-    if (fd >= 0) {
-        ::fsync(fd);
-        ::close(fd);
-    }
-}
 
 std::optional<PendingAlert> decodeAlert(const QJsonValue& value, QString* error)
 {
@@ -185,18 +173,10 @@ bool PendingAlertsFile::save(const QList<PendingAlert>& alerts, QString* error) 
         *error = QStringLiteral("%1 could not be read at start and is left as it is").arg(m_path);
         return false;
     }
-    const QString folder = QFileInfo(m_path).absolutePath();
-    if (!QDir().mkpath(folder)) {
-        *error = QStringLiteral("cannot create %1").arg(folder);
+    QString reason;
+    if (!AtomicFile::write(m_path, encode(alerts), &reason)) {
+        *error = QStringLiteral("cannot write %1: %2").arg(m_path, reason);
         return false;
     }
-    const QByteArray bytes = encode(alerts);
-    QSaveFile file(m_path);
-    if (!file.open(QIODevice::WriteOnly) || file.write(bytes) != bytes.size() || !file.commit()) {
-        *error = QStringLiteral("cannot write %1: %2").arg(m_path, file.errorString());
-        file.cancelWriting();
-        return false;
-    }
-    syncFolder(folder);
     return true;
 }

@@ -11,9 +11,10 @@ constexpr int maximumRedirects = 5;
 constexpr int transferTimeoutMs = 30000;
 } // namespace
 
-HttpsFetch::HttpsFetch(QNetworkAccessManager& network, QUrl url, qint64 limit, QIODevice* sink,
-                       QObject* parent)
-    : QObject(parent), m_network(network), m_url(std::move(url)), m_limit(limit), m_sink(sink)
+HttpsFetch::HttpsFetch(QNetworkAccessManager& network, QUrl url, qint64 limit, int deadlineMs,
+                       QIODevice* sink, QObject* parent)
+    : QObject(parent), m_network(network), m_url(std::move(url)), m_limit(limit), m_deadlineMs(deadlineMs),
+      m_sink(sink)
 {
 }
 
@@ -43,6 +44,13 @@ void HttpsFetch::start()
     request.setRawHeader("Accept-Encoding", "identity");
     request.setAttribute(QNetworkRequest::CacheLoadControlAttribute, QNetworkRequest::AlwaysNetwork);
 
+    // The transfer timeout only notices silence: a server that sends a byte now and then would
+    // keep the transfer, and every later check, waiting for good.
+    m_deadline = new QTimer(this);
+    m_deadline->setSingleShot(true);
+    connect(m_deadline, &QTimer::timeout, this, [this] { finish(Problem::TooSlow); });
+    m_deadline->start(m_deadlineMs);
+
     m_reply = m_network.get(request);
     connect(m_reply, &QNetworkReply::metaDataChanged, this, &HttpsFetch::onMetaData);
     connect(m_reply, &QNetworkReply::readyRead, this, &HttpsFetch::onReadyRead);
@@ -66,6 +74,11 @@ void HttpsFetch::onMetaData()
     const int status = m_reply->attribute(QNetworkRequest::HttpStatusCodeAttribute).toInt();
     if (status >= 300 && status < 400)
         return;
+    // An error page is not read at all: its status says all, and its body could be endless.
+    if (status != 200 && status != 0) {
+        finish(Problem::HttpStatus, QString::number(status));
+        return;
+    }
     bool known = false;
     const qint64 length = m_reply->header(QNetworkRequest::ContentLengthHeader).toLongLong(&known);
     if (known && length > m_limit)
@@ -77,8 +90,11 @@ void HttpsFetch::onReadyRead()
     QNetworkReply* reply = m_reply;
     const int status = reply->attribute(QNetworkRequest::HttpStatusCodeAttribute).toInt();
     if (status != 200) {
-        // Error pages are not wanted; onFinished reports the status.
-        reply->skip(reply->bytesAvailable());
+        // Bytes of a redirect or of an answer without a status: not wanted, but counted, so no
+        // body is taken without limit.
+        m_discarded += reply->skip(reply->bytesAvailable());
+        if (m_discarded > m_limit)
+            finish(Problem::TooLarge);
         return;
     }
     const QByteArray chunk = reply->readAll();
@@ -120,6 +136,8 @@ void HttpsFetch::finish(Problem problem, const QString& detail)
     if (m_done)
         return;
     m_done = true;
+    if (m_deadline)
+        m_deadline->stop();
     m_problem = problem;
     m_detail = detail;
     if (problem != Problem::None)

@@ -8,9 +8,11 @@
 class QIODevice;
 class QNetworkAccessManager;
 class QNetworkReply;
+class QTimer;
 
-// One GET of an https address that never follows a redirect off https and never takes more than
-// a set number of bytes. The body goes to a device when one is given, otherwise it stays in memory.
+// One GET of an https address that never follows a redirect off https, never takes more than a
+// set number of bytes and never lasts longer than its deadline, however slowly the bytes come. The
+// body goes to a device when one is given, otherwise it stays in memory.
 class HttpsFetch : public QObject
 {
     Q_OBJECT
@@ -23,10 +25,12 @@ public:
         HttpStatus,       // an answer other than 200; detail() holds the status code
         Network,          // connection, TLS or timeout; detail() holds the network's own text
         WriteFailed,      // the device refused the bytes; detail() holds its error
+        TooSlow,          // the deadline passed before the transfer ended
     };
 
-    HttpsFetch(QNetworkAccessManager& network, QUrl url, qint64 limit, QIODevice* sink = nullptr,
-               QObject* parent = nullptr);
+    // deadlineMs counts from start() to the last byte, redirects included.
+    HttpsFetch(QNetworkAccessManager& network, QUrl url, qint64 limit, int deadlineMs,
+               QIODevice* sink = nullptr, QObject* parent = nullptr);
     ~HttpsFetch() override;
 
     // finished() follows exactly once, also when the address is refused before any request.
@@ -54,10 +58,13 @@ private:
     QNetworkAccessManager& m_network;
     QUrl m_url;
     qint64 m_limit;
+    int m_deadlineMs;
+    QTimer* m_deadline = nullptr;
     QIODevice* m_sink;
     QPointer<QNetworkReply> m_reply;
     QByteArray m_body;
     qint64 m_received = 0;
+    qint64 m_discarded = 0;
     Problem m_problem = Problem::None;
     QString m_detail;
     bool m_done = false;

@@ -1,12 +1,16 @@
 #include "pendingdownload.h"
 
 #include "ed25519.h"
+#include "updatefeed.h"
 
+#include <QCryptographicHash>
 #include <QDir>
 #include <QFileInfo>
 #include <QRegularExpression>
 #include <QUrl>
+#include <cerrno>
 #include <fcntl.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 namespace {
@@ -70,16 +74,14 @@ PendingDownload::Problem PendingDownload::keep(qint64 expectedSize, QByteArrayVi
 
 bool PendingDownload::verify(qint64 size, QByteArrayView signature, QByteArrayView publicKey)
 {
-    uchar* mapped = m_file.map(0, size);
-    if (mapped) {
-        const bool valid = Ed25519::verify(QByteArrayView(reinterpret_cast<const char*>(mapped), size),
-                                           signature, publicKey);
+    QCryptographicHash sha256(QCryptographicHash::Sha256);
+    if (uchar* mapped = m_file.map(0, size)) {
+        sha256.addData(QByteArrayView(reinterpret_cast<const char*>(mapped), size));
         m_file.unmap(mapped);
-        return valid;
-    }
-    if (!m_file.seek(0))
+    } else if (!m_file.seek(0) || !sha256.addData(&m_file)) {
         return false;
-    return Ed25519::verify(m_file.readAll(), signature, publicKey);
+    }
+    return Ed25519::verify(SignedFeed::downloadMessage(sha256.result()), signature, publicKey);
 }
 
 bool PendingDownload::rename(const QString& fileName)
@@ -91,11 +93,16 @@ bool PendingDownload::rename(const QString& fileName)
         const QString name =
             attempt == 1 ? fileName : QStringLiteral("%1-%2%3").arg(stem).arg(attempt).arg(suffix);
         const QString target = QDir(m_folder).filePath(name);
-        if (QFileInfo::exists(target))
+        // Any entry takes the name, a dangling link too.
+        struct stat existing = {};
+        if (::lstat(QFile::encodeName(target).constData(), &existing) == 0)
             continue;
         // Never replaces a file: the link or rename fails when the name was taken meanwhile.
-        if (!m_file.rename(target))
+        if (!m_file.rename(target)) {
+            if (::lstat(QFile::encodeName(target).constData(), &existing) == 0)
+                continue;
             break;
+        }
         m_file.setAutoRemove(false);
         m_keptPath = target;
         syncFolder(m_folder);
@@ -116,7 +123,8 @@ void PendingDownload::discard()
 QString PendingDownload::fileNameFor(const QUrl& download, const QString& fallback)
 {
     // The name comes from the network: no folders, no hidden files, nothing a shell would trip on.
-    static const QRegularExpression plain(QStringLiteral("^[A-Za-z0-9][A-Za-z0-9._+~-]{0,127}$"));
+    // \\z, not $: a final line feed is not part of a name.
+    static const QRegularExpression plain(QStringLiteral("\\A[A-Za-z0-9][A-Za-z0-9._+~-]{0,127}\\z"));
     const QString name = download.fileName(QUrl::FullyDecoded);
     return plain.match(name).hasMatch() ? name : fallback;
 }

@@ -27,10 +27,16 @@ bool isHttps(const QUrl& url)
 std::optional<QVersionNumber> parseVersion(const QString& text)
 {
     // Bounded segments, so no number overflows and "1.0 beta" or " 1.0" are not half-read.
-    static const QRegularExpression form(QStringLiteral("^[0-9]{1,9}(\\.[0-9]{1,9}){0,7}$"));
+    // \\z, not $: a final line feed is not part of a version.
+    static const QRegularExpression form(QStringLiteral("\\A[0-9]{1,9}(\\.[0-9]{1,9}){0,7}\\z"));
     if (!form.match(text).hasMatch())
         return std::nullopt;
     return QVersionNumber::fromString(text);
+}
+
+QByteArray downloadMessage(QByteArrayView sha256)
+{
+    return QByteArray(downloadContext) + sha256.toByteArray().toHex() + '\n';
 }
 
 Reading read(const QByteArray& document, QByteArrayView publicKey)
@@ -46,7 +52,7 @@ Reading read(const QByteArray& document, QByteArrayView publicKey)
         return failure(Problem::NotSigned);
     const auto signature = decodeStrictBase64(QString::fromLatin1(parts.at(1)));
     const QByteArrayView body = QByteArrayView(document).sliced(newline + 1);
-    if (!signature || !Ed25519::verify(body, *signature, publicKey))
+    if (!signature || !Ed25519::verify(QByteArray(feedContext) + body.toByteArray(), *signature, publicKey))
         return failure(Problem::BadSignature);
 
     // From here on the body is the publisher's own.
@@ -62,6 +68,17 @@ Reading read(const QByteArray& document, QByteArrayView publicKey)
     if (!version)
         return failure(Problem::Unreadable);
     feed.version = *version;
+
+    // When the publisher made the feed, so that an old feed played back can be told.
+    static const QRegularExpression utcSecond(
+        QStringLiteral("\\A[0-9]{4}-[0-9]{2}-[0-9]{2}T[0-9]{2}:[0-9]{2}:[0-9]{2}Z\\z"));
+    const QString published = object.value(u"published").toString();
+    if (!utcSecond.match(published).hasMatch())
+        return failure(Problem::Unreadable);
+    feed.published = QDateTime::fromString(published, Qt::ISODate);
+    if (!feed.published.isValid())
+        return failure(Problem::Unreadable);
+    feed.published = feed.published.toUTC();
 
     const QJsonValue size = object.value(u"size");
     const double sizeValue = size.toDouble(-1.0);

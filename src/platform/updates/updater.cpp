@@ -10,6 +10,7 @@
 #include <QDesktopServices>
 #include <QDir>
 #include <QNetworkAccessManager>
+#include <QSaveFile>
 #include <QStandardPaths>
 
 namespace {
@@ -36,6 +37,8 @@ QString fetchReason(const L10n& l10n, HttpsFetch::Problem problem, const QString
         return l10n.format(QStringLiteral("The update server could not be reached: %@"), detail);
     case HttpsFetch::Problem::WriteFailed:
         return l10n.format(QStringLiteral("The download could not be saved: %@"), detail);
+    case HttpsFetch::Problem::TooSlow:
+        return l10n.string(QStringLiteral("The update server took too long to answer."));
     }
     return {};
 }
@@ -139,7 +142,8 @@ void Updater::check(bool userInitiated)
     m_userInitiated = userInitiated;
     m_lastCheck = m_clock.now();
     m_offer.reset();
-    m_fetch = new HttpsFetch(*m_network, m_feed, SignedFeed::maximumSize, nullptr, this);
+    m_fetch =
+        new HttpsFetch(*m_network, m_feed, SignedFeed::maximumSize, m_options.feedDeadlineMs, nullptr, this);
     connect(m_fetch, &HttpsFetch::finished, this, &Updater::onFeedFetched);
     setPhase(Phase::Checking, [this] { return m_l10n.string(QStringLiteral("Checking for updates…")); });
     if (userInitiated)
@@ -177,14 +181,27 @@ void Updater::onFeedFetched()
         return;
     }
     const UpdateFeed& feed = *reading.feed;
+    // A validly signed but older feed is one played back: it would offer an old release, or call
+    // an old one the newest.
+    if (const std::optional<QDateTime> newest = newestFeedSeen(); newest && feed.published < *newest) {
+        finishCheck(Phase::Failed, failed, [this] {
+            return m_l10n.string(QStringLiteral(
+                "The update feed is older than one already received, so it may be an old copy."));
+        });
+        return;
+    }
+    rememberFeed(feed.published);
     const QString current = m_currentVersion.toString();
+    // Said of this feed only, with its date: a feed is a statement of one moment.
+    const QString published = feed.published.date().toString(Qt::ISODate);
     // Trailing zeros do not make a version newer: 1.2.0 is 1.2.
     if (QVersionNumber::compare(feed.version.normalized(), m_currentVersion.normalized()) <= 0) {
         finishCheck(
             Phase::UpToDate, [this] { return m_l10n.string(QStringLiteral("You're up to date.")); },
-            [this, current] {
-                return m_l10n.format(QStringLiteral("Brisvale Reminder %@ is the newest version available."),
-                                     current);
+            [this, current, published] {
+                return m_l10n.format(
+                    QStringLiteral("The update feed of %@ offers no version newer than your %@."),
+                    {published, current});
             });
         return;
     }
@@ -222,7 +239,8 @@ void Updater::download()
         return;
     }
     m_received = 0;
-    m_fetch = new HttpsFetch(*m_network, m_offer->download, m_offer->size, m_pending->device(), this);
+    m_fetch = new HttpsFetch(*m_network, m_offer->download, m_offer->size, m_options.downloadDeadlineMs,
+                             m_pending->device(), this);
     connect(m_fetch, &HttpsFetch::progress, this, [this](qint64 received) {
         m_received = received;
         Q_EMIT changed();
@@ -336,6 +354,36 @@ void Updater::showWindow()
     m_window->show();
     m_window->raise();
     m_window->requestActivate();
+}
+
+std::optional<QDateTime> Updater::newestFeedSeen() const
+{
+    std::optional<QDateTime> newest = m_newestFeed;
+    QFile file(m_options.newestFeedPath);
+    if (!m_options.newestFeedPath.isEmpty() && file.open(QIODevice::ReadOnly)) {
+        const QDateTime stored =
+            QDateTime::fromString(QString::fromLatin1(file.read(64)).trimmed(), Qt::ISODate);
+        if (stored.isValid() && (!newest || stored > *newest))
+            newest = stored;
+    }
+    return newest;
+}
+
+void Updater::rememberFeed(const QDateTime& published)
+{
+    const std::optional<QDateTime> newest = newestFeedSeen();
+    if (newest && *newest >= published)
+        return;
+    m_newestFeed = published;
+    if (m_options.newestFeedPath.isEmpty())
+        return;
+    // Not kept on disk is not fatal: this run still refuses older feeds.
+    QDir().mkpath(QFileInfo(m_options.newestFeedPath).absolutePath());
+    QSaveFile file(m_options.newestFeedPath);
+    if (file.open(QIODevice::WriteOnly)) {
+        file.write(published.toUTC().toString(Qt::ISODate).toLatin1() + '\n');
+        file.commit();
+    }
 }
 
 QString Updater::downloadFolder() const

@@ -21,9 +21,14 @@ class UpdateWindow;
 
 struct UpdaterOptions
 {
-    QString downloadFolder;              // empty: the user's download folder
-    int firstCheckDelayMs = 10 * 1000;   // lets the bell appear before TLS is loaded
-    int scheduleTickMs = 60 * 60 * 1000; // how often it looks whether a day has passed
+    QString downloadFolder;                  // empty: the user's download folder
+    int firstCheckDelayMs = 10 * 1000;       // lets the bell appear before TLS is loaded
+    int scheduleTickMs = 60 * 60 * 1000;     // how often it looks whether a day has passed
+    int feedDeadlineMs = 60 * 1000;          // the whole fetch of the feed
+    int downloadDeadlineMs = 60 * 60 * 1000; // the whole download
+    // Where the publication time of the newest feed seen is kept, so that an older one played
+    // back later, also after a restart, is refused. Empty: kept in memory only.
+    QString newestFeedPath;
 };
 
 // Checks the signed feed at start, once a day and on demand, offers a newer version in a small
@@ -107,6 +112,8 @@ private:
     void showWindow();
     void dropTransfer();
     QString downloadFolder() const;
+    std::optional<QDateTime> newestFeedSeen() const;
+    void rememberFeed(const QDateTime& published);
 
     QUrl m_feed;
     QByteArray m_publicKey;
@@ -118,6 +125,7 @@ private:
     QTimer m_schedule;
     bool m_started = false;
     std::optional<Moment> m_lastCheck;
+    std::optional<QDateTime> m_newestFeed;
     bool m_userInitiated = false;
 
     Phase m_phase = Phase::Idle;

@@ -7,7 +7,6 @@
 #include <QDir>
 #include <QFile>
 #include <QRegularExpression>
-#include <QSaveFile>
 #include <QSet>
 #include <QStandardPaths>
 #include <QUuid>
@@ -16,7 +15,6 @@
 #include <cstring>
 #include <dirent.h>
 #include <fcntl.h>
-#include <filesystem>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -63,7 +61,8 @@ QString fileNameOf(const QString& path)
 // A UID is outside input: it names the file only when it is a plain, safe name.
 QString fileNameFor(const QString& uid)
 {
-    static const QRegularExpression safe(QStringLiteral("^[A-Za-z0-9@._-]{1,200}$"));
+    // \\z, not $: a final line feed is not part of a name.
+    static const QRegularExpression safe(QStringLiteral("\\A[A-Za-z0-9@._-]{1,200}\\z"));
     if (safe.match(uid).hasMatch() && !uid.startsWith(u'.'))
         return uid + icsSuffix;
     return QString::fromLatin1(QCryptographicHash::hash(uid.toUtf8(), QCryptographicHash::Sha1).toHex()) +
@@ -86,6 +85,13 @@ VdirReminders::VdirReminders(const QString& rootPath, const L10n& l10n, QObject*
     });
     connect(&m_watcher, &QFileSystemWatcher::directoryChanged, this, &VdirReminders::onWatchedChange);
     connect(&m_watcher, &QFileSystemWatcher::fileChanged, this, &VdirReminders::onWatchedChange);
+    QFile unconfirmed(unconfirmedPath());
+    if (unconfirmed.open(QIODevice::ReadOnly)) {
+        for (const QByteArray& line : unconfirmed.readAll().split('\n')) {
+            if (!line.trimmed().isEmpty())
+                m_unconfirmed.append(QString::fromUtf8(line.trimmed()));
+        }
+    }
     if (QFileInfo(m_root).isDir()) {
         // Knowing every item's UID from the start lets a file damaged later keep its entry.
         scanLists();
@@ -110,11 +116,20 @@ RemindersDatabase::AuthorizationStatus VdirReminders::authorizationStatus() cons
 
 void VdirReminders::requestFullAccess(std::function<void(bool, const QString&)> completion)
 {
-    std::error_code error;
-    std::filesystem::create_directories(std::filesystem::path(encoded(m_root).toStdString()), error);
-    if (error) {
+    // Titles are personal: every folder made on the way is the user's alone.
+    QString folder = m_root.startsWith(u'/') ? QStringLiteral("/") : QString();
+    for (const QString& part : m_root.split(u'/', Qt::SkipEmptyParts)) {
+        folder += part;
+        if (::mkdir(encoded(folder).constData(), 0700) != 0 && errno != EEXIST) {
+            completion(false, m_l10n.format(QStringLiteral("Could not create the folder %@: %@"),
+                                            {m_root, systemError(errno)}));
+            return;
+        }
+        folder += u'/';
+    }
+    if (!QFileInfo(m_root).isDir()) {
         completion(false, m_l10n.format(QStringLiteral("Could not create the folder %@: %@"),
-                                        {m_root, QString::fromLocal8Bit(error.message())}));
+                                        {m_root, systemError(ENOTDIR)}));
         return;
     }
     if (!writable(m_root)) {
@@ -210,7 +225,7 @@ void VdirReminders::scanFiles()
             }
             ItemFile file = readItem(path, list.identifier, key);
             if (!file.readable && before != previous.constEnd())
-                file.uid = before->uid;
+                file.uids = before->uids;
             index(path, file);
         }
     }
@@ -218,9 +233,23 @@ void VdirReminders::scanFiles()
 
 void VdirReminders::index(const QString& path, ItemFile file)
 {
-    if (file.readable && !m_byUid.contains(file.uid))
-        m_byUid.insert(file.uid, path);
+    if (file.readable) {
+        for (const QString& uid : std::as_const(file.uids)) {
+            if (!m_byUid.contains(uid))
+                m_byUid.insert(uid, path);
+        }
+    }
     m_files.insert(path, std::move(file));
+}
+
+void VdirReminders::forget(const QString& path, const ItemFile& file)
+{
+    if (!file.readable)
+        return;
+    for (const QString& uid : file.uids) {
+        if (m_byUid.value(uid) == path)
+            m_byUid.remove(uid);
+    }
 }
 
 const VdirReminders::ItemFile* VdirReminders::refreshFile(const QString& path)
@@ -229,8 +258,7 @@ const VdirReminders::ItemFile* VdirReminders::refreshFile(const QString& path)
     struct stat info = {};
     if (::stat(encoded(path).constData(), &info) != 0 || !S_ISREG(info.st_mode)) {
         if (known != m_files.end()) {
-            if (known->readable && m_byUid.value(known->uid) == path)
-                m_byUid.remove(known->uid);
+            forget(path, *known);
             m_files.erase(known);
         }
         return nullptr;
@@ -243,9 +271,8 @@ const VdirReminders::ItemFile* VdirReminders::refreshFile(const QString& path)
     ItemFile file = readItem(path, fileNameOf(folderOf(path)), key);
     if (known != m_files.end()) {
         if (!file.readable)
-            file.uid = known->uid;
-        if (known->readable && m_byUid.value(known->uid) == path)
-            m_byUid.remove(known->uid);
+            file.uids = known->uids;
+        forget(path, *known);
     }
     index(path, std::move(file));
     return &m_files[path];
@@ -262,34 +289,41 @@ VdirReminders::ItemFile VdirReminders::readItem(const QString& path, const QStri
         file.error = m_l10n.format(QStringLiteral("Could not read %@: %@"), {path, source.errorString()});
         return file;
     }
-    const std::optional<VTodo> todo = VTodo::parse(source.readAll());
+    std::optional<VTodo> todo = VTodo::parse(source.readAll());
     if (!todo) {
         file.error = m_l10n.format(QStringLiteral("The reminder file %@ is damaged or incomplete."), {path});
         return file;
     }
     file.readable = true;
-    file.uid = todo->uid();
-    file.todo = todo->isTodo();
-    if (file.todo) {
-        file.reminder.calendarItemIdentifier = file.uid;
-        file.reminder.calendarIdentifier = list;
-        file.reminder.title = todo->summary();
-        file.reminder.dueDateComponents = todo->due();
-        file.reminder.completed = todo->completed();
-    }
+    todo->forEachItem([&file, &todo, &list] {
+        Item item;
+        item.todo = todo->isTodo();
+        if (item.todo) {
+            item.reminder.calendarItemIdentifier = todo->uid();
+            item.reminder.calendarIdentifier = list;
+            item.reminder.title = todo->summary();
+            item.reminder.dueDateComponents = todo->due();
+            item.reminder.completed = todo->completed();
+        }
+        file.uids.append(todo->uid());
+        file.items.insert(todo->uid(), std::move(item));
+    });
     return file;
 }
 
 CalendarItem VdirReminders::calendarItem(const QString& identifier)
 {
     CalendarItem item;
-    const auto answer = [&item](const ItemFile& file) {
+    const auto answer = [&item, &identifier](const ItemFile& file) {
         if (!file.readable) {
             item.kind = CalendarItem::Kind::Unreadable;
             item.error = file.error;
-        } else if (file.todo) {
+            return item;
+        }
+        const Item& found = *file.items.constFind(identifier);
+        if (found.todo) {
             item.kind = CalendarItem::Kind::Reminder;
-            item.reminder = file.reminder;
+            item.reminder = found.reminder;
         } else {
             item.kind = CalendarItem::Kind::Other;
         }
@@ -300,7 +334,7 @@ CalendarItem VdirReminders::calendarItem(const QString& identifier)
     const QString known = m_byUid.value(identifier);
     if (!known.isEmpty()) {
         const ItemFile* file = refreshFile(known);
-        if (file && file->uid == identifier)
+        if (file && file->readable && file->items.contains(identifier))
             return answer(*file);
     }
     scanLists();
@@ -310,7 +344,7 @@ CalendarItem VdirReminders::calendarItem(const QString& identifier)
         return answer(m_files[path]);
     // Not found is only "gone" when nothing unreadable could be the item.
     for (const ItemFile& file : std::as_const(m_files)) {
-        if (!file.readable && (file.uid.isEmpty() || file.uid == identifier))
+        if (!file.readable && (file.uids.isEmpty() || file.uids.contains(identifier)))
             return answer(file);
     }
     if (!m_unlistable.isEmpty()) {
@@ -372,10 +406,13 @@ QString VdirReminders::save(Reminder& reminder)
             if (!source.open(QIODevice::ReadOnly))
                 return m_l10n.format(QStringLiteral("Could not read %@: %@"), {path, source.errorString()});
             std::optional<VTodo> todo = VTodo::parse(source.readAll());
-            if (!todo)
+            if (!todo || !todo->select(uid))
                 return m_l10n.format(QStringLiteral("The reminder file %@ is damaged or incomplete."),
                                      {path});
-            const bool moved = found.reminder.calendarIdentifier != reminder.calendarIdentifier;
+            // An item that shares its file with others stays where it is: a move would have to
+            // split the file.
+            const bool moved = found.reminder.calendarIdentifier != reminder.calendarIdentifier &&
+                               m_files.value(path).uids.size() == 1;
             // Rewriting an unchanged item would only make sync tools upload it again.
             if (!moved && todo->summary() == reminder.title && todo->due() == reminder.dueDateComponents &&
                 todo->completed() == reminder.completed)
@@ -403,10 +440,12 @@ QString VdirReminders::save(Reminder& reminder)
             refreshFile(target);
             return QString();
         }
-        // Gone meanwhile: written anew under its identifier.
+        // Gone, or never written: written anew under its identifier.
     } else {
         uid = QUuid::createUuid().toString(QUuid::WithoutBraces).toUpper();
     }
+    if (const QString failure = noteUnconfirmed(uid); !failure.isEmpty())
+        return failure;
 
     VTodo todo = VTodo::create(uid, now);
     if (reminder.title)
@@ -435,6 +474,21 @@ QString VdirReminders::remove(const Reminder& reminder)
     const QString path = m_byUid.value(reminder.calendarItemIdentifier);
     if (found.kind == CalendarItem::Kind::Other)
         return m_l10n.format(QStringLiteral("The file %@ holds no reminder."), {path});
+    if (m_files.value(path).uids.size() > 1) {
+        // The other items of the file stay.
+        QFile source(path);
+        if (!source.open(QIODevice::ReadOnly))
+            return m_l10n.format(QStringLiteral("Could not read %@: %@"), {path, source.errorString()});
+        std::optional<VTodo> todo = VTodo::parse(source.readAll());
+        if (!todo || !todo->select(reminder.calendarItemIdentifier))
+            return m_l10n.format(QStringLiteral("The reminder file %@ is damaged or incomplete."), {path});
+        if (todo->removeSelected()) {
+            if (const QString failure = writeFile(path, todo->toText()); !failure.isEmpty())
+                return failure;
+            refreshFile(path);
+            return QString();
+        }
+    }
     QFile file(path);
     if (!file.remove())
         return m_l10n.format(QStringLiteral("Could not remove %@: %@"), {path, file.errorString()});
@@ -443,11 +497,79 @@ QString VdirReminders::remove(const Reminder& reminder)
     return QString();
 }
 
+QString VdirReminders::noteUnconfirmed(const QString& identifier)
+{
+    if (m_unconfirmed.contains(identifier))
+        return QString();
+    return writeUnconfirmed(m_unconfirmed + QStringList{identifier});
+}
+
+void VdirReminders::confirmReminder(const QString& identifier)
+{
+    if (!m_unconfirmed.contains(identifier))
+        return;
+    QStringList rest = m_unconfirmed;
+    rest.removeAll(identifier);
+    // Kept when the note cannot be rewritten: the next start then finds the item linked.
+    writeUnconfirmed(rest);
+}
+
+QString VdirReminders::writeUnconfirmed(const QStringList& identifiers)
+{
+    if (identifiers.isEmpty()) {
+        if (::unlink(encoded(unconfirmedPath()).constData()) != 0 && errno != ENOENT)
+            return m_l10n.format(QStringLiteral("Could not remove %@: %@"),
+                                 {unconfirmedPath(), systemError(errno)});
+        m_unconfirmed.clear();
+        return QString();
+    }
+    if (const QString failure = writeFile(unconfirmedPath(), identifiers.join(u'\n').toUtf8() + '\n');
+        !failure.isEmpty())
+        return failure;
+    m_unconfirmed = identifiers;
+    return QString();
+}
+
+// The old file stays whole until the new text is complete on disk: written beside it, flushed
+// and synced, and only then renamed over it. A failure at any step (a full disk often shows only
+// when the data is synced) leaves the old file as it was and is reported.
 QString VdirReminders::writeFile(const QString& path, const QByteArray& text) const
 {
-    QSaveFile file(path);
-    if (!file.open(QIODevice::WriteOnly) || file.write(text) != text.size() || !file.commit())
-        return m_l10n.format(QStringLiteral("Could not write %@: %@"), {path, file.errorString()});
+    const QString temporary =
+        folderOf(path) + QStringLiteral("/.") + fileNameOf(path) + QStringLiteral(".part");
+    const QByteArray temporaryName = encoded(temporary);
+    const auto failed = [this, &path, &temporaryName](int error) {
+        ::unlink(temporaryName.constData());
+        return m_l10n.format(QStringLiteral("Could not write %@: %@"), {path, systemError(error)});
+    };
+    // An edit keeps the mode another program gave the file; a new file is the user's alone.
+    struct stat existing = {};
+    const mode_t mode =
+        ::stat(encoded(path).constData(), &existing) == 0 ? (existing.st_mode & 07777) : mode_t(0600);
+    const int fd =
+        ::open(temporaryName.constData(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC | O_NOFOLLOW, 0600);
+    if (fd < 0)
+        return failed(errno);
+    int error = 0;
+    if (mode != 0600 && ::fchmod(fd, mode) != 0)
+        error = errno;
+    for (qsizetype done = 0; !error && done < text.size();) {
+        const ssize_t n = ::write(fd, text.constData() + done, static_cast<size_t>(text.size() - done));
+        if (n < 0 && errno == EINTR)
+            continue;
+        if (n <= 0)
+            error = n < 0 ? errno : EIO;
+        else
+            done += n;
+    }
+    if (!error && ::fsync(fd) != 0)
+        error = errno;
+    if (::close(fd) != 0 && !error)
+        error = errno;
+    if (!error && ::rename(temporaryName.constData(), encoded(path).constData()) != 0)
+        error = errno;
+    if (error)
+        return failed(error);
     syncFolder(folderOf(path));
     return QString();
 }

@@ -11,7 +11,8 @@ class L10n;
 
 // The reminders database as a vdir, the folder layout that vdirsyncer and todoman share: one
 // folder per list (with its "displayname"), one .ics file per reminder holding one VTODO. The file
-// name only resembles the UID: items are always found by the UID inside.
+// name only resembles the UID: items are always found by the UID inside, also in a file that
+// another program filled with several items. Folders and files it makes are the user's alone.
 class VdirReminders final : public RemindersDatabase
 {
     Q_OBJECT
@@ -34,6 +35,13 @@ public:
     QList<ReminderCalendar> calendarsForReminders() override;
     QString save(Reminder& reminder) override;
     QString remove(const Reminder& reminder) override;
+    QString noteUnconfirmed(const QString& identifier) override;
+    QStringList unconfirmedReminders() override { return m_unconfirmed; }
+    void confirmReminder(const QString& identifier) override;
+
+    // Where the identifiers of new, unconfirmed reminders are kept: a hidden file in the root,
+    // which no list and no sync tool reads.
+    QString unconfirmedPath() const { return m_root + QStringLiteral("/.unconfirmed"); }
 
 private:
     struct FileKey
@@ -44,16 +52,20 @@ private:
         qint64 modifiedNs = 0;
         bool operator==(const FileKey&) const = default;
     };
+    struct Item
+    {
+        bool todo = false;
+        Reminder reminder;
+    };
     // What one .ics file held when it was last looked at.
     struct ItemFile
     {
         FileKey key;
         bool readable = false;
-        // When not readable: the UID the file held when it last read, "" when it never did.
-        QString uid;
+        // When not readable: the UIDs the file held when it last read, none when it never did.
+        QStringList uids;
         QString list;
-        bool todo = false;
-        Reminder reminder;
+        QHash<QString, Item> items; // by UID
         QString error;
     };
 
@@ -67,6 +79,8 @@ private:
     QString listPath(const QString& list) const { return m_root + u'/' + list; }
     QString createList(const QString& folder, const QString& name);
     QString writeFile(const QString& path, const QByteArray& text) const;
+    void forget(const QString& path, const ItemFile& file);
+    QString writeUnconfirmed(const QStringList& identifiers);
     void watch();
     void onWatchedChange();
 
@@ -76,6 +90,7 @@ private:
     QMap<QString, ItemFile> m_files; // by path
     QHash<QString, QString> m_byUid; // path of each readable item
     QStringList m_unlistable;        // why list folders that exist could not be listed
+    QStringList m_unconfirmed;
     QFileSystemWatcher m_watcher;
     QTimer m_coalesce;
 };

@@ -1,22 +1,53 @@
 #include "vtodo.h"
 
+#include <QHash>
+#include <QList>
 #include <libical/ical.h>
 
 namespace {
 
-icalcomponent* firstItem(icalcomponent* root)
+bool isItem(icalcomponent* c)
 {
-    if (icalcomponent_get_uid(root) && icalcomponent_isa(root) != ICAL_VCALENDAR_COMPONENT)
-        return root;
+    const icalcomponent_kind kind = icalcomponent_isa(c);
+    return (kind == ICAL_VTODO_COMPONENT || kind == ICAL_VEVENT_COMPONENT ||
+            kind == ICAL_VJOURNAL_COMPONENT) &&
+           icalcomponent_get_uid(c);
+}
+
+// The items of the file, in order. A root that is itself an item is the only one.
+QList<icalcomponent*> items(icalcomponent* root)
+{
+    if (icalcomponent_isa(root) != ICAL_VCALENDAR_COMPONENT && icalcomponent_get_uid(root))
+        return {root};
+    QList<icalcomponent*> found;
     for (icalcomponent* c = icalcomponent_get_first_component(root, ICAL_ANY_COMPONENT); c;
          c = icalcomponent_get_next_component(root, ICAL_ANY_COMPONENT)) {
-        const icalcomponent_kind kind = icalcomponent_isa(c);
-        if ((kind == ICAL_VTODO_COMPONENT || kind == ICAL_VEVENT_COMPONENT ||
-             kind == ICAL_VJOURNAL_COMPONENT) &&
-            icalcomponent_get_uid(c))
-            return c;
+        if (isItem(c))
+            found.append(c);
     }
-    return nullptr;
+    return found;
+}
+
+// The component that stands for the item with this UID: its master when it has overrides of
+// single occurrences.
+icalcomponent* itemWithUid(icalcomponent* root, const QByteArray& uid)
+{
+    icalcomponent* first = nullptr;
+    for (icalcomponent* c : items(root)) {
+        if (uid != icalcomponent_get_uid(c))
+            continue;
+        if (!icalcomponent_get_first_property(c, ICAL_RECURRENCEID_PROPERTY))
+            return c;
+        if (!first)
+            first = c;
+    }
+    return first;
+}
+
+icalcomponent* firstItem(icalcomponent* root)
+{
+    const QList<icalcomponent*> all = items(root);
+    return all.isEmpty() ? nullptr : itemWithUid(root, icalcomponent_get_uid(all.constFirst()));
 }
 
 icaltimetype utcTime(const QDateTime& moment)
@@ -72,6 +103,55 @@ VTodo VTodo::create(const QString& uid, const QDateTime& now)
     VTodo result(root);
     result.touch(now);
     return result;
+}
+
+void VTodo::forEachItem(const std::function<void()>& visit)
+{
+    // One pass, so that a file of many thousand items reads in linear time.
+    QList<QByteArray> order;
+    QHash<QByteArray, icalcomponent*> masters;
+    for (icalcomponent* c : items(m_root.get())) {
+        const QByteArray uid = icalcomponent_get_uid(c);
+        const auto known = masters.find(uid);
+        if (known == masters.end()) {
+            order.append(uid);
+            masters.insert(uid, c);
+        } else if (icalcomponent_get_first_property(*known, ICAL_RECURRENCEID_PROPERTY) &&
+                   !icalcomponent_get_first_property(c, ICAL_RECURRENCEID_PROPERTY)) {
+            *known = c;
+        }
+    }
+    icalcomponent* const selected = m_item;
+    for (const QByteArray& uid : std::as_const(order)) {
+        m_item = masters.value(uid);
+        visit();
+    }
+    m_item = selected;
+}
+
+bool VTodo::select(const QString& uid)
+{
+    icalcomponent* found = itemWithUid(m_root.get(), uid.toUtf8());
+    if (!found)
+        return false;
+    m_item = found;
+    return true;
+}
+
+bool VTodo::removeSelected()
+{
+    icalcomponent* root = m_root.get();
+    if (m_item == root)
+        return false;
+    const QByteArray uid = icalcomponent_get_uid(m_item);
+    for (icalcomponent* c : items(root)) {
+        if (uid == icalcomponent_get_uid(c)) {
+            icalcomponent_remove_component(root, c);
+            icalcomponent_free(c);
+        }
+    }
+    m_item = firstItem(root);
+    return m_item != nullptr;
 }
 
 QString VTodo::uid() const

@@ -5,13 +5,17 @@
 #include <QByteArray>
 #include <QDateTime>
 #include <QString>
+#include <QStringList>
+#include <functional>
 #include <memory>
 #include <optional>
 
 struct icalcomponent_impl;
 
-// The iCalendar object of one vdir item, read and written with libical. Properties this program
-// does not know are kept as they are.
+// The iCalendar object of one vdir file, read and written with libical. A file usually holds one
+// item, but may hold several, each known by its UID; the accessors below read and change the
+// selected one (the first, until another is selected). Properties this program does not know are
+// kept as they are.
 class VTodo
 {
 public:
@@ -20,6 +24,14 @@ public:
     static std::optional<VTodo> parse(const QByteArray& text);
     // A new, open to-do with this UID, stamped now.
     static VTodo create(const QString& uid, const QDateTime& now);
+
+    // Selects each item of the file in turn, once per UID, in file order, and calls visit.
+    void forEachItem(const std::function<void()>& visit);
+    // Selects the item with this UID; false when there is none.
+    bool select(const QString& uid);
+    // Takes every component of the selected item out of the file and selects the first item left.
+    // False when no item is left, and then the file has nothing worth writing.
+    bool removeSelected();
 
     QString uid() const;
     // Whether the item is a to-do rather than an event or a journal entry.

@@ -6,14 +6,17 @@
 #include "pendingalertsfile.h"
 #include "privatesessionbus.h"
 #include "store/clock.h"
+#include "store/entrylistcodec.h"
 #include "store/notificationids.h"
 #include "store/preferences.h"
 
+#include <QDBusArgument>
 #include <QDBusConnectionInterface>
 #include <QDBusMessage>
 #include <QDir>
 #include <QFile>
 #include <QRegularExpression>
+#include <QScopeGuard>
 #include <QSignalSpy>
 #include <QTemporaryDir>
 #include <QTest>
@@ -85,7 +88,7 @@ struct App
     }
 
     // The server id of the alert with this identifier, once the server has it.
-    uint waitForDelivery(const QString& identifier)
+    uint waitForDelivery(const QString& identifier, int timeoutMs = waitMs)
     {
         uint id = 0;
         [[maybe_unused]] const bool seen = QTest::qWaitFor(
@@ -96,7 +99,7 @@ struct App
                 }
                 return id != 0;
             },
-            waitMs);
+            timeoutMs);
         return id;
     }
 };
@@ -111,6 +114,10 @@ private Q_SLOTS:
     {
         qunsetenv("DBUS_SESSION_BUS_ADDRESS");
         qunsetenv("DISPLAY");
+        // The app is not installed here: no icon theme holds its icon.
+        QVERIFY(m_data.isValid());
+        qputenv("XDG_DATA_HOME", QFile::encodeName(m_data.filePath(QStringLiteral("home"))));
+        qputenv("XDG_DATA_DIRS", QFile::encodeName(m_data.filePath(QStringLiteral("system"))));
     }
 
     void init()
@@ -152,22 +159,43 @@ private Q_SLOTS:
             (QStringList{QStringLiteral("default"), QStringLiteral("Reminder"), QStringLiteral("five"),
                          QStringLiteral("In 5 minutes"), QStringLiteral("hour"), QStringLiteral("In an hour"),
                          QStringLiteral("tomorrow"), QStringLiteral("Tomorrow")}));
+        // The alarm stays until answered; the heads-up before it leaves by itself.
         QCOMPARE(due.value(Timeout).toInt(), -1);
+        QCOMPARE(due.value(Hints).toMap().value(QStringLiteral("urgency")).value<uchar>(), uchar(2));
 
         const QVariantList& advance = calls.at(1);
         QCOMPARE(advance.value(Summary).toString(), QStringLiteral("Reminder in 5 minutes"));
         QCOMPARE(advance.value(Body).toString(), QStringLiteral("Tea"));
         QCOMPARE(advance.value(Actions).toStringList(),
                  (QStringList{QStringLiteral("default"), QStringLiteral("Reminder in 5 minutes")}));
+        QCOMPARE(advance.value(Hints).toMap().value(QStringLiteral("urgency")).value<uchar>(), uchar(1));
+        QCOMPARE(advance.value(Timeout).toInt(), 60000);
 
         for (const QVariantList& call : calls) {
             const QVariantMap hints = call.value(Hints).toMap();
             QCOMPARE(hints.value(QStringLiteral("urgency")).typeId(), QMetaType::UChar);
-            QCOMPARE(hints.value(QStringLiteral("urgency")).value<uchar>(), uchar(2));
             QCOMPARE(hints.value(QStringLiteral("sound-name")).toString(),
                      QStringLiteral("alarm-clock-elapsed"));
             QCOMPARE(hints.value(QStringLiteral("desktop-entry")).toString(),
                      QStringLiteral(BRISVALE_APP_ID));
+            // Not installed: the icon travels as pixels.
+            QCOMPARE(call.value(Icon).toString(), QString());
+            QVERIFY(hints.contains(QStringLiteral("image-data")));
+            const auto image = qvariant_cast<QDBusArgument>(hints.value(QStringLiteral("image-data")));
+            QCOMPARE(image.currentSignature(), QStringLiteral("(iiibiiay)"));
+            int width = 0, height = 0, stride = 0, bits = 0, channels = 0;
+            bool alpha = false;
+            QByteArray pixels;
+            image.beginStructure();
+            image >> width >> height >> stride >> alpha >> bits >> channels >> pixels;
+            image.endStructure();
+            QCOMPARE(width, 64);
+            QCOMPARE(height, 64);
+            QVERIFY(alpha);
+            QCOMPARE(bits, 8);
+            QCOMPARE(channels, 4);
+            QCOMPARE(pixels.size(), qsizetype(stride) * height);
+            QVERIFY(pixels.count('\0') < pixels.size()); // something is drawn
         }
 
         // What is still ahead is held, and on disk.
@@ -249,6 +277,10 @@ private Q_SLOTS:
         QVERIFY2(m_daemon->emitSignal(QStringLiteral("ActionInvoked"), QStringLiteral("us"),
                                       {QVariant::fromValue(shown), action}),
                  qPrintable(m_daemon->errorString()));
+        // Answered, it leaves the screen, whatever the server would do by itself.
+        QVERIFY(QTest::qWaitFor(
+            [&] { return !m_daemon->calls(QStringLiteral("CloseNotification")).isEmpty(); }, waitMs));
+        QCOMPARE(m_daemon->calls(QStringLiteral("CloseNotification")).at(0).value(0).toUInt(), shown);
         if (seconds == 0.0) {
             QTRY_COMPARE_WITH_TIMEOUT(panel.size(), 1, waitMs);
             QCOMPARE(app.store().items().size(), 1);
@@ -307,6 +339,131 @@ private Q_SLOTS:
         QCOMPARE(app.store().items().size(), 2);
         QCOMPARE(app.store().items().at(1).duration, 3600.0);
         QCOMPARE(panel.size(), 0);
+    }
+
+    void theAlarmReplacesItsHeadsUp()
+    {
+        QVERIFY2(m_daemon->start(), qPrintable(m_daemon->errorString()));
+        App app(*m_bus, m_state->path());
+        app.delegate.applicationDidFinishLaunching();
+        // As the store makes them for an entry: the heads-up, then the alarm with its answers.
+        NotificationRequest headsUp =
+            request(QStringLiteral("E.fiveMinutes"), 1.0, QStringLiteral("Reminder in 5 minutes"));
+        headsUp.userInfo = {{NotificationIds::userInfoEntryId, QStringLiteral("E")}};
+        NotificationRequest alarm = request(QStringLiteral("E"), 2.5, QStringLiteral("Reminder"));
+        alarm.userInfo = headsUp.userInfo;
+        alarm.categoryIdentifier = NotificationIds::category;
+        // Another entry's heads-up stays.
+        NotificationRequest other = request(QStringLiteral("F.fiveMinutes"), 1.0, QStringLiteral("Other"));
+        app.center.add(headsUp, [](const QString&) {});
+        app.center.add(other, [](const QString&) {});
+        app.center.add(alarm, [](const QString&) {});
+
+        const uint first = app.waitForDelivery(headsUp.identifier);
+        QVERIFY(first != 0);
+        QVERIFY(app.waitForDelivery(alarm.identifier) != 0);
+        const QList<QVariantList> calls = m_daemon->calls(QStringLiteral("Notify"));
+        QCOMPARE(calls.size(), 3);
+        QCOMPARE(calls.at(2).value(Summary).toString(), QStringLiteral("Reminder"));
+        QCOMPARE(calls.at(2).value(ReplacesId).toUInt(), first);
+        QCOMPARE(calls.at(2).value(Hints).toMap().value(QStringLiteral("urgency")).value<uchar>(), uchar(2));
+    }
+
+    void theIconGoesByNameOnceInstalled()
+    {
+        QTemporaryDir data;
+        QVERIFY(QDir().mkpath(data.filePath(QStringLiteral("icons/hicolor/scalable/apps"))));
+        QVERIFY(QFile::copy(
+            BRISVALE_SOURCE_DIR "/resources/icons/ReminderBrand.svg",
+            data.filePath(QStringLiteral("icons/hicolor/scalable/apps/" BRISVALE_APP_ID ".svg"))));
+        const QByteArray before = qgetenv("XDG_DATA_DIRS");
+        qputenv("XDG_DATA_DIRS", QFile::encodeName(data.path()) + ":" + before);
+        const auto restore = qScopeGuard([&] { qputenv("XDG_DATA_DIRS", before); });
+
+        QVERIFY2(m_daemon->start(), qPrintable(m_daemon->errorString()));
+        App app(*m_bus, m_state->path());
+        app.center.add(request(QStringLiteral("A"), 0.5, QStringLiteral("Named")), [](const QString&) {});
+        QVERIFY(app.waitForDelivery(QStringLiteral("A")) != 0);
+        const QVariantList call = m_daemon->calls(QStringLiteral("Notify")).at(0);
+        QCOMPARE(call.value(Icon).toString(), QStringLiteral(BRISVALE_APP_ID));
+        QVERIFY(!call.value(Hints).toMap().contains(QStringLiteral("image-data")));
+    }
+
+    void aRefusedAlertIsTriedAgainUntilShown()
+    {
+        QVERIFY2(m_daemon->start(), qPrintable(m_daemon->errorString()));
+        // The server refuses the first two alerts it is sent, then shows them as usual.
+        QVERIFY2(m_daemon->replaceMethod(QStringLiteral("Notify"), QStringLiteral("susssasa{sv}i"),
+                                         QStringLiteral("u"),
+                                         QStringLiteral("self.refusals = getattr(self, 'refusals', 0) + 1\n"
+                                                        "if self.refusals <= 2:\n"
+                                                        "    raise dbus.exceptions.DBusException('busy', "
+                                                        "name='org.freedesktop.Notifications.Error.Busy')\n"
+                                                        "ret = 7\n")),
+                 qPrintable(m_daemon->errorString()));
+        App app(*m_bus, m_state->path());
+        QTest::ignoreMessage(QtWarningMsg,
+                             QRegularExpression(QStringLiteral("did not show alert A .*trying again")));
+        QTest::ignoreMessage(QtWarningMsg,
+                             QRegularExpression(QStringLiteral("did not show alert A .*trying again")));
+        app.center.add(request(QStringLiteral("A"), 0.5, QStringLiteral("Persistent")),
+                       [](const QString&) {});
+
+        // 1 s and 2 s apart; on disk all the while, so a restart would not lose it either.
+        QTRY_COMPARE_WITH_TIMEOUT(app.center.retryingIdentifiers(), QStringList{QStringLiteral("A")}, waitMs);
+        QTRY_COMPARE_WITH_TIMEOUT(app.identifiersOnDisk(), QStringList{QStringLiteral("A")}, waitMs);
+        QCOMPARE(app.waitForDelivery(QStringLiteral("A")), 7u);
+        QCOMPARE(m_daemon->calls(QStringLiteral("Notify")).size(), 3);
+        QVERIFY(app.center.retryingIdentifiers().isEmpty());
+        QTRY_COMPARE_WITH_TIMEOUT(app.identifiersOnDisk(), QStringList(), waitMs);
+    }
+
+    // Longer than D-Bus's usual 25 s, so this test takes half a minute.
+    void aLateAnswerStillBringsTheSnoozeButtons()
+    {
+        QVERIFY2(m_daemon->start(), qPrintable(m_daemon->errorString()));
+        QVERIFY(m_daemon->replaceMethod(QStringLiteral("Notify"), QStringLiteral("susssasa{sv}i"),
+                                        QStringLiteral("u"), QStringLiteral("time.sleep(27)\nret = 41\n")));
+        App app(*m_bus, m_state->path());
+        app.delegate.applicationDidFinishLaunching();
+        const Entry tea = app.store().add(QStringLiteral("Tea"), 0.5);
+        QCOMPARE(app.waitForDelivery(NotificationIds::dueRequest(tea.id), 45000), 41u);
+        // Sent once: waiting for a slow server does not stack copies on its screen.
+        QCOMPARE(m_daemon->calls(QStringLiteral("Notify")).size(), 1);
+
+        QVERIFY(m_daemon->emitSignal(QStringLiteral("ActionInvoked"), QStringLiteral("us"),
+                                     {QVariant::fromValue(41u), QStringLiteral("five")}));
+        QTRY_COMPARE_WITH_TIMEOUT(app.store().items().size(), 2, waitMs);
+        QCOMPARE(app.store().items().at(1).duration, 300.0);
+    }
+
+    // The session's notification server starts ten seconds after the app (autostart races).
+    void aServerStartedLaterGrantsAndRestores()
+    {
+        MemoryDefaults defaults;
+        Entry later;
+        later.id = QUuid::createUuid();
+        later.title = QStringLiteral("Later");
+        later.duration = 600.0;
+        later.due = Moment::fromDateTime(QDateTime::currentDateTimeUtc()) + 600.0;
+        defaults.values.insert(QStringLiteral("entries"), EntryListCodec::encode({later}));
+        Preferences preferences{defaults};
+        L10n l10n{preferences, {QStringLiteral("en-US")}, QStringLiteral("en_US")};
+        SystemClock clock;
+        FreedesktopNotificationCenter center(clock, m_state->path(),
+                                             m_bus->connection(QStringLiteral("app")));
+        Delegate delegate(defaults, center, l10n, clock);
+        delegate.applicationDidFinishLaunching();
+        QTRY_COMPARE_WITH_TIMEOUT(delegate.store().message(), l10n.string(refusal), waitMs);
+        QVERIFY(center.pendingIdentifiers().isEmpty());
+
+        QTest::qWait(10000);
+        QVERIFY2(m_daemon->start(), qPrintable(m_daemon->errorString()));
+        QTRY_COMPARE_WITH_TIMEOUT(delegate.store().message(), QString(), waitMs);
+        QTRY_COMPARE_WITH_TIMEOUT(
+            center.pendingIdentifiers(),
+            (QStringList{NotificationIds::advanceRequest(later.id), NotificationIds::dueRequest(later.id)}),
+            waitMs);
     }
 
     void noServerMeansRefusal_data()
@@ -414,6 +571,7 @@ private Q_SLOTS:
     }
 
 private:
+    QTemporaryDir m_data;
     std::unique_ptr<PrivateSessionBus> m_bus;
     std::unique_ptr<NotificationDaemonMock> m_daemon;
     std::unique_ptr<QTemporaryDir> m_state;

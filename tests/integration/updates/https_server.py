@@ -1,8 +1,10 @@
 """A small HTTPS server on 127.0.0.1 for the updater's tests.
 
 Serves the files under --root. Next to a file, NAME.redirect holds an address to answer with a
-302 instead, and NAME.cut makes the server announce the whole file but close the connection
-halfway. Prints the port it listens on, then one line per request ("GET /path").
+302 instead, NAME.cut makes the server announce the whole file but close the connection
+halfway, and NAME.trickle makes it send the file one byte every 0.2 seconds. NAME.endless500 alone
+answers 500 with a body that never ends. Prints the port it listens on, then one line per request
+("GET /path").
 """
 
 import argparse
@@ -10,6 +12,7 @@ import http.server
 import os
 import ssl
 import sys
+import time
 
 
 class Handler(http.server.BaseHTTPRequestHandler):
@@ -33,6 +36,15 @@ class Handler(http.server.BaseHTTPRequestHandler):
             self.send_header("Content-Length", "0")
             self.end_headers()
             return
+        if os.path.isfile(path + ".endless500"):
+            self.send_response(500)
+            self.send_header("Content-Type", "text/html")
+            self.end_headers()
+            try:
+                while True:
+                    self.wfile.write(b"<p>Internal error</p>" * 512)
+            except OSError:
+                return
         if not os.path.isfile(path):
             self.send_error(404)
             return
@@ -42,6 +54,16 @@ class Handler(http.server.BaseHTTPRequestHandler):
         self.send_header("Content-Type", "application/octet-stream")
         self.send_header("Content-Length", str(len(body)))
         self.end_headers()
+        if os.path.isfile(path + ".trickle"):
+            try:
+                for byte in body:
+                    self.wfile.write(bytes([byte]))
+                    self.wfile.flush()
+                    time.sleep(0.2)
+            except OSError:
+                pass
+            self.close_connection = True
+            return
         if os.path.isfile(path + ".cut"):
             self.wfile.write(body[: len(body) // 2])
             self.wfile.flush()

@@ -105,6 +105,8 @@ private Q_SLOTS:
     void closingTheWindowStopsTheDownload();
     void quietCheckSpeaksOnlyForANewerVersion_data();
     void quietCheckSpeaksOnlyForANewerVersion();
+    void refusesAnOlderFeedPlayedBack();
+    void aSlowFeedDoesNotHoldUpLaterChecks();
     void checksAgainOnceADay();
     void askingDuringAQuietCheckShowsItsOutcome();
     void pressingCheckTwiceMakesOneUpdater();
@@ -113,11 +115,13 @@ private:
     QUrl url(const QString& path, const QString& scheme = QStringLiteral("https")) const;
     void put(const QString& path, const QByteArray& bytes) const;
     QByteArray feedBody(const QString& version, const QUrl& download, qint64 size,
-                        const QByteArray& signature) const;
+                        const QByteArray& signature,
+                        const QString& published = QStringLiteral("2026-05-03T10:00:00Z")) const;
     // A release of this test's payload at site/name, announced by a feed at site/feed; returns the feed's
     // address.
     QUrl publish(const QString& site, const QString& version, const QByteArray& payload);
-    std::unique_ptr<Updater> makeUpdater(const QUrl& feed, const QByteArray& key);
+    std::unique_ptr<Updater> makeUpdater(const QUrl& feed, const QByteArray& key,
+                                         UpdaterOptions options = {});
     int requestsFor(const QString& path) const;
     bool fileManagerShowed(const QString& uri) const;
     QString siteName() const;
@@ -248,10 +252,11 @@ void UpdaterTest::put(const QString& path, const QByteArray& bytes) const
 }
 
 QByteArray UpdaterTest::feedBody(const QString& version, const QUrl& download, qint64 size,
-                                 const QByteArray& signature) const
+                                 const QByteArray& signature, const QString& published) const
 {
     return QJsonDocument(QJsonObject{
                              {QStringLiteral("version"), version},
+                             {QStringLiteral("published"), published},
                              {QStringLiteral("url"), download.toString()},
                              {QStringLiteral("size"), size},
                              {QStringLiteral("signature"), QString::fromLatin1(signature.toBase64())},
@@ -265,13 +270,13 @@ QUrl UpdaterTest::publish(const QString& site, const QString& version, const QBy
     const QString name = site + QStringLiteral("/brisvale-reminder-") + version + QStringLiteral(".AppImage");
     put(name, payload);
     put(site + QStringLiteral("/feed"),
-        m_key->signedFeed(feedBody(version, url(name), payload.size(), m_key->sign(payload))));
+        m_key->signedFeed(feedBody(version, url(name), payload.size(), m_key->signDownload(payload))));
     return url(site + QStringLiteral("/feed"));
 }
 
-std::unique_ptr<Updater> UpdaterTest::makeUpdater(const QUrl& feed, const QByteArray& key)
+std::unique_ptr<Updater> UpdaterTest::makeUpdater(const QUrl& feed, const QByteArray& key,
+                                                  UpdaterOptions options)
 {
-    UpdaterOptions options;
     options.downloadFolder = m_downloads->path();
     options.firstCheckDelayMs = 0;
     return std::make_unique<Updater>(feed, key, QVersionNumber::fromString(currentVersion), m_l10n, m_clock,
@@ -378,7 +383,9 @@ void UpdaterTest::doesNotOfferAVersionThatIsNotNewer()
     QVERIFY(!updater->offer());
     QVERIFY(!updater->canDownload());
     QCOMPARE(updater->message(), QStringLiteral("You're up to date."));
-    QCOMPARE(updater->detail(), QStringLiteral("Brisvale Reminder 1.4.0 is the newest version available."));
+    // Said of that feed, with its date, so that an old feed played back cannot pass for today's word.
+    QCOMPARE(updater->detail(),
+             QStringLiteral("The update feed of 2026-05-03 offers no version newer than your 1.4.0."));
     QVERIFY(updater->window() && updater->window()->isVisible());
     QCOMPARE(everythingIn(m_downloads->path()), QStringList());
 }
@@ -391,7 +398,7 @@ void UpdaterTest::rejectsTheFeed_data()
     QTest::addColumn<bool>("requested");
 
     const QString site = QStringLiteral("rejected-feeds");
-    const QByteArray release = m_key->sign(m_payload);
+    const QByteArray release = m_key->signDownload(m_payload);
     const QByteArray body =
         feedBody(QStringLiteral("2.0.0"), url(site + QStringLiteral("/release")), m_payload.size(), release);
     put(site + QStringLiteral("/release"), m_payload);
@@ -424,6 +431,15 @@ void UpdaterTest::rejectsTheFeed_data()
                                     << QStringLiteral("The update feed is too large.") << true;
     QTest::newRow("no feed there") << site + QStringLiteral("/missing") << false
                                    << QStringLiteral("The update server answered with status 404.") << true;
+    put(site + QStringLiteral("/broken.endless500"), "");
+    QTest::newRow("an error page without end")
+        << site + QStringLiteral("/broken") << false
+        << QStringLiteral("The update server answered with status 500.") << true;
+    put(site + QStringLiteral("/slow"), m_key->signedFeed(body));
+    put(site + QStringLiteral("/slow.trickle"), "");
+    QTest::newRow("a byte now and then")
+        << site + QStringLiteral("/slow") << false
+        << QStringLiteral("The update server took too long to answer.") << true;
 }
 
 void UpdaterTest::rejectsTheFeed()
@@ -435,8 +451,10 @@ void UpdaterTest::rejectsTheFeed()
 
     const bool plainHttp = feed.startsWith(QStringLiteral("http:"));
     const QString path = plainHttp ? feed.mid(5) : feed;
+    UpdaterOptions options;
+    options.feedDeadlineMs = 2000;
     auto updater = makeUpdater(url(path, plainHttp ? QStringLiteral("http") : QStringLiteral("https")),
-                               otherKey ? m_otherKey->publicKey() : m_key->publicKey());
+                               otherKey ? m_otherKey->publicKey() : m_key->publicKey(), options);
     const int before = requestsFor(path);
     updater->checkForUpdates();
     QTRY_COMPARE(updater->phase(), Updater::Phase::Failed);
@@ -455,7 +473,7 @@ void UpdaterTest::rejectsTheDownload_data()
     QTest::addColumn<QString>("site");
     QTest::addColumn<QString>("reason");
 
-    const QByteArray signature = m_key->sign(m_payload);
+    const QByteArray signature = m_key->signDownload(m_payload);
     auto release = [&](const QString& site, const QByteArray& served, qint64 announced,
                        const QByteArray& signed_, const QUrl& download = {}) {
         const QString name = site + QStringLiteral("/release.AppImage");
@@ -468,7 +486,8 @@ void UpdaterTest::rejectsTheDownload_data()
     QByteArray tampered = m_payload;
     tampered[tampered.size() / 2] ^= 1;
     release(QStringLiteral("tampered"), tampered, m_payload.size(), signature);
-    release(QStringLiteral("other-release"), m_payload, m_payload.size(), m_key->sign("another release"));
+    release(QStringLiteral("other-release"), m_payload, m_payload.size(),
+            m_key->signDownload("another release"));
     release(QStringLiteral("truncated"), m_payload.left(m_payload.size() - 1000), m_payload.size(),
             signature);
     release(QStringLiteral("longer"), m_payload + "more", m_payload.size(), signature);
@@ -490,6 +509,14 @@ void UpdaterTest::rejectsTheDownload_data()
     QTest::newRow("redirect to http")
         << QStringLiteral("to-http")
         << QStringLiteral("The update server redirected to an address that is not HTTPS.");
+    release(QStringLiteral("slow"), m_payload, m_payload.size(), signature);
+    put(QStringLiteral("slow/release.AppImage.trickle"), "");
+    QTest::newRow("a byte now and then")
+        << QStringLiteral("slow") << QStringLiteral("The update server took too long to answer.");
+    release(QStringLiteral("broken"), m_payload, m_payload.size(), signature);
+    put(QStringLiteral("broken/release.AppImage.endless500"), "");
+    QTest::newRow("an error page without end")
+        << QStringLiteral("broken") << QStringLiteral("The update server answered with status 500.");
 }
 
 void UpdaterTest::rejectsTheDownload()
@@ -497,7 +524,9 @@ void UpdaterTest::rejectsTheDownload()
     QFETCH(QString, site);
     QFETCH(QString, reason);
 
-    auto updater = makeUpdater(url(site + QStringLiteral("/feed")), m_key->publicKey());
+    UpdaterOptions options;
+    options.downloadDeadlineMs = 3000;
+    auto updater = makeUpdater(url(site + QStringLiteral("/feed")), m_key->publicKey(), options);
     updater->checkForUpdates();
     QTRY_COMPARE(updater->phase(), Updater::Phase::Available);
     updater->download();
@@ -562,6 +591,65 @@ void UpdaterTest::quietCheckSpeaksOnlyForANewerVersion()
         QVERIFY(!updater->window());
         QVERIFY(!updater->offer());
     }
+}
+
+void UpdaterTest::refusesAnOlderFeedPlayedBack()
+{
+    const QString site = siteName();
+    const QString name = site + QStringLiteral("/release.AppImage");
+    put(name, m_payload);
+    const auto feedOf = [&](const QString& version, const QString& published) {
+        return m_key->signedFeed(
+            feedBody(version, url(name), m_payload.size(), m_key->signDownload(m_payload), published));
+    };
+    const QByteArray newest = feedOf(QStringLiteral("2.0.0"), QStringLiteral("2026-06-01T08:00:00Z"));
+    const QByteArray older = feedOf(QStringLiteral("1.5.0"), QStringLiteral("2026-05-01T08:00:00Z"));
+    const QByteArray oldest = feedOf(QStringLiteral("1.4.0"), QStringLiteral("2026-04-01T08:00:00Z"));
+    UpdaterOptions options;
+    options.newestFeedPath = m_downloads->filePath(QStringLiteral("state/newest-update-feed"));
+
+    put(site + QStringLiteral("/feed"), newest);
+    auto updater = makeUpdater(url(site + QStringLiteral("/feed")), m_key->publicKey(), options);
+    updater->checkForUpdates();
+    QTRY_COMPARE(updater->phase(), Updater::Phase::Available);
+    QCOMPARE(updater->offer()->versionText, QStringLiteral("2.0.0"));
+    // The same feed again is no replay.
+    updater->checkForUpdates();
+    QTRY_COMPARE(updater->phase(), Updater::Phase::Available);
+
+    // Feeds made before it, each validly signed, are refused: in this run and after a restart.
+    const QString replayed =
+        QStringLiteral("The update feed is older than one already received, so it may be an old copy.");
+    for (const QByteArray& played : {older, oldest}) {
+        put(site + QStringLiteral("/feed"), played);
+        updater->checkForUpdates();
+        QTRY_COMPARE(updater->phase(), Updater::Phase::Failed);
+        QCOMPARE(updater->detail(), replayed);
+        QVERIFY(!updater->offer());
+    }
+    updater.reset();
+    auto restarted = makeUpdater(url(site + QStringLiteral("/feed")), m_key->publicKey(), options);
+    restarted->checkForUpdates();
+    QTRY_COMPARE(restarted->phase(), Updater::Phase::Failed);
+    QCOMPARE(restarted->detail(), replayed);
+}
+
+void UpdaterTest::aSlowFeedDoesNotHoldUpLaterChecks()
+{
+    const QString site = siteName();
+    const QUrl feed = publish(site, QStringLiteral("2.0.0"), m_payload);
+    put(site + QStringLiteral("/feed.trickle"), "");
+    UpdaterOptions options;
+    options.feedDeadlineMs = 1500;
+    auto updater = makeUpdater(feed, m_key->publicKey(), options);
+    updater->checkInBackgroundIfDue();
+    QCOMPARE(updater->phase(), Updater::Phase::Checking);
+    QTRY_COMPARE_WITH_TIMEOUT(updater->phase(), Updater::Phase::Idle, 5000);
+    QVERIFY(updater->canCheckForUpdates());
+
+    QVERIFY(QFile::remove(QDir(m_root).filePath(site + QStringLiteral("/feed.trickle"))));
+    updater->checkForUpdates();
+    QTRY_COMPARE(updater->phase(), Updater::Phase::Available);
 }
 
 void UpdaterTest::checksAgainOnceADay()

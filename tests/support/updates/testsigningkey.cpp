@@ -42,7 +42,21 @@ QByteArray TestSigningKey::sign(const QByteArray& message) const
 
 QByteArray TestSigningKey::signedFeed(const QByteArray& body) const
 {
-    return "brisvale-update-feed-1 " + sign(body).toBase64() + '\n' + body;
+    return "brisvale-update-feed-2 " + sign("brisvale-update-feed-2\n" + body).toBase64() + '\n' + body;
+}
+
+QByteArray TestSigningKey::signDownload(const QByteArray& file) const
+{
+    QTemporaryFile input(QDir(m_folder).filePath(QStringLiteral("release-XXXXXX")));
+    if (!input.open() || input.write(file) != file.size() || !input.flush()) {
+        m_error = input.errorString();
+        return {};
+    }
+    QByteArray digest;
+    if (!run({QStringLiteral("dgst"), QStringLiteral("-sha256"), QStringLiteral("-r"), input.fileName()},
+             &digest))
+        return {};
+    return sign("brisvale-update-download-2\n" + digest.left(64) + '\n');
 }
 
 bool TestSigningKey::run(const QStringList& arguments, QByteArray* output) const

@@ -18,8 +18,11 @@ public:
 
     // 64 bytes, or empty on failure.
     QByteArray sign(const QByteArray& message) const;
-    // The feed document: the signature line, then body.
+    // As README's commands sign: the feed document (the signature line over the feed's context
+    // and body, then body), and the signature of a release file (over the download's context and
+    // the file's SHA-256, which openssl computes too).
     QByteArray signedFeed(const QByteArray& body) const;
+    QByteArray signDownload(const QByteArray& file) const;
 
 private:
     bool run(const QStringList& arguments, QByteArray* output) const;

@@ -1,3 +1,6 @@
+#include "l10n/l10n.h"
+#include "memorydefaults.h"
+#include "store/preferences.h"
 #include "xdgautostart.h"
 
 #include <QDir>
@@ -111,6 +114,23 @@ private Q_SLOTS:
         QVERIFY(failure.contains(m_dir.filePath(QStringLiteral("autostart"))));
         QVERIFY(!item.isEnabled());
         QVERIFY(QFileInfo(blocker.fileName()).isFile());
+        QVERIFY(blocker.remove());
+    }
+
+    // The failure reaches the panel's message in the interface language, not in English.
+    void failuresAreToldInTheInterfaceLanguage()
+    {
+        QFile blocker(m_dir.filePath(QStringLiteral("autostart")));
+        QVERIFY(blocker.open(QIODevice::WriteOnly));
+        blocker.close();
+        MemoryDefaults defaults;
+        Preferences preferences(defaults);
+        preferences.setUiLanguage(QStringLiteral("da"));
+        const L10n l10n(preferences, {QStringLiteral("en-GB")}, QStringLiteral("en-GB"));
+        XdgAutostart item(entryPath(), QStringLiteral("/usr/bin/brisvale-reminder"), &l10n);
+        QCOMPARE(
+            item.registerItem(),
+            QStringLiteral("Kunne ikke oprette mappen %1.").arg(m_dir.filePath(QStringLiteral("autostart"))));
         QVERIFY(blocker.remove());
     }
 };

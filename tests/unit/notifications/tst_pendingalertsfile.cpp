@@ -1,9 +1,11 @@
+#include "filelimits.h"
 #include "pendingalertsfile.h"
 
 #include <QDir>
 #include <QFile>
 #include <QTemporaryDir>
 #include <QTest>
+#include <sys/stat.h>
 
 namespace {
 
@@ -143,6 +145,46 @@ private Q_SLOTS:
         QVERIFY(!PendingAlertsFile(blocker + QStringLiteral("/pending-alerts.json")).save({}, &error));
         QVERIFY(error.contains(blocker));
         QCOMPARE(readFile(blocker), QByteArray("not a folder"));
+    }
+
+    void fullDiskKeepsTheOldFile()
+    {
+        QTemporaryDir dir;
+        const QString path = dir.filePath(QStringLiteral("pending-alerts.json"));
+        PendingAlertsFile file(path);
+        QString error;
+        QVERIFY2(file.save({alert(QStringLiteral("A"), 1780000000.0)}, &error), qPrintable(error));
+        const QByteArray before = readFile(path);
+        QList<PendingAlert> many;
+        for (int i = 0; i < 20; ++i)
+            many.append(alert(QStringLiteral("B%1").arg(i), 1780000000.0 + i));
+        {
+            FileSizeLimit full(before.size() + 100);
+            QVERIFY(!file.save(many, &error));
+        }
+        QVERIFY2(error.contains(QStringLiteral("File too large")), qPrintable(error));
+        QCOMPARE(readFile(path), before);
+        QCOMPARE(QDir(dir.path()).entryList(QDir::Files | QDir::Hidden), QStringList{"pending-alerts.json"});
+        QVERIFY2(file.save(many, &error), qPrintable(error));
+        QCOMPARE(PendingAlertsFile(path).load().alerts.size(), 20);
+    }
+
+    void fileAndFolderAreTheUsersAlone()
+    {
+        QTemporaryDir dir;
+        const QString path = dir.filePath(QStringLiteral("state/brisvale-reminder/pending-alerts.json"));
+        QString error;
+        QVERIFY2(PendingAlertsFile(path).save({}, &error), qPrintable(error));
+        struct stat info
+        {
+        };
+        QCOMPARE(::stat(QFile::encodeName(path).constData(), &info), 0);
+        QCOMPARE(info.st_mode & 07777, 0600u);
+        QCOMPARE(
+            ::stat(QFile::encodeName(dir.filePath(QStringLiteral("state/brisvale-reminder"))).constData(),
+                   &info),
+            0);
+        QCOMPARE(info.st_mode & 07777, 0700u);
     }
 };
 

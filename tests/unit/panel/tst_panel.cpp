@@ -3,8 +3,11 @@
 #include "panelharness.h"
 #include "reminderlistmodel.h"
 #include "store/notificationids.h"
+#include "store/titletext.h"
+#include "theme.h"
 #include "xdgautostart.h"
 
+#include <QAccessible>
 #include <QPainter>
 #include <QPointer>
 #include <QQmlEngine>
@@ -166,6 +169,7 @@ private Q_SLOTS:
         h->makeViews();
         h->views->setFontReleaseDelay(std::chrono::milliseconds(0));
         QVERIFY(h->openPanel());
+        h->settle(); // the first control takes the focus a turn after opening
         const QImage first = h->window.grabWindow();
 
         delete h->content;
@@ -174,6 +178,7 @@ private Q_SLOTS:
 
         QCOMPARE(drawWithHeld(), heldBefore);
         QVERIFY(h->openPanel());
+        h->settle();
         QCOMPARE(h->window.grabWindow(), first);
     }
 
@@ -362,6 +367,37 @@ private Q_SLOTS:
         QCOMPARE(h->store.entry(entry.id)->title, QStringLiteral("Green tea"));
         QVERIFY(PanelHarness::shown(inCard(entry, "renameButton")));
         QCOMPARE(cardText(entry, "cardTitle"), QStringLiteral("Green tea"));
+    }
+
+    // A title of a megabyte (from an old list or a to-do written elsewhere) stays stored whole;
+    // the card, its editor and the form hold bounded texts.
+    void hugeTitleIsShownAndEditedInPart()
+    {
+        const QString huge = QString(1 << 20, u'w');
+        const Entry entry = h->store.add(huge, 300);
+        QVERIFY(h->openPanel());
+        const QString shown = cardText(entry, "cardTitle");
+        QVERIFY(shown.size() <= TitleText::maximumShown && shown.endsWith(QChar(0x2026)));
+        QVERIFY(h->click(inCard(entry, "cardHeader")));
+        QVERIFY(h->click(inCard(entry, "renameButton")));
+        QQuickItem* field = inCard(entry, "renameField");
+        QCOMPARE(field->property("text").toString(), huge.left(TitleText::maximumTyped));
+        QTRY_VERIFY(field->hasActiveFocus());
+        h->key(Qt::Key_Return);
+        QCOMPARE(h->store.entry(entry.id)->title, huge); // saved unedited: nothing is cut off
+        QVERIFY(h->click(inCard(entry, "renameButton")));
+        QTRY_VERIFY(inCard(entry, "renameField")->hasActiveFocus());
+        QTest::keyClick(&h->window, Qt::Key_A, Qt::ControlModifier);
+        h->type(QStringLiteral("Short"));
+        h->key(Qt::Key_Return);
+        QCOMPARE(h->store.entry(entry.id)->title, QStringLiteral("Short"));
+
+        QVERIFY(h->click(QStringLiteral("newReminderButton")));
+        auto* form = h->model()->property("form").value<NewReminderForm*>();
+        form->setTitle(huge);
+        QCOMPARE(form->title().size(), TitleText::maximumTyped);
+        QCOMPARE(h->find(QStringLiteral("reminderTitleField"))->property("text").toString().size(),
+                 TitleText::maximumTyped);
     }
 
     void anotherCardAbandonsTheEditor()
@@ -828,6 +864,234 @@ private Q_SLOTS:
         // The time keeps the desktop's style; only the panel root tells the rest of the app.
         QVERIFY(h->text(QStringLiteral("dueLine")).contains(QStringLiteral("14:25")));
         QCOMPARE(posted.count(), 0);
+    }
+
+    // Keyboard alone: the panel opens with the first control focused, "New reminder" leads to
+    // the title, and Escape first leaves what is open inside, then closes the panel.
+    void escapeClosesThePanelOnceNothingInsideTakesIt()
+    {
+        int closes = 0;
+        h->services.closePanel = [&closes] { ++closes; };
+        QVERIFY(h->openPanel());
+        h->window.requestActivate();
+        QVERIFY(QTest::qWaitForWindowActive(&h->window));
+        QQuickItem* newReminder = h->find(QStringLiteral("newReminderButton"));
+        QTRY_VERIFY(newReminder->hasActiveFocus());
+
+        h->key(Qt::Key_Return);
+        QQuickItem* title = h->find(QStringLiteral("reminderTitleField"));
+        QVERIFY(title);
+        QTRY_VERIFY(title->hasActiveFocus());
+        h->type(QStringLiteral("Tea"));
+        h->key(Qt::Key_Escape);
+        QVERIFY(!h->model()->property("form").value<QObject*>()->property("open").toBool());
+        QVERIFY(newReminder->hasActiveFocus());
+        QCOMPARE(closes, 0);
+
+        // A menu takes Escape for itself.
+        QVERIFY(h->click(QStringLiteral("appearanceButton")));
+        QVERIFY(h->find(QStringLiteral("appearanceMenu")));
+        h->key(Qt::Key_Escape);
+        QTRY_VERIFY(!h->find(QStringLiteral("appearanceMenu")));
+        QCOMPARE(closes, 0);
+
+        // So does the title editor of a card, which gives its title back unchanged.
+        const Entry entry = h->store.add(QStringLiteral("Tea"), 300);
+        h->settle();
+        QVERIFY(h->click(inCard(entry, "cardHeader")));
+        QVERIFY(h->click(inCard(entry, "renameButton")));
+        QTRY_VERIFY(inCard(entry, "renameField") && inCard(entry, "renameField")->hasActiveFocus());
+        h->type(QStringLiteral("x"));
+        h->key(Qt::Key_Escape);
+        QVERIFY(!static_cast<Panel*>(h->model())->list().editing());
+        QCOMPARE(h->store.items().first().title, QStringLiteral("Tea"));
+        QCOMPARE(closes, 0);
+
+        h->key(Qt::Key_Escape);
+        QCOMPARE(closes, 1);
+    }
+
+    // The focus ring stands two points clear of its control in a colour of its own, so it shows
+    // around the sand buttons too.
+    void focusRingShowsAroundSandButtons()
+    {
+        QVERIFY(h->openPanel());
+        QQuickItem* button = h->find(QStringLiteral("newReminderButton"));
+        button->forceActiveFocus(Qt::TabFocusReason);
+        h->settle();
+        QQuickItem* ring = PanelHarness::findIn(button, QStringLiteral("focusRing"));
+        QVERIFY(ring && ring->isVisible());
+        QCOMPARE(ring->width(), button->width() + 8);
+        QObject* theme = h->model()->property("theme").value<QObject*>();
+        const QColor ringColour =
+            ring->property("border").value<QObject*>()->property("color").value<QColor>();
+        QCOMPARE(ringColour, theme->property("focusRing").value<QColor>());
+        QVERIFY(ringColour != Theme::sand() || ring->width() > button->width() + 4);
+    }
+
+    void pullTextsFollowTheTray_data()
+    {
+        QTest::addColumn<bool>("up");
+        QTest::addColumn<QString>("title");
+        QTest::addColumn<QString>("tooltip");
+        QTest::addColumn<QString>("tip");
+        QTest::addColumn<QString>("symbol");
+        QTest::addRow("tray at the top")
+            << false << u"Or pull down to create"_s << u"Press and drag down to choose a duration"_s
+            << u"Drag the tray bell downward to choose a timer duration."_s << u"arrow.down"_s;
+        QTest::addRow("tray at the bottom")
+            << true << u"Or pull up to create"_s << u"Press and drag up to choose a duration"_s
+            << u"Drag the tray bell upward to choose a timer duration."_s << u"arrow.up"_s;
+    }
+
+    void pullTextsFollowTheTray()
+    {
+        QFETCH(bool, up);
+        QFETCH(QString, title);
+        QFETCH(QString, tooltip);
+        QFETCH(QString, tip);
+        QFETCH(QString, symbol);
+        h->services.pullDirection = [up] { return up ? PullDirection::Up : PullDirection::Down; };
+        QVERIFY(h->openPanel());
+        QObject* texts = h->model()->property("texts").value<QObject*>();
+        QCOMPARE(texts->property("pullTitle").toString(), title);
+        QCOMPARE(texts->property("pullTooltip").toString(), tooltip);
+        QCOMPARE(texts->property("tipDragText").toString(), tip);
+        QCOMPARE(texts->property("pullSymbol").toString(), symbol);
+
+        // Every language has both.
+        h->preferences.setUiLanguage(u"fr"_s);
+        h->settle();
+        QVERIFY(texts->property("pullTitle").toString().contains(up ? u"haut"_s : u"bas"_s));
+    }
+
+    // Titles of tips follow the panel's direction whatever their own script ("Alt + drag").
+    void tipsAlignWithTheReadingDirection_data()
+    {
+        QTest::addColumn<QString>("language");
+        QTest::addColumn<int>("alignment");
+        QTest::addRow("arabic") << u"ar"_s << int(Qt::AlignRight);
+        QTest::addRow("english") << u"en"_s << int(Qt::AlignLeft);
+    }
+
+    void tipsAlignWithTheReadingDirection()
+    {
+        QFETCH(QString, language);
+        QFETCH(int, alignment);
+        h->preferences.setUiLanguage(language);
+        QVERIFY(h->openPanel());
+        QVERIFY(h->click(QStringLiteral("tipsButton")));
+        QList<QQuickItem*> texts;
+        std::function<void(QQuickItem*)> collect = [&](QQuickItem* item) {
+            if (item->objectName() == u"tipTitle" || item->objectName() == u"tipText")
+                texts.append(item);
+            for (QQuickItem* child : item->childItems())
+                collect(child);
+        };
+        collect(h->content);
+        QCOMPARE(texts.size(), 10);
+        for (QQuickItem* text : texts)
+            QVERIFY2(text->property("effectiveHorizontalAlignment").toInt() == alignment,
+                     qPrintable(text->property("text").toString()));
+    }
+
+    // The deadline's hour follows the locale's clock: 24 hours or 12 with its day period.
+    void formTimeFollowsTheLocaleHourCycle_data()
+    {
+        QTest::addColumn<QString>("language");
+        QTest::addColumn<QString>("hour");
+        QTest::addColumn<QString>("hourName");
+        QTest::addRow("en-GB") << u""_s << u"15"_s << u"Hour, 15"_s;
+        QTest::addRow("en-US") << u"en-US"_s << u"3 PM"_s << u"Hour, 3 PM"_s;
+        QTest::addRow("da") << u"da"_s << u"15"_s << u"Time, 15"_s;
+        QTest::addRow("hi") << u"hi"_s << u"3 pm"_s << u"घंटा, 3 pm"_s;
+        QTest::addRow("ar") << u"ar"_s << u"٣ م"_s << u"الساعة، ٣ م"_s;
+        QTest::addRow("zh-Hans") << u"zh-Hans"_s << u"15"_s << u"小时，15"_s;
+    }
+
+    void formTimeFollowsTheLocaleHourCycle()
+    {
+        QFETCH(QString, language);
+        QFETCH(QString, hour);
+        QFETCH(QString, hourName);
+        h->preferences.setUiLanguage(language);
+        QVERIFY(h->openPanel());
+        QVERIFY(h->click(QStringLiteral("newReminderButton")));
+        // 14:20 and an hour ahead.
+        QQuickItem* stepper = h->find(QStringLiteral("hourStepper"));
+        QCOMPARE(stepper->property("displayText").toString(), hour);
+        QAccessibleInterface* named = QAccessible::queryAccessibleInterface(stepper);
+        QVERIFY(named);
+        QCOMPARE(named->text(QAccessible::Name), hourName);
+        QCOMPARE(named->role(), QAccessible::SpinBox);
+    }
+
+    // Controls are named by purpose with their value; static texts stay out of the focus chain;
+    // what looks disabled is reported disabled.
+    void controlsAreNamedByPurpose()
+    {
+        const Entry entry = h->store.add(QStringLiteral("Tea"), 300);
+        QVERIFY(h->openPanel());
+        QVERIFY(h->click(QStringLiteral("newReminderButton")));
+        auto name = [this](const char* objectName) {
+            QAccessibleInterface* iface =
+                QAccessible::queryAccessibleInterface(h->find(QString::fromLatin1(objectName)));
+            return iface ? iface->text(QAccessible::Name) : u"<none>"_s;
+        };
+        QCOMPARE(name("minuteStepper"), u"Minute, 20"_s);
+        QCOMPARE(name("previousDayButton"), u"Previous day"_s);
+        QCOMPARE(name("nextDayButton"), u"Next day"_s);
+        QCOMPARE(name("quitButton"), u"Quit Brisvale Reminder"_s);
+        QCOMPARE(QAccessible::queryAccessibleInterface(inCard(entry, "cardHeader"))->text(QAccessible::Name),
+                 u"Tea, "_s + cardText(entry, "countdownLine"));
+        QVERIFY(!QAccessible::queryAccessibleInterface(h->find(u"deadlineDate"_s))->state().focusable);
+        QVERIFY(!h->find(u"deadlineDate"_s)->activeFocusOnTab());
+
+        QVERIFY(h->click(QStringLiteral("settingsButton")));
+        QQuickItem* updates = h->find(QStringLiteral("checkForUpdatesButton"));
+        QVERIFY(!updates->isEnabled());
+        QVERIFY(QAccessible::queryAccessibleInterface(updates)->state().disabled);
+    }
+
+    // Over the open language list the wheel stays with the list: the page behind stays put.
+    void wheelOverAnOpenListLeavesThePageStill()
+    {
+        QVERIFY(h->openPanel());
+        QVERIFY(h->click(QStringLiteral("settingsButton")));
+        QVERIFY(h->click(QStringLiteral("languagePicker")));
+        QQuickItem* list = h->find(QStringLiteral("languagePickerChoices"));
+        QVERIFY(PanelHarness::shown(list));
+        QQuickItem* page = h->find(QStringLiteral("languagePicker"));
+        QQuickItem* flickable = page;
+        while (flickable && !flickable->inherits("QQuickFlickable"))
+            flickable = flickable->parentItem();
+        QVERIFY(flickable);
+        const qreal before = flickable->property("contentY").toReal();
+        for (QPointF at :
+             {list->mapToScene(QPointF(list->width() / 2, list->height() / 2)), QPointF(200, 200)}) {
+            QWheelEvent wheel(at, h->window.mapToGlobal(at), QPoint(), QPoint(0, -240), Qt::NoButton,
+                              Qt::NoModifier, Qt::NoScrollPhase, false);
+            QCoreApplication::sendEvent(&h->window, &wheel);
+            h->settle();
+        }
+        QCOMPARE(flickable->property("contentY").toReal(), before);
+        QVERIFY(h->find(QStringLiteral("languagePickerChoices")));
+    }
+
+    // The appearance button's tip does not stay over the menu it opened.
+    void appearanceTipGivesWayToItsMenu()
+    {
+        QVERIFY(h->openPanel());
+        QQuickItem* button = h->find(QStringLiteral("appearanceButton"));
+        const QPoint middle =
+            button->mapToScene(QPointF(button->width() / 2, button->height() / 2)).toPoint();
+        QTest::mouseMove(&h->window, middle);
+        QTRY_VERIFY(PanelHarness::shown(h->find(QStringLiteral("hoverTip"))));
+        QVERIFY(h->click(button));
+        QVERIFY(h->find(QStringLiteral("appearanceMenu")));
+        QTest::mouseMove(&h->window, middle + QPoint(1, 0));
+        QTest::qWait(700);
+        QVERIFY(!h->find(QStringLiteral("hoverTip")));
     }
 };
 

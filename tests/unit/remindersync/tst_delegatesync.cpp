@@ -26,14 +26,18 @@ private Q_SLOTS:
         database.addCalendar(QStringLiteral("home"), QStringLiteral("Home"));
         defaults.values.insert(PreferenceKeys::sync, true);
         QUuid tea;
+        QString teaReminder;
+        QString awayReminder;
         {
             Timers earlier(defaults, center, l10n, clock);
             earlier.setRemindersDatabase(&database);
             tea = earlier.add(QStringLiteral("Tea"), 600).id;
-            earlier.add(QStringLiteral("Deleted while we were away"), 600);
+            const QUuid away = earlier.add(QStringLiteral("Deleted while we were away"), 600).id;
+            teaReminder = earlier.entry(tea)->reminderId.value_or(QString());
+            awayReminder = earlier.entry(away)->reminderId.value_or(QString());
         }
-        database.reminders.remove(database.reminders.lastKey());
-        Reminder retitled = database.reminders.first();
+        QVERIFY(database.reminders.remove(awayReminder));
+        Reminder retitled = database.reminders.value(teaReminder);
         retitled.title = QStringLiteral("Green tea");
         database.reminders.insert(retitled.calendarItemIdentifier, retitled);
 

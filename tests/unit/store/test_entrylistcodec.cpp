@@ -93,6 +93,35 @@ private Q_SLOTS:
         QVERIFY(!EntryListCodec::decode("[" + valid + "," + element + "]"));
     }
 
+    void nestingIsBoundedWithoutCountingBracketsInText()
+    {
+        // Brackets and an escaped quote inside a title are text, not nesting.
+        const QByteArray entry = "{\"id\":\"00000000-0000-4000-8000-00000000000A\",\"title\":\"[[[{{\\\"[\","
+                                 "\"duration\":1,\"due\":2,\"completed\":false";
+        QVERIFY(EntryListCodec::decode("[" + entry + "}]"));
+        const auto nested = [&entry](int depth) {
+            return "[" + entry + R"(,"later":)" + QByteArray(depth, '[') + QByteArray(depth, ']') + "}]";
+        };
+        QVERIFY(EntryListCodec::decode(nested(20)));
+        QVERIFY(!EntryListCodec::decode(nested(1000)));
+        QVERIFY(!EntryListCodec::decode(nested(200000)));
+        QVERIFY(!EntryListCodec::decode(QByteArray(200000, '[')));
+        QVERIFY(!EntryListCodec::decode(QByteArray(100000, '{')));
+    }
+
+    void zeroWithAnExponentIsRefusedNotMisparsed()
+    {
+        const auto withDue = [](const char* due) {
+            return QByteArray(
+                       R"([{"id":"00000000-0000-4000-8000-00000000000A","title":"0e400","duration":1,"due":)") +
+                   due + R"(,"completed":false}])";
+        };
+        QCOMPARE(EntryListCodec::decode(withDue("0.0"))->first().due.referenceSeconds(), 0.0);
+        QCOMPARE(EntryListCodec::decode(withDue("1e3"))->first().due.referenceSeconds(), 1000.0);
+        QVERIFY(!EntryListCodec::decode(withDue("0e308")));
+        QVERIFY(!EntryListCodec::decode(withDue("-0.000E400")));
+    }
+
     void rejectsDocumentsThatAreNotAnArray()
     {
         QVERIFY(!EntryListCodec::decode("{}"));

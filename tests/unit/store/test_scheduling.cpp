@@ -1,4 +1,5 @@
 #include "store/notificationids.h"
+#include "store/titletext.h"
 #include "storefixture.h"
 
 #include <QTest>
@@ -66,6 +67,17 @@ private Q_SLOTS:
         StoreFixture f;
         const Entry entry = f.store->add(QStringLiteral("   "), 60);
         QCOMPARE(f.center.pending.value(NotificationIds::dueRequest(entry.id)).body, QStringLiteral("   "));
+    }
+
+    void hugeTitleIsStoredWholeButAlertedInPart()
+    {
+        StoreFixture f;
+        const QString huge(1 << 20, u'h');
+        const Entry entry = f.store->add(huge, 600);
+        QCOMPARE(f.store->entry(entry.id)->title.size(), huge.size());
+        const QString body = f.center.pending.value(NotificationIds::dueRequest(entry.id)).body;
+        QVERIFY(body.size() <= TitleText::maximumShown);
+        QVERIFY(body.endsWith(QChar(0x2026)));
     }
 
     void alertsAreWrittenInTheLanguageOfTheirMoment()

@@ -45,6 +45,11 @@ private Q_SLOTS:
         QTest::newRow("element without completed") << QVariant(
             QByteArray(R"([{"id":"00000000-0000-4000-8000-00000000000A","title":"","duration":1,"due":2}])"));
         QTest::newRow("text instead of data") << QVariant(QStringLiteral("[]"));
+        QTest::newRow("200,000 nested arrays") << QVariant(QByteArray(200000, '['));
+        const QByteArray deepMember = QByteArray(200000, '[') + QByteArray(200000, ']');
+        QTest::newRow("deep nesting in an unknown member") << QVariant(QByteArray(
+            R"([{"id":"00000000-0000-4000-8000-00000000000A","title":"","duration":1,"due":2,"completed":false,"x":)" +
+            deepMember + "}]"));
     }
 
     void unreadableListStartsEmptyAndIsKeptAside()

@@ -3,6 +3,7 @@
 #include "updatefeed.h"
 
 #include <QDir>
+#include <QTimeZone>
 #include <QJsonDocument>
 #include <QJsonObject>
 #include <QTemporaryDir>
@@ -18,6 +19,7 @@ QJsonObject goodBody(const QByteArray& downloadSignature)
 {
     return QJsonObject{
         {QStringLiteral("version"), QStringLiteral("1.4.2")},
+        {QStringLiteral("published"), QStringLiteral("2026-05-03T10:00:07Z")},
         {QStringLiteral("url"),
          QStringLiteral("https://downloads.example.org/brisvale-reminder-1.4.2.AppImage")},
         {QStringLiteral("size"), 123456},
@@ -52,6 +54,7 @@ private Q_SLOTS:
     void keepsOnlyAVerifiedDownload_data();
     void keepsOnlyAVerifiedDownload();
     void neverReplacesAnExistingFile();
+    void aSignatureCountsForItsOwnKindOnly();
     void fileNames_data();
     void fileNames();
 
@@ -69,7 +72,7 @@ void SignedFeedTest::initTestCase()
     m_otherKey = std::make_unique<TestSigningKey>(m_dir.path());
     QVERIFY2(m_key->isValid(), qPrintable(m_key->error()));
     QVERIFY2(m_otherKey->isValid(), qPrintable(m_otherKey->error()));
-    m_someSignature = m_key->sign("the download");
+    m_someSignature = m_key->signDownload("the download");
     QCOMPARE(m_someSignature.size(), 64);
 }
 
@@ -84,6 +87,7 @@ void SignedFeedTest::readsAVerifiedFeed()
     QCOMPARE(reading.feed->download,
              QUrl(QStringLiteral("https://downloads.example.org/brisvale-reminder-1.4.2.AppImage")));
     QCOMPARE(reading.feed->size, 123456);
+    QCOMPARE(reading.feed->published, QDateTime(QDate(2026, 5, 3), QTime(10, 0, 7), QTimeZone::utc()));
     QCOMPARE(reading.feed->downloadSignature, m_someSignature);
     QCOMPARE(reading.feed->releaseNotes, QUrl(QStringLiteral("https://example.org/notes/1.4.2")));
 
@@ -116,9 +120,9 @@ void SignedFeedTest::rejects_data()
     QTest::newRow("empty") << QByteArray() << false << Problem::NotSigned;
     QTest::newRow("body only") << body << false << Problem::NotSigned;
     QTest::newRow("other first line")
-        << QByteArray("brisvale-update-feed-2 ") + signedDocument.mid(23) << false << Problem::NotSigned;
+        << QByteArray("brisvale-update-feed-1 ") + signedDocument.mid(23) << false << Problem::NotSigned;
     QTest::newRow("signature line without signature")
-        << QByteArray("brisvale-update-feed-1\n") + body << false << Problem::NotSigned;
+        << QByteArray("brisvale-update-feed-2\n") + body << false << Problem::NotSigned;
     QByteArray tampered = signedDocument;
     tampered.replace("1.4.2\"", "9.4.2\"");
     QTest::newRow("body changed after signing") << tampered << false << Problem::BadSignature;
@@ -127,9 +131,18 @@ void SignedFeedTest::rejects_data()
         << m_otherKey->signedFeed(body) << false << Problem::BadSignature;
     QTest::newRow("checked with another key") << signedDocument << true << Problem::BadSignature;
     QTest::newRow("signature not Base64")
-        << QByteArray("brisvale-update-feed-1 ***\n") + body << false << Problem::BadSignature;
+        << QByteArray("brisvale-update-feed-2 ***\n") + body << false << Problem::BadSignature;
     QTest::newRow("signature of 63 bytes")
-        << QByteArray("brisvale-update-feed-1 ") + QByteArray(63, 'x').toBase64() + '\n' + body << false
+        << QByteArray("brisvale-update-feed-2 ") + QByteArray(63, 'x').toBase64() + '\n' + body << false
+        << Problem::BadSignature;
+
+    // Signatures made for other kinds of text, or with none: a release file signed by the
+    // publisher must never pass for a feed.
+    QTest::newRow("signature of the body without its context")
+        << QByteArray("brisvale-update-feed-2 ") + m_key->sign(body).toBase64() + '\n' + body << false
+        << Problem::BadSignature;
+    QTest::newRow("signature of the body as a release file")
+        << QByteArray("brisvale-update-feed-2 ") + m_key->signDownload(body).toBase64() + '\n' + body << false
         << Problem::BadSignature;
 
     QTest::newRow("signed, not JSON") << m_key->signedFeed("version=1.4.2") << false << Problem::Unreadable;
@@ -140,6 +153,17 @@ void SignedFeedTest::rejects_data()
         << with(QStringLiteral("version"), QStringLiteral("1.5 beta")) << false << Problem::Unreadable;
     QTest::newRow("version as a number")
         << with(QStringLiteral("version"), 2) << false << Problem::Unreadable;
+    QTest::newRow("publication time missing")
+        << with(QStringLiteral("published"), QJsonValue::Undefined) << false << Problem::Unreadable;
+    QTest::newRow("publication time with a line feed")
+        << with(QStringLiteral("published"), QStringLiteral("2026-05-03T10:00:07Z\n")) << false
+        << Problem::Unreadable;
+    QTest::newRow("publication time not in UTC")
+        << with(QStringLiteral("published"), QStringLiteral("2026-05-03T10:00:07+02:00")) << false
+        << Problem::Unreadable;
+    QTest::newRow("publication time not a date")
+        << with(QStringLiteral("published"), QStringLiteral("2026-13-03T10:00:07Z")) << false
+        << Problem::Unreadable;
     QTest::newRow("size zero") << with(QStringLiteral("size"), 0) << false << Problem::Unreadable;
     QTest::newRow("size negative") << with(QStringLiteral("size"), -5) << false << Problem::Unreadable;
     QTest::newRow("size fractional") << with(QStringLiteral("size"), 10.5) << false << Problem::Unreadable;
@@ -198,6 +222,7 @@ void SignedFeedTest::versions_data()
     QTest::newRow("space") << QStringLiteral(" 1.2") << false;
     QTest::newRow("empty part") << QStringLiteral("1..2") << false;
     QTest::newRow("too big a number") << QStringLiteral("1.99999999999") << false;
+    QTest::newRow("final line feed") << QStringLiteral("1.2.3\n") << false;
 }
 
 void SignedFeedTest::versions()
@@ -228,7 +253,7 @@ void SignedFeedTest::keepsOnlyAVerifiedDownload()
     QFETCH(qint64, announced);
     QFETCH(PendingDownload::Problem, problem);
     const QByteArray payload = QByteArray("a new release\n").repeated(4000);
-    const QByteArray signature = m_key->sign(payload);
+    const QByteArray signature = m_key->signDownload(payload);
 
     QTemporaryDir folder;
     const QString downloads = folder.filePath(QStringLiteral("Downloads"));
@@ -268,7 +293,7 @@ void SignedFeedTest::neverReplacesAnExistingFile()
         PendingDownload pending(folder.path());
         QVERIFY(pending.open());
         pending.device()->write(payload);
-        QCOMPARE(pending.keep(payload.size(), m_key->sign(payload), m_key->publicKey(),
+        QCOMPARE(pending.keep(payload.size(), m_key->signDownload(payload), m_key->publicKey(),
                               QStringLiteral("release.AppImage")),
                  PendingDownload::Problem::None);
         QCOMPARE(pending.keptPath(), folder.filePath(QStringLiteral("release-2.AppImage")));
@@ -277,6 +302,36 @@ void SignedFeedTest::neverReplacesAnExistingFile()
     QCOMPARE(existing.readAll(), QByteArray("the user's own file"));
     QCOMPARE(filesIn(folder.path()),
              (QStringList{QStringLiteral("release-2.AppImage"), QStringLiteral("release.AppImage")}));
+
+    // A dangling link takes its name as well, and stays as it was.
+    QVERIFY(QFile::link(folder.filePath(QStringLiteral("gone")),
+                        folder.filePath(QStringLiteral("release-3.AppImage"))));
+    PendingDownload pending(folder.path());
+    QVERIFY(pending.open());
+    pending.device()->write(payload);
+    QCOMPARE(pending.keep(payload.size(), m_key->signDownload(payload), m_key->publicKey(),
+                          QStringLiteral("release-3.AppImage")),
+             PendingDownload::Problem::None);
+    QCOMPARE(pending.keptPath(), folder.filePath(QStringLiteral("release-3-2.AppImage")));
+    QCOMPARE(QFileInfo(folder.filePath(QStringLiteral("release-3.AppImage"))).symLinkTarget(),
+             folder.filePath(QStringLiteral("gone")));
+}
+
+void SignedFeedTest::aSignatureCountsForItsOwnKindOnly()
+{
+    // The feed document's own signature, or a raw one, over the release's bytes is no download
+    // signature.
+    const QByteArray payload("release bytes");
+    for (const QByteArray& signature :
+         {m_key->sign(payload), m_key->sign("brisvale-update-feed-2\n" + payload)}) {
+        QTemporaryDir folder;
+        PendingDownload pending(folder.path());
+        QVERIFY(pending.open());
+        pending.device()->write(payload);
+        QCOMPARE(
+            pending.keep(payload.size(), signature, m_key->publicKey(), QStringLiteral("release.AppImage")),
+            PendingDownload::Problem::BadSignature);
+    }
 }
 
 void SignedFeedTest::fileNames_data()
@@ -294,6 +349,7 @@ void SignedFeedTest::fileNames_data()
     QTest::newRow("space") << QStringLiteral("https://h/my%20file") << fallback;
     QTest::newRow("non-ASCII") << QStringLiteral("https://h/%C3%A9t%C3%A9.deb") << fallback;
     QTest::newRow("overlong") << QStringLiteral("https://h/") + QString(200, u'a') << fallback;
+    QTest::newRow("final line feed") << QStringLiteral("https://h/release.AppImage%0A") << fallback;
 }
 
 void SignedFeedTest::fileNames()

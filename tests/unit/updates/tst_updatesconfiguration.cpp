@@ -106,13 +106,13 @@ void UpdatesConfigurationTest::unconfiguredSectionIsDisabledAndExplains()
     QVERIFY(!section.canCheck());
     QCOMPARE(section.title(), QStringLiteral("UPDATES"));
     QCOMPARE(section.buttonText(), QStringLiteral("Check for Updates…"));
-    QCOMPARE(
-        section.explanation(),
-        QStringLiteral("Updates are not configured yet. Add the HTTPS feed address and the updater's public "
-                       "signing key to the application's build configuration."));
+    // Something a user can act on; how a build enables updates is for README.md, not for users.
+    QCOMPARE(section.explanation(),
+             QStringLiteral("Updates are not configured yet. Get newer versions the way you installed this "
+                            "one, for example through your package manager."));
     QCOMPARE(section.hint(),
-             QStringLiteral("Adding the update feed address and the public signing key to the build "
-                            "configuration enables updates."));
+             QStringLiteral("This copy of Brisvale Reminder does not check for updates itself."));
+    QVERIFY(!section.explanation().contains(QStringLiteral("build")));
 
     // Pressed anyway: nothing is made and nothing happens.
     section.checkForUpdates();

@@ -9,6 +9,8 @@
 #include <QSignalSpy>
 #include <QTemporaryDir>
 #include <QTest>
+#include <csignal>
+#include <sys/resource.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -303,6 +305,148 @@ private Q_SLOTS:
         QCOMPARE(database->calendarItem(QStringLiteral("tea")).kind, CalendarItem::Kind::Reminder);
         QVERIFY(QFile::remove(path));
         QCOMPARE(database->calendarItem(QStringLiteral("tea")).kind, CalendarItem::Kind::Absent);
+    }
+
+    void findsEveryItemOfAFileBySeveralByItsUid()
+    {
+        auto database = grantedDatabase();
+        QVERIFY(database);
+        // As some servers and exports write it: many items in one file, an override of one
+        // occurrence ahead of its master.
+        QByteArray text = "BEGIN:VCALENDAR\r\nVERSION:2.0\r\nPRODID:-//test//EN\r\n";
+        const auto item = [](const QByteArray& uid, const QByteArray& properties) {
+            return "BEGIN:VTODO\r\nUID:" + uid + "\r\nDTSTAMP:20260101T000000Z\r\n" + properties +
+                   "END:VTODO\r\n";
+        };
+        text += item("first", "SUMMARY:First\r\n");
+        text += item("repeats", "RECURRENCE-ID:20260102T100000Z\r\nSUMMARY:Moved once\r\n");
+        text += item("repeats", "SUMMARY:Weekly\r\nRRULE:FREQ=WEEKLY\r\nDUE:20260101T100000Z\r\n");
+        for (int i = 0; i < 3000; ++i)
+            text += item("many-" + QByteArray::number(i), "SUMMARY:Many\r\n");
+        text += item("last", "SUMMARY:Last\r\nDUE:20260503T100007\r\n");
+        text += "END:VCALENDAR\r\n";
+        const QString path = list + QStringLiteral("/export.ics");
+        writeFile(path, text);
+
+        const CalendarItem last = database->calendarItem(QStringLiteral("last"));
+        QCOMPARE(last.kind, CalendarItem::Kind::Reminder);
+        QCOMPARE(last.reminder.title, QStringLiteral("Last"));
+        QCOMPARE(last.reminder.dueDateComponents, floating(2026, 5, 3, 10, 0, 7));
+        QCOMPARE(database->calendarItem(QStringLiteral("repeats")).reminder.title, QStringLiteral("Weekly"));
+        QCOMPARE(database->calendarItem(QStringLiteral("many-1234")).kind, CalendarItem::Kind::Reminder);
+        // After a restart too, when nothing is known of the file yet.
+        VdirReminders again(root, l10n);
+        QCOMPARE(again.calendarItem(QStringLiteral("last")).reminder.title, QStringLiteral("Last"));
+
+        // An edit changes its own item only, a removal takes only its own item out.
+        Reminder edit = last.reminder;
+        edit.title = QStringLiteral("Renamed");
+        QCOMPARE(database->save(edit), QString());
+        QCOMPARE(database->remove(database->calendarItem(QStringLiteral("first")).reminder), QString());
+        QCOMPARE(icsFiles(list), QStringList{QStringLiteral("export.ics")});
+        const QByteArray after = readFile(path);
+        QCOMPARE(after.count("BEGIN:VTODO"), 3 + 3000);
+        QVERIFY(after.contains("SUMMARY:Renamed"));
+        QVERIFY(after.contains("SUMMARY:Weekly"));
+        QVERIFY(!after.contains("SUMMARY:First"));
+        QCOMPARE(database->calendarItem(QStringLiteral("first")).kind, CalendarItem::Kind::Absent);
+        QCOMPARE(database->calendarItem(QStringLiteral("last")).reminder.title, QStringLiteral("Renamed"));
+        QCOMPARE(database->calendarItem(QStringLiteral("many-2999")).kind, CalendarItem::Kind::Reminder);
+    }
+
+    void aNewItemStaysNotedUntilConfirmed()
+    {
+        auto database = grantedDatabase();
+        QVERIFY(database);
+        Reminder reminder;
+        reminder.calendarItemIdentifier = QStringLiteral("6F1C2A3B-0000-4000-8000-00000000000A");
+        reminder.calendarIdentifier = QStringLiteral("reminders");
+        reminder.title = QStringLiteral("Tea");
+        QCOMPARE(database->save(reminder), QString());
+        QCOMPARE(icsFiles(list), QStringList{reminder.calendarItemIdentifier + QStringLiteral(".ics")});
+        const QStringList noted{reminder.calendarItemIdentifier};
+        QCOMPARE(database->unconfirmedReminders(), noted);
+        // An edit is no new item.
+        reminder.title = QStringLiteral("Coffee");
+        QCOMPARE(database->save(reminder), QString());
+        // Noted on disk, for the start after a kill; hidden, so no list or sync tool sees it.
+        QCOMPARE(VdirReminders(root, l10n).unconfirmedReminders(), noted);
+        QVERIFY(QFileInfo(database->unconfirmedPath()).fileName().startsWith(u'.'));
+
+        database->confirmReminder(reminder.calendarItemIdentifier);
+        QCOMPARE(database->unconfirmedReminders(), QStringList());
+        QCOMPARE(VdirReminders(root, l10n).unconfirmedReminders(), QStringList());
+        QVERIFY(!QFileInfo::exists(database->unconfirmedPath()));
+    }
+
+    void foldersAndFilesItMakesAreTheUsersAlone()
+    {
+        const mode_t previous = ::umask(022);
+        auto database = grantedDatabase();
+        ::umask(previous);
+        QVERIFY(database);
+        const auto mode = [](const QString& path) {
+            struct stat info = {};
+            ::stat(QFile::encodeName(path).constData(), &info);
+            return info.st_mode & 07777;
+        };
+        QCOMPARE(mode(home->filePath(QStringLiteral("data"))), mode_t(0700));
+        QCOMPARE(mode(root), mode_t(0700));
+        QCOMPARE(mode(list), mode_t(0700));
+        QCOMPARE(mode(list + QStringLiteral("/displayname")), mode_t(0600));
+
+        Reminder reminder;
+        reminder.calendarIdentifier = QStringLiteral("reminders");
+        reminder.title = QStringLiteral("Personal");
+        QCOMPARE(database->save(reminder), QString());
+        QCOMPARE(mode(list + u'/' + reminder.calendarItemIdentifier + QStringLiteral(".ics")), mode_t(0600));
+
+        // A file another program made keeps the mode it was given.
+        const QString shared = list + QStringLiteral("/shared.ics");
+        writeFile(shared, todo("shared", "SUMMARY:Shared\r\n"));
+        QVERIFY(::chmod(QFile::encodeName(shared).constData(), 0640) == 0);
+        Reminder edit = database->calendarItem(QStringLiteral("shared")).reminder;
+        edit.title = QStringLiteral("Still shared");
+        QCOMPARE(database->save(edit), QString());
+        QCOMPARE(mode(shared), mode_t(0640));
+    }
+
+    void aWriteThatFailsKeepsTheOldFileAndSaysSo()
+    {
+        auto database = grantedDatabase();
+        QVERIFY(database);
+        const QString path = list + QStringLiteral("/tea.ics");
+        const QByteArray whole = todo("tea", "SUMMARY:Tea\r\n");
+        writeFile(path, whole);
+        Reminder edit = database->calendarItem(QStringLiteral("tea")).reminder;
+        edit.title = QString(20000, u'x');
+        Reminder fresh;
+        fresh.calendarIdentifier = QStringLiteral("reminders");
+        fresh.title = QString(20000, u'y');
+
+        // A full disk, as far as this process can tell: writes past 4 KB fail.
+        struct rlimit before = {};
+        ::getrlimit(RLIMIT_FSIZE, &before);
+        const auto previousHandler = ::signal(SIGXFSZ, SIG_IGN);
+        struct rlimit small = before;
+        small.rlim_cur = 4096;
+        QVERIFY(::setrlimit(RLIMIT_FSIZE, &small) == 0);
+        const QString editError = database->save(edit);
+        const QString newError = database->save(fresh);
+        ::setrlimit(RLIMIT_FSIZE, &before);
+        ::signal(SIGXFSZ, previousHandler);
+
+        QVERIFY2(editError.startsWith(QStringLiteral("Could not write ") + path), qPrintable(editError));
+        QVERIFY2(newError.startsWith(QStringLiteral("Could not write ")), qPrintable(newError));
+        QCOMPARE(readFile(path), whole);
+        QCOMPARE(QDir(list).entryList(QDir::Files | QDir::Hidden),
+                 (QStringList{QStringLiteral("displayname"), QStringLiteral("tea.ics")}));
+        QCOMPARE(database->calendarItem(QStringLiteral("tea")).reminder.title, QStringLiteral("Tea"));
+        QVERIFY(fresh.calendarItemIdentifier.isEmpty());
+
+        // Once there is room again, the same saves go through.
+        QCOMPARE(database->save(edit), QString());
+        QCOMPARE(database->calendarItem(QStringLiteral("tea")).reminder.title, edit.title);
     }
 
     void removeDeletesTheFile()

@@ -1,0 +1,202 @@
+#include "accountcommands.h"
+
+#include "accountkeyring.h"
+#include "accountsetup.h"
+#include "caldavaccounts.h"
+#include "caldavsync.h"
+#include "instancerequest.h"
+#include "l10n/l10n.h"
+#include "plistdefaults.h"
+#include "singleinstance.h"
+#include "store/preferences.h"
+#include "vdirreminders.h"
+
+#include <QEventLoop>
+#include <QFile>
+#include <QJsonDocument>
+#include <QJsonObject>
+#include <cstdio>
+#include <termios.h>
+#include <unistd.h>
+
+namespace {
+
+const QString addOption = QStringLiteral("--add-account");
+const QString removeOption = QStringLiteral("--remove-account");
+const QString syncOption = QStringLiteral("--sync-now");
+const QString userOption = QStringLiteral("--user");
+const QString listOption = QStringLiteral("--list");
+
+void say(const QString& text)
+{
+    std::fprintf(stderr, "brisvale-reminder: %s\n", qPrintable(text));
+}
+
+// The password from standard input: one line, not echoed when it is a terminal.
+QString readPassword()
+{
+    const bool terminal = ::isatty(STDIN_FILENO);
+    termios saved = {};
+    if (terminal) {
+        std::fprintf(stderr, "Password: ");
+        std::fflush(stderr);
+        ::tcgetattr(STDIN_FILENO, &saved);
+        termios quiet = saved;
+        quiet.c_lflag &= ~static_cast<tcflag_t>(ECHO);
+        ::tcsetattr(STDIN_FILENO, TCSANOW, &quiet);
+    }
+    QFile input;
+    QByteArray line;
+    if (input.open(stdin, QIODevice::ReadOnly))
+        line = input.readLine();
+    if (terminal) {
+        ::tcsetattr(STDIN_FILENO, TCSANOW, &saved);
+        std::fprintf(stderr, "\n");
+    }
+    while (line.endsWith('\n') || line.endsWith('\r'))
+        line.chop(1);
+    return QString::fromUtf8(line);
+}
+
+struct Command
+{
+    QString action; // one of the three options
+    QString server;
+    QString user;
+    QString list;
+    QString error;
+};
+
+Command parse(const QStringList& arguments)
+{
+    Command command;
+    for (qsizetype i = 1; i < arguments.size(); ++i) {
+        const QString& argument = arguments.at(i);
+        const auto value = [&]() -> QString {
+            if (i + 1 >= arguments.size() || arguments.at(i + 1).startsWith(QLatin1String("--"))) {
+                command.error = argument + QStringLiteral(" needs a value.");
+                return QString();
+            }
+            return arguments.at(++i);
+        };
+        if (argument == addOption || argument == removeOption) {
+            if (!command.action.isEmpty())
+                command.error =
+                    QStringLiteral("One of --add-account, --remove-account and --sync-now at a time.");
+            command.action = argument;
+            command.server = value();
+        } else if (argument == syncOption) {
+            if (!command.action.isEmpty())
+                command.error =
+                    QStringLiteral("One of --add-account, --remove-account and --sync-now at a time.");
+            command.action = argument;
+        } else if (argument == userOption) {
+            command.user = value();
+        } else if (argument == listOption) {
+            command.list = value();
+        } else {
+            command.error = QStringLiteral("Unknown argument: ") + argument;
+        }
+    }
+    if (command.error.isEmpty() && command.action == addOption && command.user.isEmpty())
+        command.error = QStringLiteral("--add-account needs --user NAME.");
+    if (command.error.isEmpty() && command.action != addOption &&
+        (!command.user.isEmpty() || !command.list.isEmpty()))
+        command.error = QStringLiteral("--user and --list belong to --add-account.");
+    return command;
+}
+
+// One round over every account, in this process; 0 when every server answered.
+int syncHere(CalDavAccounts& accounts, AccountKeyring& keyring, const L10n& l10n)
+{
+    CalDavSync sync(accounts, keyring, l10n, CalDavSync::defaultStateDirectory());
+    int status = 0;
+    QObject::connect(&sync, &CalDavSync::message, &sync, [&status](const QString& text) {
+        say(text);
+        status = 1;
+    });
+    QEventLoop loop;
+    QObject::connect(&sync, &CalDavSync::roundFinished, &loop, &QEventLoop::quit);
+    sync.syncNow();
+    loop.exec();
+    return status;
+}
+
+// Hands a request to the running instance; true once it answered that it acted on it.
+bool tell(const SingleInstance& instance, const InstanceRequest& request)
+{
+    const SingleInstance::Exchange exchange = instance.exchange(request.encode());
+    return exchange.outcome == SingleInstance::Exchange::Outcome::Answered &&
+           QJsonDocument::fromJson(exchange.answer).object().value(QStringLiteral("ok")).toBool();
+}
+
+InstanceRequest syncRequest()
+{
+    InstanceRequest request;
+    request.kind = InstanceRequest::Kind::SyncNow;
+    return request;
+}
+
+} // namespace
+
+bool AccountCommands::requested(const QStringList& arguments)
+{
+    return arguments.contains(addOption) || arguments.contains(removeOption) ||
+           arguments.contains(syncOption);
+}
+
+int AccountCommands::run(const QStringList& arguments)
+{
+    const Command command = parse(arguments);
+    if (!command.error.isEmpty()) {
+        say(command.error);
+        return 2;
+    }
+    SingleInstance instance;
+    const bool alone = instance.becomePrimary();
+    PlistDefaults defaults(PlistDefaults::defaultPath());
+    Preferences preferences(defaults);
+    L10n l10n(preferences);
+    CalDavAccounts accounts(CalDavAccounts::defaultPath(), VdirReminders::defaultPath());
+    AccountKeyring keyring;
+
+    if (command.action == syncOption) {
+        if (!alone)
+            return tell(instance, syncRequest()) ? 0 : 1;
+        return syncHere(accounts, keyring, l10n);
+    }
+    if (command.action == removeOption) {
+        const QString error =
+            removeAccount(accounts, keyring, l10n, command.server, CalDavSync::defaultStateDirectory());
+        if (!error.isEmpty()) {
+            say(error);
+            return 1;
+        }
+        if (!alone)
+            tell(instance, syncRequest());
+        return 0;
+    }
+
+    const QString password = readPassword();
+    const AccountSetupResult added =
+        addAccount(accounts, keyring, l10n, command.server, command.user, password, command.list);
+    if (!added.error.isEmpty()) {
+        say(added.error);
+        return 1;
+    }
+    for (const CalDavList& list : added.account.lists)
+        std::fprintf(stdout, "%s\n",
+                     qPrintable(l10n.format(QStringLiteral("%@ — %@"), {list.name, added.account.label()})));
+    if (!alone) {
+        InstanceRequest useList;
+        useList.kind = InstanceRequest::Kind::UseList;
+        useList.folder = added.chosenFolder;
+        const bool told = tell(instance, added.chosenFolder.isEmpty() ? syncRequest() : useList);
+        return told ? 0 : 1;
+    }
+    if (!added.chosenFolder.isEmpty()) {
+        preferences.setReminderList(added.chosenFolder);
+        preferences.setSync(true);
+    }
+    return syncHere(accounts, keyring, l10n);
+}

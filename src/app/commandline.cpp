@@ -1,0 +1,307 @@
+#include "commandline.h"
+
+#include "menubar/traychoice.h"
+
+#include <QHash>
+
+namespace {
+
+struct OptionSpec
+{
+    QLatin1StringView name;      // without the leading "--"
+    QLatin1StringView valueName; // empty for a flag
+    QLatin1StringView help;
+};
+
+// Every option, in the order the help lists them.
+constexpr OptionSpec options[] = {
+    {QLatin1StringView("start"), QLatin1StringView("DURATION"),
+     QLatin1StringView("Start a timer: 10m, 1h30m, 90s, 2h, or minutes (25).")},
+    {QLatin1StringView("at"), QLatin1StringView("HH:MM"),
+     QLatin1StringView("Add a reminder at the next such time of day.")},
+    {QLatin1StringView("title"), QLatin1StringView("TEXT"),
+     QLatin1StringView("Title of the timer or reminder made by --start or --at.")},
+    {QLatin1StringView("list"), {}, QLatin1StringView("Print the active timers and reminders.")},
+    {QLatin1StringView("json"), {}, QLatin1StringView("With --list: print them as a JSON array.")},
+    {QLatin1StringView("panel"), {}, QLatin1StringView("Open or close the panel under the bell.")},
+    {QLatin1StringView("quit"), {}, QLatin1StringView("Quit the running Brisvale Reminder.")},
+    {QLatin1StringView("tray"), QLatin1StringView("MODE"),
+     QLatin1StringView("Where the bell lives: auto, sni or xembed (or BRISVALE_TRAY).")},
+    {QLatin1StringView("help"), {}, QLatin1StringView("Show this help and exit.")},
+    {QLatin1StringView("version"), {}, QLatin1StringView("Show the version and exit.")},
+};
+
+const OptionSpec* findOption(QStringView name)
+{
+    for (const OptionSpec& option : options) {
+        if (name == option.name)
+            return &option;
+    }
+    return nullptr;
+}
+
+QString message(const char* text)
+{
+    return QString::fromUtf8(text);
+}
+
+bool hasControlCharacter(const QString& text)
+{
+    for (const QChar c : text) {
+        if (c.category() == QChar::Other_Control)
+            return true;
+    }
+    return false;
+}
+
+// The options given, each once, checked against the command they belong to.
+CommandLineParse finish(const QHash<QString, QString>& given)
+{
+    static constexpr QLatin1StringView commands[] = {QLatin1StringView("help"),  QLatin1StringView("version"),
+                                                     QLatin1StringView("start"), QLatin1StringView("at"),
+                                                     QLatin1StringView("list"),  QLatin1StringView("panel"),
+                                                     QLatin1StringView("quit")};
+    QStringList chosen;
+    for (QLatin1StringView command : commands) {
+        if (given.contains(command))
+            chosen.append(QStringLiteral("--") + command);
+    }
+    // Help wins over everything else, as users expect of --help anywhere on a line.
+    CommandLine line;
+    if (given.contains(QLatin1StringView("help"))) {
+        line.command = CommandLine::Command::Help;
+        return {line, {}};
+    }
+    if (chosen.size() > 1)
+        return {std::nullopt, chosen.join(QLatin1StringView(" and ")) + message(" cannot be combined.")};
+
+    const auto onlyWith = [&given](QLatin1StringView option,
+                                   std::initializer_list<QLatin1StringView> owners) -> QString {
+        if (!given.contains(option))
+            return {};
+        for (QLatin1StringView owner : owners) {
+            if (given.contains(owner))
+                return {};
+        }
+        QStringList names;
+        for (QLatin1StringView owner : owners)
+            names.append(QStringLiteral("--") + owner);
+        return QStringLiteral("--") + option + message(" needs ") + names.join(QLatin1StringView(" or ")) +
+               QLatin1Char('.');
+    };
+    for (const QString& problem :
+         {onlyWith(QLatin1StringView("title"), {QLatin1StringView("start"), QLatin1StringView("at")}),
+          onlyWith(QLatin1StringView("json"), {QLatin1StringView("list")})}) {
+        if (!problem.isEmpty())
+            return {std::nullopt, problem};
+    }
+
+    if (given.contains(QLatin1StringView("tray"))) {
+        const QString tray = given.value(QStringLiteral("tray"));
+        if (!TrayChoice::parseMode(tray))
+            return {std::nullopt, message("--tray is \"%1\"; it must be auto, sni or xembed.").arg(tray)};
+    }
+
+    if (given.contains(QLatin1StringView("title"))) {
+        line.title = given.value(QStringLiteral("title"));
+        if (line.title.size() > longestCommandLineTitle)
+            return {std::nullopt,
+                    message("The title is longer than %1 characters.").arg(longestCommandLineTitle)};
+        if (hasControlCharacter(line.title))
+            return {std::nullopt, message("The title holds a control character such as a line break.")};
+    }
+
+    if (given.contains(QLatin1StringView("version"))) {
+        line.command = CommandLine::Command::Version;
+    } else if (given.contains(QLatin1StringView("start"))) {
+        const DurationParse duration = parseCommandLineDuration(given.value(QStringLiteral("start")));
+        if (!duration.seconds)
+            return {std::nullopt, duration.error};
+        line.command = CommandLine::Command::Start;
+        line.seconds = *duration.seconds;
+    } else if (given.contains(QLatin1StringView("at"))) {
+        const std::optional<QTime> time = parseTimeOfDay(given.value(QStringLiteral("at")));
+        if (!time)
+            return {std::nullopt, message("\"%1\" is not a time of day; write HH:MM, such as 07:30 or 18:05.")
+                                      .arg(given.value(QStringLiteral("at")))};
+        line.command = CommandLine::Command::At;
+        line.timeOfDay = *time;
+    } else if (given.contains(QLatin1StringView("list"))) {
+        line.command = CommandLine::Command::List;
+        line.json = given.contains(QLatin1StringView("json"));
+    } else if (given.contains(QLatin1StringView("panel"))) {
+        line.command = CommandLine::Command::Panel;
+    } else if (given.contains(QLatin1StringView("quit"))) {
+        line.command = CommandLine::Command::Quit;
+    }
+    return {line, {}};
+}
+
+} // namespace
+
+bool CommandLine::startsInstance() const
+{
+    switch (command) {
+    case Command::Run:
+    case Command::Start:
+    case Command::At:
+    case Command::Panel:
+        return true;
+    case Command::Help:
+    case Command::Version:
+    case Command::List:
+    case Command::Quit:
+        return false;
+    }
+    return false;
+}
+
+CommandLineParse parseCommandLine(const QStringList& arguments)
+{
+    QHash<QString, QString> given;
+    for (qsizetype i = 0; i < arguments.size(); ++i) {
+        const QString& argument = arguments.at(i);
+        if (!argument.startsWith(QLatin1StringView("--")) || argument.size() == 2) {
+            return {std::nullopt,
+                    message("Unexpected argument \"%1\"; options start with --, see --help.").arg(argument)};
+        }
+        const qsizetype equals = argument.indexOf(QLatin1Char('='));
+        const QString name = argument.mid(2, equals < 0 ? -1 : equals - 2);
+        const OptionSpec* option = findOption(name);
+        if (!option)
+            return {std::nullopt, message("Unknown option \"--%1\"; see --help.").arg(name)};
+        if (given.contains(name))
+            return {std::nullopt, message("--%1 is given twice.").arg(name)};
+        if (option->valueName.isEmpty()) {
+            if (equals >= 0)
+                return {std::nullopt, message("--%1 takes no value.").arg(name)};
+            given.insert(name, QString());
+        } else if (equals >= 0) {
+            given.insert(name, argument.mid(equals + 1));
+        } else if (i + 1 < arguments.size()) {
+            given.insert(name, arguments.at(++i));
+        } else {
+            return {std::nullopt, message("--%1 needs a value: %2.").arg(name, option->valueName)};
+        }
+    }
+    return finish(given);
+}
+
+DurationParse parseCommandLineDuration(QStringView text)
+{
+    const auto fail = [text](const char* why) {
+        return DurationParse{std::nullopt,
+                             message("\"%1\" is not a duration: %2 Write 10m, 1h30m, 90s, 2h or "
+                                     "a number of minutes such as 25.")
+                                 .arg(text.toString(), message(why))};
+    };
+    if (text.isEmpty())
+        return fail("it is empty.");
+    if (text.startsWith(QLatin1Char('-')))
+        return fail("it is negative.");
+
+    // Digits then a unit, with the units in falling order and each at most once; a lone number is minutes.
+    qint64 total = 0;
+    int lastUnitRank = 3; // h = 2, m = 1, s = 0
+    qsizetype i = 0;
+    while (i < text.size()) {
+        qsizetype digitsEnd = i;
+        while (digitsEnd < text.size() && text.at(digitsEnd) >= u'0' && text.at(digitsEnd) <= u'9')
+            ++digitsEnd;
+        if (digitsEnd == i)
+            return fail(text.at(i).isLetter() ? "a number must come before each unit."
+                                              : "it holds a character that is neither a digit nor a unit.");
+        if (digitsEnd - i > 12)
+            return fail("the number is too large.");
+        const qint64 number = text.sliced(i, digitsEnd - i).toLongLong();
+        if (digitsEnd == text.size()) {
+            if (i != 0)
+                return fail("the last number has no unit.");
+            total = number * 60;
+            break;
+        }
+        const QChar unit = text.at(digitsEnd);
+        int rank = -1;
+        qint64 unitSeconds = 0;
+        if (unit == u'h') {
+            rank = 2;
+            unitSeconds = 3600;
+        } else if (unit == u'm') {
+            rank = 1;
+            unitSeconds = 60;
+        } else if (unit == u's') {
+            rank = 0;
+            unitSeconds = 1;
+        } else if (unit.isLetter()) {
+            return fail("the unit is not one of h, m and s.");
+        } else {
+            return fail("it holds a character that is neither a digit nor a unit.");
+        }
+        if (rank >= lastUnitRank)
+            return fail("the units must come in the order h, m, s, each once.");
+        lastUnitRank = rank;
+        total += number * unitSeconds;
+        i = digitsEnd + 1;
+    }
+    if (total <= 0)
+        return fail("it is zero.");
+    if (total > longestCommandLineDuration)
+        return fail("it is longer than a year.");
+    return {total, {}};
+}
+
+std::optional<QTime> parseTimeOfDay(QStringView text)
+{
+    const qsizetype colon = text.indexOf(QLatin1Char(':'));
+    if (colon < 1 || colon > 2 || text.size() != colon + 3)
+        return std::nullopt;
+    const auto number = [](QStringView digits) -> int {
+        int value = 0;
+        for (const QChar c : digits) {
+            if (c < u'0' || c > u'9')
+                return -1;
+            value = value * 10 + (c.unicode() - u'0');
+        }
+        return value;
+    };
+    const int hour = number(text.first(colon));
+    const int minute = number(text.sliced(colon + 1));
+    if (hour < 0 || hour > 23 || minute < 0 || minute > 59)
+        return std::nullopt;
+    return QTime(hour, minute);
+}
+
+QString commandLineHelp(const QString& program)
+{
+    QString help =
+        message("Usage: %1 [OPTION]...\n"
+                "Reminders and countdown timers from the tray. Without options it starts the app, or\n"
+                "opens the panel of the one already running. The options below drive the running app\n"
+                "and start it first when needed (--list and --quit only say that it does not run).\n\n")
+            .arg(program);
+    for (const OptionSpec& option : options) {
+        QString left = QStringLiteral("  --") + option.name;
+        if (!option.valueName.isEmpty())
+            left += QLatin1Char(' ') + option.valueName;
+        help += left.leftJustified(22) + QLatin1Char(' ') + option.help + QLatin1Char('\n');
+    }
+    help +=
+        message("\nCalDAV accounts (no display needed):\n"
+                "  --add-account URL --user NAME [--list LISTNAME]\n"
+                "                         Add a server account; the password is read from standard input.\n"
+                "                         With --list, that list takes new reminders and sync is turned on.\n"
+                "  --remove-account URL   Remove the account and its password.\n"
+                "  --sync-now             Run a sync round with every account now.\n");
+    help += message("\nExamples:\n"
+                    "  %1 --start 25m --title Tea\n"
+                    "  %1 --at 07:30 --title \"Call the plumber\"\n"
+                    "  %1 --list --json\n\n"
+                    "Exit status: 0 done, 1 the app could not be reached or started, 2 bad input.\n")
+                .arg(program);
+    return help;
+}
+
+QString commandLineVersion()
+{
+    return QStringLiteral("Brisvale Reminder " BRISVALE_VERSION);
+}

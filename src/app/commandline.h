@@ -1,0 +1,61 @@
+#pragma once
+
+#include <QString>
+#include <QStringList>
+#include <QTime>
+#include <optional>
+
+// What the user asked for on the command line. Read before any QGuiApplication exists, so help,
+// version and bad input never need a display. Depends on QtCore only.
+//
+// To add an option: a row in the option table of commandline.cpp, a field or command here, and
+// its check in finish() there; the help text and the man page follow the table.
+struct CommandLine
+{
+    enum class Command {
+        Run,     // no command: start the app, or show the running one's panel
+        Help,    // --help
+        Version, // --version
+        Start,   // --start DURATION [--title TEXT]
+        At,      // --at HH:MM [--title TEXT]
+        List,    // --list [--json]
+        Panel,   // --panel
+        Quit,    // --quit
+    };
+
+    Command command = Command::Run;
+    qint64 seconds = 0; // Start
+    QTime timeOfDay;    // At, whole minutes
+    QString title;      // Start, At; empty means untitled
+    bool json = false;  // List
+
+    // Commands that start the app first when it does not run yet.
+    bool startsInstance() const;
+};
+
+struct CommandLineParse
+{
+    std::optional<CommandLine> commandLine;
+    QString error; // one plain sentence when commandLine is empty
+};
+
+// arguments without the program name.
+CommandLineParse parseCommandLine(const QStringList& arguments);
+
+// "10m", "1h30m", "90s", "2h", or a bare number of minutes ("25"): whole seconds, or an error.
+struct DurationParse
+{
+    std::optional<qint64> seconds;
+    QString error;
+};
+DurationParse parseCommandLineDuration(QStringView text);
+
+// "HH:MM" on a 24-hour clock.
+std::optional<QTime> parseTimeOfDay(QStringView text);
+
+// The longest timer the command line makes, and the longest title it accepts.
+inline constexpr qint64 longestCommandLineDuration = 365LL * 24 * 3600;
+inline constexpr qsizetype longestCommandLineTitle = 1000;
+
+QString commandLineHelp(const QString& program);
+QString commandLineVersion();

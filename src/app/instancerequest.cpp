@@ -1,0 +1,126 @@
+#include "instancerequest.h"
+
+#include "commandline.h"
+
+#include <QJsonDocument>
+#include <QJsonObject>
+#include <QSet>
+#include <cmath>
+
+namespace {
+
+struct KindName
+{
+    InstanceRequest::Kind kind;
+    QLatin1StringView name;
+};
+
+constexpr KindName kindNames[] = {
+    {InstanceRequest::Kind::Activate, QLatin1StringView("activate")},
+    {InstanceRequest::Kind::Start, QLatin1StringView("start")},
+    {InstanceRequest::Kind::At, QLatin1StringView("at")},
+    {InstanceRequest::Kind::List, QLatin1StringView("list")},
+    {InstanceRequest::Kind::Panel, QLatin1StringView("panel")},
+    {InstanceRequest::Kind::Quit, QLatin1StringView("quit")},
+    {InstanceRequest::Kind::SyncNow, QLatin1StringView("sync-now")},
+    {InstanceRequest::Kind::UseList, QLatin1StringView("use-list")},
+};
+
+InstanceRequestDecode refuse(const char* why)
+{
+    return {std::nullopt, QString::fromUtf8(why)};
+}
+
+} // namespace
+
+QByteArray InstanceRequest::encode() const
+{
+    QJsonObject object;
+    for (const KindName& entry : kindNames) {
+        if (entry.kind == kind)
+            object.insert(QStringLiteral("command"), QString(entry.name));
+    }
+    if (kind == Kind::Start)
+        object.insert(QStringLiteral("seconds"), seconds);
+    if (kind == Kind::At)
+        object.insert(QStringLiteral("time"), timeOfDay.toString(QStringLiteral("HH:mm")));
+    if (kind == Kind::UseList)
+        object.insert(QStringLiteral("folder"), folder);
+    if ((kind == Kind::Start || kind == Kind::At) && !title.isEmpty())
+        object.insert(QStringLiteral("title"), title);
+    return QJsonDocument(object).toJson(QJsonDocument::Compact);
+}
+
+InstanceRequestDecode decodeInstanceRequest(const QByteArray& line)
+{
+    if (line.size() > longestInstanceLine)
+        return refuse("The request is too long.");
+    QJsonParseError parseError;
+    const QJsonDocument document = QJsonDocument::fromJson(line, &parseError);
+    if (parseError.error != QJsonParseError::NoError || !document.isObject())
+        return refuse("The request is not a JSON object.");
+    const QJsonObject object = document.object();
+
+    InstanceRequest request;
+    const QString command = object.value(QStringLiteral("command")).toString();
+    bool known = false;
+    for (const KindName& entry : kindNames) {
+        if (command == entry.name) {
+            request.kind = entry.kind;
+            known = true;
+        }
+    }
+    if (!known)
+        return refuse("The request names no known command.");
+
+    QSet<QString> allowed = {QStringLiteral("command")};
+    if (request.kind == InstanceRequest::Kind::Start)
+        allowed += {QStringLiteral("seconds"), QStringLiteral("title")};
+    if (request.kind == InstanceRequest::Kind::At)
+        allowed += {QStringLiteral("time"), QStringLiteral("title")};
+    if (request.kind == InstanceRequest::Kind::UseList)
+        allowed += {QStringLiteral("folder")};
+    for (const QString& key : object.keys()) {
+        if (!allowed.contains(key))
+            return refuse("The request holds a member its command does not take.");
+    }
+
+    if (request.kind == InstanceRequest::Kind::Start) {
+        const QJsonValue seconds = object.value(QStringLiteral("seconds"));
+        const double value = seconds.toDouble(-1);
+        if (!seconds.isDouble() || value != std::floor(value) || value < 1 ||
+            value > double(longestCommandLineDuration))
+            return refuse("The request's duration is not a whole number of seconds from 1 to a year.");
+        request.seconds = static_cast<qint64>(value);
+    }
+    if (request.kind == InstanceRequest::Kind::At) {
+        const QJsonValue time = object.value(QStringLiteral("time"));
+        const std::optional<QTime> parsed = time.isString() ? parseTimeOfDay(time.toString()) : std::nullopt;
+        if (!parsed)
+            return refuse("The request's time of day is not HH:MM.");
+        request.timeOfDay = *parsed;
+    }
+    if (request.kind == InstanceRequest::Kind::UseList) {
+        const QJsonValue folder = object.value(QStringLiteral("folder"));
+        request.folder = folder.toString();
+        if (!folder.isString() || request.folder.isEmpty() || request.folder.size() > 4096)
+            return refuse("The request's list folder is not a path.");
+        for (const QChar c : request.folder) {
+            if (c.category() == QChar::Other_Control)
+                return refuse("The request's list folder holds a control character.");
+        }
+    }
+    if (object.contains(QStringLiteral("title"))) {
+        const QJsonValue title = object.value(QStringLiteral("title"));
+        if (!title.isString())
+            return refuse("The request's title is not text.");
+        request.title = title.toString();
+        if (request.title.size() > longestCommandLineTitle)
+            return refuse("The request's title is too long.");
+        for (const QChar c : request.title) {
+            if (c.category() == QChar::Other_Control)
+                return refuse("The request's title holds a control character.");
+        }
+    }
+    return {request, {}};
+}

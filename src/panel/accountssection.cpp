@@ -1,0 +1,111 @@
+#include "accountssection.h"
+
+#include "l10n/l10n.h"
+
+AccountsSection::AccountsSection(const L10n& l10n, PanelServices services, QObject* parent)
+    : QObject(parent), m_l10n(l10n), m_services(std::move(services))
+{
+    reload();
+}
+
+void AccountsSection::reload()
+{
+    m_accounts = m_services.caldavAccounts ? m_services.caldavAccounts() : QList<CaldavAccountRow>();
+    Q_EMIT accountsChanged();
+}
+
+QStringList AccountsSection::names() const
+{
+    QStringList names;
+    for (const CaldavAccountRow& account : m_accounts)
+        names.append(account.label);
+    return names;
+}
+
+QStringList AccountsSection::states() const
+{
+    QStringList states;
+    for (const CaldavAccountRow& account : m_accounts)
+        states.append(account.signInFailed ? m_l10n.string(QStringLiteral("Sign-in failed")) : QString());
+    return states;
+}
+
+QString AccountsSection::title() const
+{
+    return m_l10n.string(QStringLiteral("Accounts"));
+}
+QString AccountsSection::addLabel() const
+{
+    return m_l10n.string(QStringLiteral("Add account…"));
+}
+QString AccountsSection::serverLabel() const
+{
+    return m_l10n.string(QStringLiteral("Server address"));
+}
+QString AccountsSection::userLabel() const
+{
+    return m_l10n.string(QStringLiteral("User name"));
+}
+QString AccountsSection::passwordLabel() const
+{
+    return m_l10n.string(QStringLiteral("Password or app password"));
+}
+QString AccountsSection::confirmLabel() const
+{
+    return m_l10n.string(QStringLiteral("Add"));
+}
+QString AccountsSection::cancelLabel() const
+{
+    return m_l10n.string(QStringLiteral("Cancel"));
+}
+QString AccountsSection::removeLabel() const
+{
+    return m_l10n.string(QStringLiteral("Remove"));
+}
+
+void AccountsSection::openForm()
+{
+    m_formOpen = true;
+    m_problem.clear();
+    Q_EMIT formChanged();
+}
+
+void AccountsSection::closeForm()
+{
+    if (m_busy)
+        return;
+    m_formOpen = false;
+    m_problem.clear();
+    Q_EMIT formChanged();
+}
+
+bool AccountsSection::canAdd(const QString& server, const QString& user, const QString& password) const
+{
+    return !m_busy && !server.trimmed().isEmpty() && !user.trimmed().isEmpty() && !password.isEmpty();
+}
+
+void AccountsSection::add(const QString& server, const QString& user, const QString& password)
+{
+    if (!available() || !canAdd(server, user, password))
+        return;
+    m_busy = true;
+    m_problem.clear();
+    Q_EMIT formChanged();
+    m_services.addCaldavAccount(server.trimmed(), user.trimmed(), password, [this](const QString& error) {
+        m_busy = false;
+        m_problem = error;
+        if (error.isEmpty())
+            m_formOpen = false;
+        Q_EMIT formChanged();
+        reload();
+    });
+}
+
+void AccountsSection::remove(int index)
+{
+    if (index < 0 || index >= m_accounts.size() || !m_services.removeCaldavAccount)
+        return;
+    m_problem = m_services.removeCaldavAccount(m_accounts.at(index).id);
+    Q_EMIT formChanged();
+    reload();
+}

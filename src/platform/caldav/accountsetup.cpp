@@ -1,0 +1,149 @@
+#include "accountsetup.h"
+
+#include "accountkeyring.h"
+#include "discovery.h"
+#include "l10n/l10n.h"
+
+#include <QDir>
+#include <QFile>
+#include <QSaveFile>
+
+QString serverFailureText(const L10n& l10n, const QString& server, DavFailure failure, const QString& detail)
+{
+    switch (failure) {
+    case DavFailure::SignIn:
+        return l10n.format(QStringLiteral("Sign-in to %@ failed"), {server});
+    case DavFailure::Tls:
+        return l10n.format(QStringLiteral("The secure connection to %@ was refused: %@"), {server, detail});
+    case DavFailure::Refused:
+        return l10n.format(QStringLiteral("Plain http is only allowed to this computer: %@"), {detail});
+    case DavFailure::Unreachable:
+        return l10n.format(QStringLiteral("%@ cannot be reached now (%@); trying again later."),
+                           {server, detail});
+    case DavFailure::Protocol:
+        return l10n.format(QStringLiteral("Unexpected answer from %@: %@"), {server, detail});
+    case DavFailure::None:
+        break;
+    }
+    return QString();
+}
+
+AccountSetupResult addAccount(CalDavAccounts& accounts, AccountKeyring& keyring, const L10n& l10n,
+                              const QString& typedServer, const QString& user, const QString& password,
+                              const QString& listName, const QList<QSslCertificate>& extraCa)
+{
+    AccountSetupResult result;
+    const QUrl server = serverAddress(typedServer);
+    if (server.isEmpty() || user.isEmpty()) {
+        result.error = l10n.format(QStringLiteral("Not a server address: %@"), {typedServer});
+        return result;
+    }
+    if (!DavClient::allowedAddress(server)) {
+        result.error = serverFailureText(l10n, server.host(), DavFailure::Refused, server.toDisplayString());
+        return result;
+    }
+    DavClient client(server, user, password, extraCa + accounts.extraCaCertificates());
+    const DiscoveryResult found = discoverLists(client, server);
+    if (found.failure != DavFailure::None) {
+        // An answer during set-up is final: the user is there to try again.
+        result.error =
+            found.failure == DavFailure::Unreachable
+                ? l10n.format(QStringLiteral("%@ cannot be reached: %@"), {server.host(), found.detail})
+                : serverFailureText(l10n, server.host(), found.failure, found.detail);
+        return result;
+    }
+    QList<DiscoveredList> lists = found.lists;
+    const auto named = [&lists, &listName] {
+        for (const DiscoveredList& list : std::as_const(lists))
+            if (list.name.compare(listName, Qt::CaseInsensitive) == 0)
+                return list.url;
+        return QUrl();
+    };
+    const bool makeList = !listName.isEmpty() && named().isEmpty();
+    if (lists.isEmpty() && !makeList) {
+        result.error = l10n.format(QStringLiteral("%@ has no task lists."), {server.host()});
+        return result;
+    }
+
+    CalDavAccount account;
+    account.server = server;
+    account.user = user;
+    account.id = CalDavAccounts::accountId(server, user);
+    // Without a keyring there is nowhere safe for the password: the account is not added, and
+    // nothing is made on the server.
+    if (const QString error = keyring.storeAndWait(account.id, password); !error.isEmpty()) {
+        // clang-format off
+        result.error = l10n.format(QStringLiteral("The password cannot be kept safely, so the account was not added: no keyring answers (%@)."), {error});
+        // clang-format on
+        return result;
+    }
+    if (makeList) {
+        DavReply reply;
+        const QUrl made = makeTaskList(client, found.home, listName, reply);
+        if (made.isEmpty()) {
+            if (!accounts.account(account.id))
+                keyring.removeAndWait(account.id);
+            result.error = l10n.format(
+                QStringLiteral("Could not make the list %@ on %@: %@"),
+                {listName, server.host(),
+                 reply.detail.isEmpty() ? QStringLiteral("HTTP %1").arg(reply.status) : reply.detail});
+            return result;
+        }
+        lists.append({made, listName, true});
+    }
+    const std::optional<CalDavAccount> known = accounts.account(account.id);
+    for (const DiscoveredList& discovered : std::as_const(lists)) {
+        CalDavList list;
+        list.url = discovered.url;
+        list.name = discovered.name;
+        list.writable = discovered.writable;
+        // Signing in again keeps each list in the folder it had.
+        if (known)
+            for (const CalDavList& before : known->lists)
+                if (before.url == list.url)
+                    list.folder = before.folder;
+        if (list.folder.isEmpty())
+            list.folder = accounts.newFolderName(account, list.url);
+        const QString folder = accounts.remindersRoot() + u'/' + list.folder;
+        QSaveFile displayName(folder + QStringLiteral("/displayname"));
+        if (!QDir().mkpath(folder) || !displayName.open(QIODevice::WriteOnly) ||
+            displayName.write(list.name.toUtf8()) < 0 || !displayName.commit()) {
+            result.error =
+                l10n.format(QStringLiteral("Could not write %@: %@"), {folder, displayName.errorString()});
+            return result;
+        }
+        account.lists.append(list);
+        if (!listName.isEmpty() && discovered.url == named())
+            result.chosenFolder = list.folder;
+    }
+    if (const QString error = accounts.put(account); !error.isEmpty()) {
+        result.error =
+            l10n.format(QStringLiteral("Could not write %@: %@"), {CalDavAccounts::defaultPath(), error});
+        return result;
+    }
+    result.account = account;
+    return result;
+}
+
+QString removeAccount(CalDavAccounts& accounts, AccountKeyring& keyring, const L10n& l10n,
+                      const QString& typedServer, const QString& stateDirectory)
+{
+    const QUrl server = serverAddress(typedServer);
+    QList<CalDavAccount> matching;
+    for (const CalDavAccount& account : accounts.accounts())
+        if (account.server == server || account.id == typedServer)
+            matching.append(account);
+    if (matching.isEmpty())
+        return l10n.format(QStringLiteral("No account for %@."), {typedServer});
+    for (const CalDavAccount& account : std::as_const(matching)) {
+        if (const QString error = keyring.removeAndWait(account.id); !error.isEmpty())
+            return l10n.format(QStringLiteral("The keyring did not remove the password for %@: %@"),
+                               {account.label(), error});
+        for (const CalDavList& list : account.lists)
+            QFile::remove(stateDirectory + u'/' + list.folder + QStringLiteral(".json"));
+        if (const QString error = accounts.remove(account.id); !error.isEmpty())
+            return l10n.format(QStringLiteral("Could not write %@: %@"),
+                               {CalDavAccounts::defaultPath(), error});
+    }
+    return QString();
+}

@@ -1,0 +1,34 @@
+#pragma once
+
+#include "caldavaccounts.h"
+#include "davclient.h"
+
+#include <QList>
+#include <QSslCertificate>
+#include <QString>
+
+class AccountKeyring;
+class L10n;
+
+// The text for the user about a failure that concerns a whole server.
+QString serverFailureText(const L10n& l10n, const QString& server, DavFailure failure, const QString& detail);
+
+struct AccountSetupResult
+{
+    QString error; // "" when the account was added
+    CalDavAccount account;
+    QString chosenFolder; // the list named by the caller, when one was
+};
+
+// Signs in, finds the task lists, keeps the password in the keyring and the account in the
+// accounts file, and makes a local folder for each list. With a list name, that server list is
+// chosen, and made when the server has none by that name. Nothing is kept when a step fails.
+AccountSetupResult addAccount(CalDavAccounts& accounts, AccountKeyring& keyring, const L10n& l10n,
+                              const QString& typedServer, const QString& user, const QString& password,
+                              const QString& listName = QString(),
+                              const QList<QSslCertificate>& extraCa = {});
+
+// Forgets the account and its password. Its local folders stay as plain local lists, so no entry
+// loses its reminder; the sync state goes. "" or why it failed.
+QString removeAccount(CalDavAccounts& accounts, AccountKeyring& keyring, const L10n& l10n,
+                      const QString& typedServer, const QString& stateDirectory);

@@ -1,0 +1,178 @@
+#include "caldavsync.h"
+
+#include "accountkeyring.h"
+#include "accountsetup.h"
+#include "l10n/l10n.h"
+
+#include <QNetworkInformation>
+#include <QStandardPaths>
+
+AccountRoundResult runAccountRound(const AccountRound& round, const QList<QSslCertificate>& extraCa)
+{
+    AccountRoundResult result;
+    result.accountId = round.accountId;
+    DavClient client(round.server, round.user, round.password, extraCa);
+    for (const AccountRound::List& list : round.lists) {
+        CollectionSync sync(client, list.url, list.folderPath, list.statePath);
+        const SyncOutcome outcome = sync.run();
+        result.lists.append(outcome);
+        if (outcome.failure != DavFailure::None && result.failure == DavFailure::None) {
+            result.failure = outcome.failure;
+            result.detail = outcome.detail;
+        }
+        // A refused sign-in, certificate or address concerns every list of the server.
+        if (outcome.failure == DavFailure::SignIn || outcome.failure == DavFailure::Tls ||
+            outcome.failure == DavFailure::Unreachable || outcome.failure == DavFailure::Refused)
+            break;
+    }
+    result.requests = client.requestCount();
+    result.itemsFetched = client.itemsFetched();
+    return result;
+}
+
+CalDavSync::CalDavSync(CalDavAccounts& accounts, AccountKeyring& keyring, const L10n& l10n,
+                       const QString& stateDirectory, QObject* parent)
+    : QObject(parent), m_accounts(accounts), m_keyring(keyring), m_l10n(l10n),
+      m_stateDirectory(stateDirectory)
+{
+    qRegisterMetaType<QList<AccountRoundResult>>();
+    m_debounce.setSingleShot(true);
+    m_debounce.setInterval(debounceMs);
+    connect(&m_debounce, &QTimer::timeout, this, &CalDavSync::syncNow);
+    m_period.setInterval(periodMs);
+    connect(&m_period, &QTimer::timeout, this, &CalDavSync::syncNow);
+    m_retry.setSingleShot(true);
+    connect(&m_retry, &QTimer::timeout, this, &CalDavSync::syncNow);
+    m_worker = new QObject;
+    m_worker->moveToThread(&m_thread);
+    connect(&m_thread, &QThread::finished, m_worker, &QObject::deleteLater);
+    m_thread.start();
+}
+
+CalDavSync::~CalDavSync()
+{
+    m_thread.quit();
+    m_thread.wait();
+}
+
+QString CalDavSync::defaultStateDirectory()
+{
+    QString state = qEnvironmentVariable("XDG_STATE_HOME");
+    if (state.isEmpty())
+        state =
+            QStandardPaths::writableLocation(QStandardPaths::HomeLocation) + QStringLiteral("/.local/state");
+    return state + QStringLiteral("/" BRISVALE_APP_ID "/caldav");
+}
+
+QString CalDavSync::statePath(const CalDavList& list) const
+{
+    return m_stateDirectory + u'/' + list.folder + QStringLiteral(".json");
+}
+
+void CalDavSync::start()
+{
+    m_period.start();
+    if (QNetworkInformation::loadBackendByFeatures(QNetworkInformation::Feature::Reachability)) {
+        connect(QNetworkInformation::instance(), &QNetworkInformation::reachabilityChanged, this,
+                [this](QNetworkInformation::Reachability reachability) {
+                    if (reachability == QNetworkInformation::Reachability::Online)
+                        syncNow();
+                });
+    }
+    syncNow();
+}
+
+void CalDavSync::localChanged()
+{
+    m_debounce.start();
+}
+
+void CalDavSync::syncNow()
+{
+    m_debounce.stop();
+    if (m_running) {
+        m_again = true;
+        return;
+    }
+    beginRound();
+}
+
+void CalDavSync::beginRound()
+{
+    m_running = true;
+    m_again = false;
+    m_retry.stop();
+    m_accounts.reload();
+    QList<CalDavAccount> pending;
+    for (const CalDavAccount& account : m_accounts.accounts())
+        if (!account.signInFailed && !account.lists.isEmpty())
+            pending.append(account);
+    collectPasswords(pending, {});
+}
+
+void CalDavSync::collectPasswords(QList<CalDavAccount> pending, QList<AccountRound> ready)
+{
+    if (pending.isEmpty()) {
+        const QList<QSslCertificate> extraCa = m_extraCa + m_accounts.extraCaCertificates();
+        QMetaObject::invokeMethod(m_worker, [this, ready, extraCa] {
+            QList<AccountRoundResult> results;
+            for (const AccountRound& round : ready)
+                results.append(runAccountRound(round, extraCa));
+            QMetaObject::invokeMethod(
+                this, [this, results] { finishRound(results); }, Qt::QueuedConnection);
+        });
+        return;
+    }
+    const CalDavAccount account = pending.takeFirst();
+    m_keyring.read(account.id, [this, account, pending, ready](const QString& password,
+                                                               const QString& error) mutable {
+        if (!error.isEmpty()) {
+            Q_EMIT message(m_l10n.format(QStringLiteral("The keyring did not give the password for %@: %@"),
+                                         {account.label(), error}));
+        } else {
+            AccountRound round;
+            round.accountId = account.id;
+            round.server = account.server;
+            round.user = account.user;
+            round.password = password;
+            for (const CalDavList& list : account.lists)
+                round.lists.append(
+                    {list.url, m_accounts.remindersRoot() + u'/' + list.folder, statePath(list)});
+            ready.append(round);
+        }
+        collectPasswords(pending, ready);
+    });
+}
+
+QString CalDavSync::failureText(const CalDavAccount& account, DavFailure failure, const QString& detail) const
+{
+    return serverFailureText(m_l10n, account.server.host(), failure, detail);
+}
+
+void CalDavSync::finishRound(const QList<AccountRoundResult>& results)
+{
+    bool retry = false;
+    for (const AccountRoundResult& result : results) {
+        const std::optional<CalDavAccount> account = m_accounts.account(result.accountId);
+        if (!account || result.failure == DavFailure::None)
+            continue;
+        if (result.failure == DavFailure::SignIn)
+            m_accounts.setSignInFailed(account->id, true);
+        if (result.failure == DavFailure::Unreachable)
+            retry = true;
+        // A server that stays away is said once, not at every retry.
+        if (result.failure != DavFailure::Unreachable || m_failures == 0)
+            Q_EMIT message(failureText(*account, result.failure, result.detail));
+    }
+    if (retry) {
+        const int delay = std::min(firstRetryMs << std::min(m_failures, 5), periodMs);
+        ++m_failures;
+        m_retry.start(delay);
+    } else {
+        m_failures = 0;
+    }
+    m_running = false;
+    Q_EMIT roundFinished(results);
+    if (m_again)
+        syncNow();
+}

@@ -1,0 +1,97 @@
+#pragma once
+
+#include "caldavaccounts.h"
+#include "collectionsync.h"
+
+#include <QList>
+#include <QObject>
+#include <QSslCertificate>
+#include <QThread>
+#include <QTimer>
+
+class AccountKeyring;
+class L10n;
+
+// One account's part of a round: what to sync, with the password read from the keyring.
+struct AccountRound
+{
+    QString accountId;
+    QUrl server;
+    QString user;
+    QString password;
+    struct List
+    {
+        QUrl url;
+        QString folderPath;
+        QString statePath;
+    };
+    QList<List> lists;
+};
+
+struct AccountRoundResult
+{
+    QString accountId;
+    DavFailure failure = DavFailure::None; // the first that stopped the round
+    QString detail;
+    QList<SyncOutcome> lists;
+    int requests = 0;
+    int itemsFetched = 0;
+};
+
+// Syncs every list of one account in turn, on the calling thread; stops at the first failure
+// that concerns the whole server.
+AccountRoundResult runAccountRound(const AccountRound& round, const QList<QSslCertificate>& extraCa = {});
+
+// Runs the rounds: at start, shortly after each local change, every five minutes, when the network
+// comes back, and on request. Rounds run on a thread of their own; everything else on the main one.
+class CalDavSync : public QObject
+{
+    Q_OBJECT
+public:
+    static constexpr int periodMs = 5 * 60 * 1000;
+    static constexpr int debounceMs = 2000;
+    static constexpr int firstRetryMs = 15 * 1000;
+
+    CalDavSync(CalDavAccounts& accounts, AccountKeyring& keyring, const L10n& l10n,
+               const QString& stateDirectory, QObject* parent = nullptr);
+    ~CalDavSync() override;
+
+    // $XDG_STATE_HOME/brisvale-reminder/caldav
+    static QString defaultStateDirectory();
+    QString statePath(const CalDavList& list) const;
+
+    // Certificates trusted besides the system's (a private server's own authority).
+    void setExtraCaCertificates(const QList<QSslCertificate>& certificates) { m_extraCa = certificates; }
+    void setDebounceMs(int ms) { m_debounce.setInterval(ms); }
+
+    void start();
+    void syncNow();
+    void localChanged();
+    bool running() const { return m_running; }
+    int consecutiveFailures() const { return m_failures; }
+
+Q_SIGNALS:
+    // A text for the user, as the store's message.
+    void message(const QString& text);
+    void roundFinished(const QList<AccountRoundResult>& results);
+
+private:
+    void beginRound();
+    void collectPasswords(QList<CalDavAccount> pending, QList<AccountRound> ready);
+    void finishRound(const QList<AccountRoundResult>& results);
+    QString failureText(const CalDavAccount& account, DavFailure failure, const QString& detail) const;
+
+    CalDavAccounts& m_accounts;
+    AccountKeyring& m_keyring;
+    const L10n& m_l10n;
+    QString m_stateDirectory;
+    QList<QSslCertificate> m_extraCa;
+    QTimer m_debounce;
+    QTimer m_period;
+    QTimer m_retry;
+    QThread m_thread;
+    QObject* m_worker = nullptr;
+    bool m_running = false;
+    bool m_again = false;
+    int m_failures = 0;
+};

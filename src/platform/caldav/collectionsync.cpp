@@ -1,0 +1,622 @@
+#include "collectionsync.h"
+
+#include "davxml.h"
+#include "todomerge.h"
+
+#include <QCryptographicHash>
+#include <QDateTime>
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
+#include <QJsonArray>
+#include <QJsonDocument>
+#include <QJsonObject>
+#include <QRegularExpression>
+#include <QSaveFile>
+#include <fcntl.h>
+#include <unistd.h>
+
+namespace {
+
+constexpr int multigetBatch = 100;
+const QString icsSuffix = QStringLiteral(".ics");
+
+QByteArray hashOf(const QByteArray& text)
+{
+    return QCryptographicHash::hash(text, QCryptographicHash::Sha1).toHex();
+}
+
+QByteArray xmlEscaped(const QString& text)
+{
+    return text.toHtmlEscaped().toUtf8();
+}
+
+bool safeName(const QString& name)
+{
+    static const QRegularExpression safe(QStringLiteral("^[A-Za-z0-9@._-]{1,200}$"));
+    return safe.match(name).hasMatch() && !name.startsWith(u'.');
+}
+
+void syncFolder(const QString& folder)
+{
+    const int fd = ::open(QFile::encodeName(folder).constData(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+    if (fd < 0)
+        return;
+    ::fsync(fd);
+    ::close(fd);
+}
+
+bool isInvalidTokenAnswer(const DavReply& reply)
+{
+    return reply.status == 403 || reply.status == 409 || reply.status == 410 ||
+           (reply.status == 400 && reply.body.contains("valid-sync-token"));
+}
+
+const QList<QPair<QByteArray, QByteArray>> calendarType{{"Content-Type", "text/calendar; charset=utf-8"}};
+
+} // namespace
+
+CollectionSync::CollectionSync(DavClient& client, const QUrl& collection, const QString& folder,
+                               const QString& statePath)
+    : m_client(client), m_collection(collection), m_folder(folder), m_statePath(statePath)
+{
+    m_collectionPath = collection.path(QUrl::FullyDecoded);
+    if (!m_collectionPath.endsWith(u'/'))
+        m_collectionPath += u'/';
+    m_collection.setPath(m_collectionPath, QUrl::DecodedMode);
+}
+
+QUrl CollectionSync::urlOf(const QString& href) const
+{
+    QUrl url = m_collection;
+    url.setPath(href, QUrl::DecodedMode);
+    return url;
+}
+
+QString CollectionSync::normalized(const QString& href) const
+{
+    return m_collection.resolved(QUrl::fromEncoded(href.toUtf8())).path(QUrl::FullyDecoded);
+}
+
+bool CollectionSync::loadState()
+{
+    QFile file(m_statePath);
+    if (!file.exists())
+        return true;
+    if (!file.open(QIODevice::ReadOnly))
+        return false;
+    m_savedState = file.readAll();
+    const QJsonObject state = QJsonDocument::fromJson(m_savedState).object();
+    if (state.isEmpty())
+        return false;
+    m_syncToken = state.value(QLatin1String("syncToken")).toString();
+    m_ctag = state.value(QLatin1String("ctag")).toString();
+    m_syncCollection = state.value(QLatin1String("syncCollection")).toBool(true);
+    const QJsonArray items = state.value(QLatin1String("items")).toArray();
+    for (const QJsonValue& value : items) {
+        const QJsonObject o = value.toObject();
+        Item item;
+        item.href = o.value(QLatin1String("href")).toString();
+        item.file = o.value(QLatin1String("file")).toString();
+        item.etag = o.value(QLatin1String("etag")).toString().toUtf8();
+        item.hash = o.value(QLatin1String("hash")).toString().toLatin1();
+        item.base = o.value(QLatin1String("base")).toString().toUtf8();
+        if (!item.href.isEmpty() && safeName(item.file))
+            m_items.insert(item.href, item);
+    }
+    return true;
+}
+
+bool CollectionSync::saveState()
+{
+    QJsonArray items;
+    for (const Item& item : std::as_const(m_items))
+        items.append(QJsonObject{{QLatin1String("href"), item.href},
+                                 {QLatin1String("file"), item.file},
+                                 {QLatin1String("etag"), QString::fromUtf8(item.etag)},
+                                 {QLatin1String("hash"), QString::fromLatin1(item.hash)},
+                                 {QLatin1String("base"), QString::fromUtf8(item.base)}});
+    const QJsonObject state{{QLatin1String("syncToken"), m_syncToken},
+                            {QLatin1String("ctag"), m_ctag},
+                            {QLatin1String("syncCollection"), m_syncCollection},
+                            {QLatin1String("items"), items}};
+    const QByteArray text = QJsonDocument(state).toJson(QJsonDocument::Compact);
+    if (text == m_savedState)
+        return true; // a round that changed nothing writes nothing
+    QDir().mkpath(QFileInfo(m_statePath).path());
+    QSaveFile file(m_statePath);
+    return file.open(QIODevice::WriteOnly) && file.write(text) == text.size() && file.commit();
+}
+
+bool CollectionSync::fatal(const DavReply& reply)
+{
+    if (reply.failure == DavFailure::None || reply.failure == DavFailure::Protocol)
+        return false;
+    m_outcome.failure = reply.failure;
+    m_outcome.detail = reply.detail;
+    return true;
+}
+
+void CollectionSync::problem(const QString& href, const DavReply& reply)
+{
+    m_outcome.itemProblems.append(href + QStringLiteral(": HTTP ") + QString::number(reply.status) +
+                                  (reply.detail.isEmpty() ? QString() : u' ' + reply.detail));
+}
+
+std::optional<CollectionSync::Listing> CollectionSync::list()
+{
+    if (m_syncCollection) {
+        if (std::optional<Listing> listing = listBySyncCollection(m_syncToken))
+            return listing;
+        if (m_outcome.failure != DavFailure::None)
+            return std::nullopt;
+        if (!m_syncToken.isEmpty()) {
+            // The server forgot our token: start over with a complete listing.
+            m_syncToken.clear();
+            if (std::optional<Listing> listing = listBySyncCollection(QString()))
+                return listing;
+            if (m_outcome.failure != DavFailure::None)
+                return std::nullopt;
+        }
+        m_syncCollection = false;
+    }
+    return listByCtag();
+}
+
+std::optional<CollectionSync::Listing> CollectionSync::listBySyncCollection(const QString& token)
+{
+    const QByteArray body = "<?xml version=\"1.0\" encoding=\"utf-8\"?>"
+                            "<D:sync-collection xmlns:D=\"DAV:\"><D:sync-token>" +
+                            xmlEscaped(token) +
+                            "</D:sync-token><D:sync-level>1</D:sync-level>"
+                            "<D:prop><D:getetag/></D:prop></D:sync-collection>";
+    const DavReply reply = m_client.send("REPORT", m_collection, body, {}, 0);
+    if (fatal(reply))
+        return std::nullopt;
+    if (reply.status != 207) {
+        if (!token.isEmpty() && !isInvalidTokenAnswer(reply))
+            problem(m_collectionPath, reply);
+        return std::nullopt;
+    }
+    const std::optional<DavMultistatus> answer = parseMultistatus(reply.body);
+    if (!answer || answer->syncToken.isEmpty()) {
+        m_outcome.failure = DavFailure::Protocol;
+        m_outcome.detail = QStringLiteral("unreadable sync-collection answer");
+        return std::nullopt;
+    }
+    Listing listing;
+    listing.complete = token.isEmpty();
+    listing.syncToken = answer->syncToken;
+    for (const DavResource& resource : answer->resources) {
+        const QString href = normalized(resource.href);
+        if (href.endsWith(u'/'))
+            continue;
+        if (resource.status == 404) {
+            listing.removed.insert(href);
+        } else if (const DavProperty* etag = resource.property(davns::dav, "getetag")) {
+            listing.etags.insert(href, etag->text.toUtf8());
+        }
+    }
+    return listing;
+}
+
+std::optional<CollectionSync::Listing> CollectionSync::listByCtag()
+{
+    Listing listing;
+    const QByteArray ctagBody = "<?xml version=\"1.0\" encoding=\"utf-8\"?>"
+                                "<D:propfind xmlns:D=\"DAV:\" xmlns:CS=\"http://calendarserver.org/ns/\">"
+                                "<D:prop><CS:getctag/></D:prop></D:propfind>";
+    const DavReply ctagReply = m_client.send("PROPFIND", m_collection, ctagBody, {}, 0);
+    if (fatal(ctagReply))
+        return std::nullopt;
+    if (ctagReply.status == 207) {
+        if (const std::optional<DavMultistatus> answer = parseMultistatus(ctagReply.body)) {
+            for (const DavResource& resource : answer->resources)
+                if (const DavProperty* ctag = resource.property(davns::calendarServer, "getctag"))
+                    listing.ctag = ctag->text;
+        }
+    }
+    if (!listing.ctag.isEmpty() && listing.ctag == m_ctag)
+        return listing; // nothing changed on the server
+    const QByteArray body = "<?xml version=\"1.0\" encoding=\"utf-8\"?>"
+                            "<D:propfind xmlns:D=\"DAV:\"><D:prop><D:getetag/></D:prop></D:propfind>";
+    const DavReply reply = m_client.send("PROPFIND", m_collection, body, {}, 1);
+    if (fatal(reply))
+        return std::nullopt;
+    const std::optional<DavMultistatus> answer =
+        reply.status == 207 ? parseMultistatus(reply.body) : std::nullopt;
+    if (!answer) {
+        m_outcome.failure = DavFailure::Protocol;
+        m_outcome.detail = QStringLiteral("unreadable listing (HTTP %1)").arg(reply.status);
+        return std::nullopt;
+    }
+    listing.complete = true;
+    for (const DavResource& resource : answer->resources) {
+        const QString href = normalized(resource.href);
+        if (href.endsWith(u'/'))
+            continue;
+        if (const DavProperty* etag = resource.property(davns::dav, "getetag"))
+            listing.etags.insert(href, etag->text.toUtf8());
+    }
+    return listing;
+}
+
+QHash<QString, CollectionSync::Fetched> CollectionSync::fetch(const QStringList& hrefs)
+{
+    QHash<QString, Fetched> fetched;
+    for (qsizetype start = 0; start < hrefs.size(); start += multigetBatch) {
+        QByteArray body = "<?xml version=\"1.0\" encoding=\"utf-8\"?>"
+                          "<C:calendar-multiget xmlns:D=\"DAV:\" xmlns:C=\"urn:ietf:params:xml:ns:caldav\">"
+                          "<D:prop><D:getetag/><C:calendar-data/></D:prop>";
+        for (const QString& href : hrefs.mid(start, multigetBatch))
+            body += "<D:href>" +
+                    xmlEscaped(QString::fromUtf8(urlOf(href).path(QUrl::FullyEncoded).toUtf8())) +
+                    "</D:href>";
+        body += "</C:calendar-multiget>";
+        const DavReply reply = m_client.send("REPORT", m_collection, body, {}, 1);
+        if (fatal(reply))
+            return fetched;
+        const std::optional<DavMultistatus> answer =
+            reply.status == 207 ? parseMultistatus(reply.body) : std::nullopt;
+        if (!answer) {
+            problem(m_collectionPath, reply);
+            continue;
+        }
+        for (const DavResource& resource : answer->resources) {
+            const DavProperty* etag = resource.property(davns::dav, "getetag");
+            const DavProperty* data = resource.property(davns::caldav, "calendar-data");
+            // An item that cannot be read now is left for a later round, never taken as gone.
+            if (!etag || !data || !identifyTodo(data->text.toUtf8()))
+                continue;
+            fetched.insert(normalized(resource.href), Fetched{etag->text.toUtf8(), data->text.toUtf8()});
+        }
+    }
+    m_client.countFetchedItems(static_cast<int>(fetched.size()));
+    return fetched;
+}
+
+QHash<QString, CollectionSync::LocalFile> CollectionSync::scanFolder()
+{
+    QHash<QString, LocalFile> files;
+    const QStringList names = QDir(m_folder).entryList({QStringLiteral("*.ics")}, QDir::Files);
+    for (const QString& name : names) {
+        if (name.startsWith(u'.'))
+            continue;
+        QFile file(m_folder + u'/' + name);
+        if (!file.open(QIODevice::ReadOnly))
+            continue;
+        LocalFile local;
+        local.text = file.readAll();
+        local.hash = hashOf(local.text);
+        files.insert(name, local);
+    }
+    return files;
+}
+
+bool CollectionSync::writeLocal(Item& item, const QByteArray& text,
+                                const std::optional<QByteArray>& expectedHash)
+{
+    const QString path = m_folder + u'/' + item.file;
+    // A file edited while the answer was on its way is left alone; the next round merges it.
+    QFile current(path);
+    if (expectedHash) {
+        if (!current.open(QIODevice::ReadOnly) || hashOf(current.readAll()) != *expectedHash)
+            return false;
+        current.close();
+    } else if (current.exists()) {
+        return false;
+    }
+    QSaveFile file(path);
+    if (!file.open(QIODevice::WriteOnly) || file.write(text) != text.size() || !file.commit())
+        return false;
+    syncFolder(m_folder);
+    item.hash = hashOf(text);
+    ++m_outcome.downloaded;
+    return true;
+}
+
+bool CollectionSync::removeLocal(const Item& item)
+{
+    const QString path = m_folder + u'/' + item.file;
+    QFile current(path);
+    if (!current.open(QIODevice::ReadOnly))
+        return !current.exists();
+    if (hashOf(current.readAll()) != item.hash)
+        return false;
+    current.close();
+    if (!current.remove())
+        return false;
+    syncFolder(m_folder);
+    ++m_outcome.removedLocally;
+    return true;
+}
+
+CollectionSync::PutResult CollectionSync::put(Item& item, const QByteArray& text, bool create)
+{
+    QList<QPair<QByteArray, QByteArray>> headers = calendarType;
+    if (create)
+        headers.append(qMakePair(QByteArray("If-None-Match"), QByteArray("*")));
+    else
+        headers.append(qMakePair(QByteArray("If-Match"), item.etag));
+    const DavReply reply = m_client.send("PUT", urlOf(item.href), text, headers);
+    if (fatal(reply))
+        return PutResult::Fatal;
+    if (reply.status == 412)
+        return PutResult::Conflict;
+    if (!reply.ok()) {
+        problem(item.href, reply);
+        return PutResult::Failed;
+    }
+    ++m_outcome.uploaded;
+    item.base = text;
+    item.etag = reply.etag;
+    if (item.etag.isEmpty()) {
+        // The server changed what it stored: take its text and tag as the agreed version.
+        const QHash<QString, Fetched> fetched = fetch({item.href});
+        if (m_outcome.failure != DavFailure::None)
+            return PutResult::Fatal;
+        if (const auto it = fetched.constFind(item.href); it != fetched.cend()) {
+            item.etag = it->etag;
+            item.base = it->text;
+            if (it->text != text)
+                writeLocal(item, it->text, item.hash);
+        }
+    }
+    return PutResult::Done;
+}
+
+void CollectionSync::handleConflict(Item& item, const QByteArray& ours)
+{
+    // Someone else changed the item since we last agreed on it: merge, and try again on top of theirs.
+    for (int attempt = 0; attempt < 3; ++attempt) {
+        ++m_outcome.conflicts;
+        const QHash<QString, Fetched> fetched = fetch({item.href});
+        if (m_outcome.failure != DavFailure::None)
+            return;
+        const auto theirs = fetched.constFind(item.href);
+        if (theirs == fetched.cend())
+            return; // unreadable or gone meanwhile: the next round sees what it is
+        const std::optional<QByteArray> base = item.base.isEmpty() ? std::nullopt : std::optional(item.base);
+        const std::optional<TodoMerge> merge =
+            mergeTodo(base, ours, theirs->text, QDateTime::currentDateTimeUtc());
+        if (!merge)
+            return;
+        const QByteArray localHash = item.hash;
+        item.etag = theirs->etag;
+        item.base = theirs->text;
+        if (!merge->keptLocal) {
+            writeLocal(item, merge->text, localHash);
+            return;
+        }
+        const PutResult result = put(item, merge->text, false);
+        if (result == PutResult::Done) {
+            if (merge->text != ours)
+                writeLocal(item, merge->text, localHash);
+            return;
+        }
+        if (result != PutResult::Conflict)
+            return;
+    }
+}
+
+bool CollectionSync::remove(const Item& item)
+{
+    const DavReply reply = m_client.send("DELETE", urlOf(item.href), QByteArray(), {{"If-Match", item.etag}});
+    if (fatal(reply))
+        return false;
+    if (reply.ok() || reply.status == 404 || reply.status == 410) {
+        ++m_outcome.removedOnServer;
+        return true;
+    }
+    if (reply.status != 412)
+        problem(item.href, reply);
+    return false;
+}
+
+QString CollectionSync::newFileName(const QString& href, const QHash<QString, LocalFile>& files) const
+{
+    QString name = href.mid(href.lastIndexOf(u'/') + 1);
+    if (!safeName(name) || !name.endsWith(icsSuffix))
+        name = QString::fromLatin1(hashOf(href.toUtf8())) + icsSuffix;
+    const QString stem = name.chopped(icsSuffix.size());
+    for (int n = 2; files.contains(name) || QFileInfo::exists(m_folder + u'/' + name); ++n)
+        name = stem + u'-' + QString::number(n) + icsSuffix;
+    return name;
+}
+
+QString CollectionSync::newHref(const QString& file, const QString& uid) const
+{
+    QString name = safeName(file) ? file : QString::fromLatin1(hashOf(uid.toUtf8())) + icsSuffix;
+    const QString stem = name.chopped(icsSuffix.size());
+    for (int n = 2; m_items.contains(m_collectionPath + name); ++n)
+        name = stem + u'-' + QString::number(n) + icsSuffix;
+    return m_collectionPath + name;
+}
+
+SyncOutcome CollectionSync::run()
+{
+    m_outcome = SyncOutcome();
+    if (!loadState()) {
+        m_outcome.failure = DavFailure::Protocol;
+        m_outcome.detail = QStringLiteral("unreadable sync state %1").arg(m_statePath);
+        return m_outcome;
+    }
+    if (!QDir().mkpath(m_folder)) {
+        m_outcome.failure = DavFailure::Protocol;
+        m_outcome.detail = QStringLiteral("cannot create %1").arg(m_folder);
+        return m_outcome;
+    }
+    const std::optional<Listing> listing = list();
+    if (!listing)
+        return m_outcome; // nothing is changed or deleted on a failed listing
+
+    QHash<QString, LocalFile> files = scanFolder();
+    QHash<QString, QString> trackedFiles; // file name -> href
+    for (const Item& item : std::as_const(m_items))
+        trackedFiles.insert(item.file, item.href);
+
+    const auto serverChanged = [&](const Item& item) {
+        const auto it = listing->etags.constFind(item.href);
+        return it != listing->etags.cend() && *it != item.etag;
+    };
+    const auto serverGone = [&](const Item& item) {
+        return listing->removed.contains(item.href) ||
+               (listing->complete && !listing->etags.contains(item.href));
+    };
+
+    // What to fetch: items changed on the server and items new to us.
+    QStringList toFetch;
+    for (auto it = listing->etags.cbegin(); it != listing->etags.cend(); ++it) {
+        const auto known = m_items.constFind(it.key());
+        if (known == m_items.cend() || known->etag != it.value())
+            toFetch.append(it.key());
+    }
+    QHash<QString, Fetched> fetched;
+    if (!toFetch.isEmpty()) {
+        fetched = fetch(toFetch);
+        if (m_outcome.failure != DavFailure::None)
+            return m_outcome;
+    }
+
+    // Local files nobody tracks yet, by UID, so an item both sides made (or an upload whose answer
+    // was lost) pairs up instead of doubling.
+    QHash<QString, QString> untrackedByUid;
+    for (auto it = files.cbegin(); it != files.cend(); ++it) {
+        if (trackedFiles.contains(it.key()))
+            continue;
+        if (const std::optional<TodoIdentity> identity = identifyTodo(it->text))
+            untrackedByUid.insert(identity->uid, it.key());
+    }
+
+    // Items we know.
+    const QStringList knownHrefs = m_items.keys();
+    for (const QString& href : knownHrefs) {
+        if (m_outcome.failure != DavFailure::None)
+            break;
+        Item& item = m_items[href];
+        const auto local = files.constFind(item.file);
+        const bool localGone = local == files.cend() && !QFileInfo::exists(m_folder + u'/' + item.file);
+        if (local == files.cend() && !localGone)
+            continue; // unreadable now: left for later
+        const bool localChanged = !localGone && local->hash != item.hash;
+        if (serverGone(item)) {
+            if (localGone || !localChanged) {
+                if (localGone || removeLocal(item))
+                    m_items.remove(href);
+            } else if (put(item, local->text, true) == PutResult::Done) {
+                // Edited here after it was deleted there: the edit brings it back.
+                item.hash = local->hash;
+            }
+            continue;
+        }
+        const bool changedThere = serverChanged(item);
+        if (localGone) {
+            if (changedThere) {
+                // Deleted here, edited there: the edit wins and comes back.
+                if (const auto theirs = fetched.constFind(href); theirs != fetched.cend()) {
+                    item.etag = theirs->etag;
+                    item.base = theirs->text;
+                    writeLocal(item, theirs->text, std::nullopt);
+                }
+            } else if (remove(item)) {
+                m_items.remove(href);
+            }
+            continue;
+        }
+        if (!localChanged && !changedThere)
+            continue;
+        if (!localChanged) {
+            if (const auto theirs = fetched.constFind(href); theirs != fetched.cend()) {
+                // Edited here meanwhile: left as it was, so the next round merges the two.
+                Item taken = item;
+                taken.etag = theirs->etag;
+                taken.base = theirs->text;
+                if (writeLocal(taken, theirs->text, item.hash))
+                    item = taken;
+            }
+            continue;
+        }
+        const QByteArray ours = local->text;
+        item.hash = local->hash;
+        if (changedThere) {
+            handleConflict(item, ours);
+            continue;
+        }
+        if (put(item, ours, false) == PutResult::Conflict)
+            handleConflict(item, ours);
+    }
+
+    // Items new on the server.
+    for (auto it = fetched.cbegin(); it != fetched.cend() && m_outcome.failure == DavFailure::None; ++it) {
+        if (m_items.contains(it.key()))
+            continue;
+        const std::optional<TodoIdentity> identity = identifyTodo(it->text);
+        const QString pairedFile = identity ? untrackedByUid.value(identity->uid) : QString();
+        Item item;
+        item.href = it.key();
+        item.etag = it->etag;
+        item.base = it->text;
+        if (!pairedFile.isEmpty()) {
+            untrackedByUid.remove(identity->uid);
+            item.file = pairedFile;
+            const LocalFile& local = files[pairedFile];
+            item.hash = local.hash;
+            m_items.insert(item.href, item);
+            if (local.text != it->text)
+                handleConflict(m_items[item.href], local.text);
+            continue;
+        }
+        item.file = newFileName(item.href, files);
+        if (writeLocal(item, it->text, std::nullopt)) {
+            files.insert(item.file, LocalFile{it->text, item.hash});
+            m_items.insert(item.href, item);
+        }
+    }
+
+    // Items new here.
+    for (auto it = untrackedByUid.cbegin();
+         it != untrackedByUid.cend() && m_outcome.failure == DavFailure::None; ++it) {
+        const LocalFile& local = files[it.value()];
+        Item item;
+        item.file = it.value();
+        item.hash = local.hash;
+        item.href = newHref(item.file, it.key());
+        const PutResult result = put(item, local.text, true);
+        if (result == PutResult::Done) {
+            m_items.insert(item.href, item);
+        } else if (result == PutResult::Conflict) {
+            // Already there: our own upload whose answer never came, or someone else's item.
+            const QHash<QString, Fetched> theirs = fetch({item.href});
+            const auto found = theirs.constFind(item.href);
+            if (found == theirs.cend())
+                continue;
+            const std::optional<TodoIdentity> identity = identifyTodo(found->text);
+            if (identity && identity->uid == it.key()) {
+                item.etag = found->etag;
+                item.base = found->text;
+                m_items.insert(item.href, item);
+                if (found->text != local.text)
+                    handleConflict(m_items[item.href], local.text);
+            }
+        }
+    }
+
+    // A token or tag only counts once everything it announced has been taken in.
+    if (m_outcome.failure == DavFailure::None) {
+        bool allTaken = true;
+        for (const QString& href : std::as_const(toFetch))
+            if (!m_items.contains(href) || m_items[href].etag != listing->etags.value(href))
+                allTaken = false;
+        if (allTaken) {
+            if (!listing->syncToken.isEmpty())
+                m_syncToken = listing->syncToken;
+            if (!listing->ctag.isEmpty())
+                m_ctag = listing->ctag;
+        }
+    }
+    if (!saveState() && m_outcome.failure == DavFailure::None) {
+        m_outcome.failure = DavFailure::Protocol;
+        m_outcome.detail = QStringLiteral("cannot write %1").arg(m_statePath);
+    }
+    return m_outcome;
+}

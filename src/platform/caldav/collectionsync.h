@@ -1,0 +1,99 @@
+#pragma once
+
+#include "davclient.h"
+
+#include <QByteArray>
+#include <QHash>
+#include <QMap>
+#include <QSet>
+#include <QString>
+#include <QUrl>
+#include <optional>
+
+// What one round did to one list, and why it stopped early if it did.
+struct SyncOutcome
+{
+    DavFailure failure = DavFailure::None;
+    QString detail;
+    int uploaded = 0;         // items put on the server, new or changed
+    int downloaded = 0;       // items written into the local folder
+    int removedLocally = 0;   // local files of items gone from the server
+    int removedOnServer = 0;  // server items whose local file was deleted
+    int conflicts = 0;        // 412 answers merged
+    QStringList itemProblems; // items left for a later round, with the server's answer
+};
+
+// Mirrors one CalDAV collection of to-dos into one local vdir folder. The state file remembers,
+// for each item, its address, file, ETag and the text both sides last agreed on; a file that
+// differs from it is a local change waiting to go up, so nothing waits in memory and a change made
+// while the server is away is delivered by a later round, also after a restart.
+class CollectionSync
+{
+public:
+    CollectionSync(DavClient& client, const QUrl& collection, const QString& folder,
+                   const QString& statePath);
+
+    SyncOutcome run();
+
+private:
+    struct Item
+    {
+        QString href; // decoded path on the server
+        QString file; // name in the local folder
+        QByteArray etag;
+        QByteArray hash; // of the local file as last written or read
+        QByteArray base; // the text both sides agreed on
+    };
+    struct LocalFile
+    {
+        QByteArray text;
+        QByteArray hash;
+    };
+    struct Listing
+    {
+        bool complete = false;            // every item is listed: the unlisted ones are gone
+        QHash<QString, QByteArray> etags; // listed items, changed or new
+        QSet<QString> removed;
+        QString syncToken;
+        QString ctag;
+    };
+    struct Fetched
+    {
+        QByteArray etag;
+        QByteArray text;
+    };
+
+    bool loadState();
+    bool saveState();
+    std::optional<Listing> list();
+    std::optional<Listing> listBySyncCollection(const QString& token);
+    std::optional<Listing> listByCtag();
+    QHash<QString, Fetched> fetch(const QStringList& hrefs);
+    QHash<QString, LocalFile> scanFolder();
+
+    // Puts text at href; returns the new ETag (and the server's text when it changed it) or fails.
+    enum class PutResult { Done, Conflict, Failed, Fatal };
+    PutResult put(Item& item, const QByteArray& text, bool create);
+    void handleConflict(Item& item, const QByteArray& ours);
+    bool remove(const Item& item);
+    bool writeLocal(Item& item, const QByteArray& text, const std::optional<QByteArray>& expectedHash);
+    bool removeLocal(const Item& item);
+    QString newFileName(const QString& href, const QHash<QString, LocalFile>& files) const;
+    QString newHref(const QString& file, const QString& uid) const;
+    QUrl urlOf(const QString& href) const;
+    QString normalized(const QString& href) const;
+    bool fatal(const DavReply& reply);
+    void problem(const QString& href, const DavReply& reply);
+
+    DavClient& m_client;
+    QUrl m_collection;
+    QString m_collectionPath;
+    QString m_folder;
+    QString m_statePath;
+    QString m_syncToken;
+    QString m_ctag;
+    bool m_syncCollection = true;
+    QMap<QString, Item> m_items; // by href
+    QByteArray m_savedState;
+    SyncOutcome m_outcome;
+};

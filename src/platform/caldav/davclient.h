@@ -1,0 +1,66 @@
+#pragma once
+
+#include <QByteArray>
+#include <QList>
+#include <QNetworkAccessManager>
+#include <QPair>
+#include <QSslCertificate>
+#include <QString>
+#include <QUrl>
+
+// Why a request did not give an answer the caller can use.
+enum class DavFailure {
+    None,
+    SignIn,      // 401: the user name or password was refused
+    Tls,         // the server's certificate or the TLS handshake was refused; detail says why
+    Unreachable, // down, timed out, connection lost, or a 5xx: worth trying again later
+    Refused,     // an address this client will not talk to (plain http beyond this machine)
+    Protocol,    // an answer that makes no sense here
+};
+
+struct DavReply
+{
+    int status = 0;
+    QByteArray body;
+    QByteArray etag;
+    QUrl url; // where the answer came from, after redirects
+    DavFailure failure = DavFailure::None;
+    QString detail; // technical reason, for the message shown to the user
+
+    bool ok() const { return failure == DavFailure::None && status >= 200 && status < 300; }
+};
+
+// Talks HTTP to one CalDAV server, one request at a time, waiting for each answer with a local
+// event loop, so it belongs on the thread of the sync round. The password is only ever sent to the
+// origin of the account's address, never after a redirect elsewhere.
+class DavClient
+{
+public:
+    DavClient(const QUrl& origin, const QString& user, const QString& password,
+              const QList<QSslCertificate>& extraCaCertificates = {});
+
+    // Plain http is only allowed to this machine.
+    static bool allowedAddress(const QUrl& url);
+
+    DavReply send(const QByteArray& method, const QUrl& url, const QByteArray& body = QByteArray(),
+                  const QList<QPair<QByteArray, QByteArray>>& headers = {}, int depth = -1);
+
+    void setTimeoutMs(int timeoutMs) { m_timeoutMs = timeoutMs; }
+    // Requests made so far, for the benchmarks.
+    int requestCount() const { return m_requests; }
+    int itemsFetched() const { return m_itemsFetched; }
+    void countFetchedItems(int n) { m_itemsFetched += n; }
+
+private:
+    DavReply sendOnce(const QByteArray& method, const QUrl& url, const QByteArray& body,
+                      const QList<QPair<QByteArray, QByteArray>>& headers, int depth);
+    bool sameOrigin(const QUrl& url) const;
+
+    QNetworkAccessManager m_network;
+    QUrl m_origin;
+    QByteArray m_authorization;
+    QList<QSslCertificate> m_extraCa;
+    int m_timeoutMs = 30000;
+    int m_requests = 0;
+    int m_itemsFetched = 0;
+};

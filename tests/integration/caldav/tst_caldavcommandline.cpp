@@ -1,0 +1,193 @@
+#include "keyringdaemon.h"
+#include "plistdefaults.h"
+#include "radicaleserver.h"
+
+#include <QDir>
+#include <QDirIterator>
+#include <QJsonArray>
+#include <QJsonDocument>
+#include <QJsonObject>
+#include <QProcess>
+#include <QTest>
+
+// The account options of the real binary: the password from standard input, the keyring, the
+// list for new reminders, and what it says when something is missing.
+class TestCalDavCommandLine : public QObject
+{
+    Q_OBJECT
+
+    RadicaleServer server;
+    QTemporaryDir home;
+
+    QProcessEnvironment environment(const QString& busAddress) const
+    {
+        QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
+        environment.insert(QStringLiteral("HOME"), home.path());
+        environment.insert(QStringLiteral("XDG_CONFIG_HOME"), home.filePath(QStringLiteral("config")));
+        environment.insert(QStringLiteral("XDG_DATA_HOME"), home.filePath(QStringLiteral("data")));
+        environment.insert(QStringLiteral("XDG_STATE_HOME"), home.filePath(QStringLiteral("state")));
+        environment.insert(QStringLiteral("XDG_RUNTIME_DIR"), home.filePath(QStringLiteral("runtime")));
+        environment.insert(QStringLiteral("DBUS_SESSION_BUS_ADDRESS"), busAddress);
+        environment.insert(QStringLiteral("QT_QPA_PLATFORM"), QStringLiteral("offscreen"));
+        for (const QString& name : {QStringLiteral("DISPLAY"), QStringLiteral("WAYLAND_DISPLAY"),
+                                    QStringLiteral("http_proxy"), QStringLiteral("https_proxy")})
+            environment.remove(name);
+        return environment;
+    }
+
+    struct Run
+    {
+        int status = -1;
+        QString out;
+        QString err;
+    };
+    Run run(const QString& busAddress, const QStringList& arguments, const QByteArray& input = QByteArray())
+    {
+        QProcess app;
+        app.setProcessEnvironment(environment(busAddress));
+        app.start(QStringLiteral(BRISVALE_APP_BINARY), arguments);
+        app.write(input);
+        app.closeWriteChannel();
+        Run result;
+        if (!app.waitForFinished(90000)) {
+            app.kill();
+            app.waitForFinished();
+            return result;
+        }
+        result.status = app.exitStatus() == QProcess::NormalExit ? app.exitCode() : -1;
+        result.out = QString::fromUtf8(app.readAllStandardOutput());
+        result.err = QString::fromUtf8(app.readAllStandardError());
+        return result;
+    }
+
+    QJsonArray accounts() const
+    {
+        QFile file(home.filePath(QStringLiteral("config/brisvale-reminder/caldav-accounts.json")));
+        if (!file.open(QIODevice::ReadOnly))
+            return {};
+        return QJsonDocument::fromJson(file.readAll()).object().value(QStringLiteral("accounts")).toArray();
+    }
+
+private Q_SLOTS:
+    void initTestCase()
+    {
+        QDir(home.path()).mkpath(QStringLiteral("runtime"));
+        QFile::setPermissions(home.filePath(QStringLiteral("runtime")),
+                              QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ExeOwner);
+        server.addUser(QStringLiteral("alice"), QStringLiteral("alice-secret-1"));
+        QVERIFY2(server.start(), qPrintable(server.errorString()));
+        // The test's own authority, trusted by this user for this server.
+        QDir(home.path()).mkpath(QStringLiteral("config/brisvale-reminder"));
+        QVERIFY(
+            QFile::copy(server.certificatePath(),
+                        home.filePath(QStringLiteral("config/brisvale-reminder/caldav-certificates.pem"))));
+    }
+
+    void withoutAKeyringTheAccountIsNotAddedAndTheAppSaysWhy()
+    {
+        PrivateSessionBus bare; // no Secret Service on it
+        QVERIFY2(bare.start(), qPrintable(bare.errorString()));
+        const Run added =
+            run(bare.address(),
+                {QStringLiteral("--add-account"), server.root().toString(), QStringLiteral("--user"),
+                 QStringLiteral("alice"), QStringLiteral("--list"), QStringLiteral("Tasks")},
+                "alice-secret-1\n");
+        QCOMPARE(added.status, 1);
+        QVERIFY2(added.err.contains(QStringLiteral("the account was not added: no keyring answers")),
+                 qPrintable(added.err));
+        QVERIFY(accounts().isEmpty());
+        // Nothing was made on the server either.
+        QVERIFY(!QFileInfo::exists(server.collectionFolder(QStringLiteral("/alice/tasks/"))));
+    }
+
+    void addSyncAndRemoveFromTheCommandLine()
+    {
+        KeyringDaemon keyring;
+        QVERIFY2(keyring.start(), qPrintable(keyring.errorString()));
+
+        const Run wrong = run(keyring.bus().address(),
+                              {QStringLiteral("--add-account"), server.root().toString(),
+                               QStringLiteral("--user"), QStringLiteral("alice")},
+                              "not-it\n");
+        QCOMPARE(wrong.status, 1);
+        QVERIFY2(wrong.err.contains(QStringLiteral("Sign-in to 127.0.0.1 failed")), qPrintable(wrong.err));
+
+        const Run added =
+            run(keyring.bus().address(),
+                {QStringLiteral("--add-account"), server.root().toString(), QStringLiteral("--user"),
+                 QStringLiteral("alice"), QStringLiteral("--list"), QStringLiteral("Tasks")},
+                "alice-secret-1\n");
+        QVERIFY2(added.status == 0, qPrintable(added.err));
+        QCOMPARE(added.out.trimmed(), QStringLiteral("Tasks — alice@127.0.0.1"));
+        const QJsonArray known = accounts();
+        QCOMPARE(known.size(), 1);
+        const QString folder =
+            known.at(0)[QStringLiteral("lists")].toArray().at(0)[QStringLiteral("folder")].toString();
+        // The list made on the server is the one for new reminders, and sync is on.
+        PlistDefaults defaults(home.filePath(QStringLiteral("config/brisvale-reminder/defaults.plist")));
+        QCOMPARE(defaults.object(QStringLiteral("reminderList")).toString(), folder);
+        QCOMPARE(defaults.object(QStringLiteral("sync")).toBool(), true);
+        QVERIFY(
+            QFileInfo(home.filePath(QStringLiteral("data/brisvale-reminder/reminders/") + folder)).isDir());
+
+        // A to-do made there arrives with --sync-now.
+        const QString collection =
+            QUrl(known.at(0)[QStringLiteral("lists")].toArray().at(0)[QStringLiteral("url")].toString())
+                .path();
+        QCOMPARE(
+            server
+                .request(
+                    "PUT", collection + QStringLiteral("one.ics"), QStringLiteral("alice"),
+                    QStringLiteral("alice-secret-1"),
+                    "BEGIN:VCALENDAR\r\nVERSION:2.0\r\nPRODID:-//Test//EN\r\nBEGIN:VTODO\r\nUID:one\r\n"
+                    "DTSTAMP:20260101T000000Z\r\nSUMMARY:From the phone\r\nEND:VTODO\r\nEND:VCALENDAR\r\n",
+                    {{"Content-Type", "text/calendar"}})
+                .status,
+            201);
+        const Run synced = run(keyring.bus().address(), {QStringLiteral("--sync-now")});
+        QVERIFY2(synced.status == 0, qPrintable(synced.err));
+        QVERIFY(QFileInfo::exists(home.filePath(QStringLiteral("data/brisvale-reminder/reminders/") + folder +
+                                                QStringLiteral("/one.ics"))));
+
+        // The password is in no file.
+        for (QDirIterator it(home.path(), QDir::Files | QDir::Hidden, QDirIterator::Subdirectories);
+             it.hasNext();) {
+            QFile file(it.next());
+            QVERIFY(file.open(QIODevice::ReadOnly));
+            QVERIFY2(!file.readAll().contains("alice-secret-1"), qPrintable(file.fileName()));
+        }
+
+        const Run removed =
+            run(keyring.bus().address(), {QStringLiteral("--remove-account"), server.root().toString()});
+        QVERIFY2(removed.status == 0, qPrintable(removed.err));
+        QVERIFY(accounts().isEmpty());
+        const Run again =
+            run(keyring.bus().address(), {QStringLiteral("--remove-account"), server.root().toString()});
+        QCOMPARE(again.status, 1);
+    }
+
+    void badArgumentsAreRefused_data()
+    {
+        QTest::addColumn<QStringList>("arguments");
+        QTest::newRow("no user") << QStringList{QStringLiteral("--add-account"),
+                                                QStringLiteral("https://x.example/")};
+        QTest::newRow("no address") << QStringList{QStringLiteral("--add-account"), QStringLiteral("--user"),
+                                                   QStringLiteral("a")};
+        QTest::newRow("two actions") << QStringList{QStringLiteral("--sync-now"),
+                                                    QStringLiteral("--remove-account"),
+                                                    QStringLiteral("https://x.example/")};
+        QTest::newRow("list without add")
+            << QStringList{QStringLiteral("--sync-now"), QStringLiteral("--list"), QStringLiteral("Tasks")};
+    }
+
+    void badArgumentsAreRefused()
+    {
+        QFETCH(QStringList, arguments);
+        const Run refused = run(QString(), arguments);
+        QCOMPARE(refused.status, 2);
+        QVERIFY(!refused.err.isEmpty());
+    }
+};
+
+QTEST_GUILESS_MAIN(TestCalDavCommandLine)
+#include "tst_caldavcommandline.moc"

@@ -1,0 +1,654 @@
+#include "accountkeyring.h"
+#include "accountsetup.h"
+#include "caldavaccounts.h"
+#include "caldavsync.h"
+#include "collectionsync.h"
+#include "discovery.h"
+#include "keyringdaemon.h"
+#include "l10n/l10n.h"
+#include "memorydefaults.h"
+#include "radicaleserver.h"
+#include "store/preferences.h"
+#include "vdirreminders.h"
+
+#include <QDirIterator>
+#include <QProcess>
+#include <QRegularExpression>
+#include <QSignalSpy>
+#include <QTest>
+#include <QThread>
+#include <libical/ical.h>
+
+namespace {
+
+const QString alice = QStringLiteral("alice");
+const QString alicePassword = QStringLiteral("alice-secret-1");
+const QString tasksPath = QStringLiteral("/alice/tasks/");
+
+QByteArray todoText(const QString& uid, const QString& summary, const QString& due, bool completed = false)
+{
+    QByteArray text =
+        "BEGIN:VCALENDAR\r\nVERSION:2.0\r\nPRODID:-//Test//Second client//EN\r\nBEGIN:VTODO\r\nUID:" +
+        uid.toUtf8() + "\r\nDTSTAMP:20260101T000000Z\r\nSUMMARY:" + summary.toUtf8() +
+        "\r\nDUE:" + due.toUtf8() + "\r\n";
+    text += completed ? "STATUS:COMPLETED\r\nCOMPLETED:20260101T000000Z\r\n" : "STATUS:NEEDS-ACTION\r\n";
+    return text + "END:VTODO\r\nEND:VCALENDAR\r\n";
+}
+
+// The fields of a to-do that both clients must agree on.
+struct Fields
+{
+    QString uid, summary, due, status;
+    bool operator==(const Fields&) const = default;
+};
+
+std::optional<Fields> fieldsOf(const QByteArray& text)
+{
+    icalcomponent* root = icalparser_parse_string(text.constData());
+    if (!root)
+        return std::nullopt;
+    icalcomponent* todo = icalcomponent_isa(root) == ICAL_VTODO_COMPONENT
+                              ? root
+                              : icalcomponent_get_first_component(root, ICAL_VTODO_COMPONENT);
+    std::optional<Fields> fields;
+    if (todo) {
+        fields = Fields{};
+        fields->uid = QString::fromUtf8(icalcomponent_get_uid(todo));
+        if (const char* summary = icalcomponent_get_summary(todo))
+            fields->summary = QString::fromUtf8(summary);
+        fields->due = QString::fromUtf8(icaltime_as_ical_string(icalcomponent_get_due(todo)));
+        fields->status = QString::fromUtf8(icalproperty_status_to_string(icalcomponent_get_status(todo)));
+    }
+    icalcomponent_free(root);
+    return fields;
+}
+
+} // namespace
+
+class TestCalDavSync : public QObject
+{
+    Q_OBJECT
+
+    KeyringDaemon keyring;
+    RadicaleServer server;
+    QTemporaryDir home;
+    MemoryDefaults defaults;
+    Preferences preferences{defaults};
+    L10n l10n{preferences, {QStringLiteral("en")}, QStringLiteral("en_US")};
+    int listNumber = 0;
+
+    QString root() const { return home.filePath(QStringLiteral("reminders")); }
+    QString folder() const { return root() + QStringLiteral("/tasks"); }
+    QString stateOf(const QString& folderPath) const { return folderPath + QStringLiteral(".state.json"); }
+
+    AccountRound roundFor(const QString& folderPath, const QString& collection = tasksPath,
+                          const QString& password = alicePassword)
+    {
+        AccountRound round;
+        round.accountId = alice;
+        round.server = server.root();
+        round.user = alice;
+        round.password = password;
+        round.lists.append({server.url(collection), folderPath, stateOf(folderPath)});
+        return round;
+    }
+
+    AccountRoundResult sync(const QString& folderPath, const QString& collection = tasksPath)
+    {
+        return runAccountRound(roundFor(folderPath, collection), server.certificates());
+    }
+
+    // A fresh, empty task list on the server for one test.
+    QString freshList()
+    {
+        const QString path = QStringLiteral("/alice/list%1/").arg(++listNumber);
+        if (!server.makeCalendar(path, QStringLiteral("List %1").arg(listNumber), {QStringLiteral("VTODO")},
+                                 alice, alicePassword))
+            qWarning() << "MKCALENDAR failed" << path;
+        return path;
+    }
+
+    // What a second client sees: every item of the collection, by a calendar-query of its own.
+    QHash<QString, Fields> serverTodos(const QString& collection)
+    {
+        const QByteArray query =
+            "<?xml version=\"1.0\"?><C:calendar-query xmlns:D=\"DAV:\" "
+            "xmlns:C=\"urn:ietf:params:xml:ns:caldav\"><D:prop><C:calendar-data/></D:prop>"
+            "<C:filter><C:comp-filter name=\"VCALENDAR\"/></C:filter></C:calendar-query>";
+        const RadicaleServer::Answer answer =
+            server.request("REPORT", collection, alice, alicePassword, query, {{"Depth", "1"}});
+        QHash<QString, Fields> todos;
+        static const QRegularExpression data(QStringLiteral("BEGIN:VCALENDAR.*?END:VCALENDAR"),
+                                             QRegularExpression::DotMatchesEverythingOption);
+        QString body = QString::fromUtf8(answer.body);
+        body.replace(QStringLiteral("&#13;"), QString()).replace(QStringLiteral("\r"), QString());
+        for (auto it = data.globalMatch(body); it.hasNext();) {
+            const std::optional<Fields> fields = fieldsOf(it.next().captured().toUtf8());
+            if (fields)
+                todos.insert(fields->uid, *fields);
+        }
+        return todos;
+    }
+
+    QHash<QString, Fields> localTodos(const QString& folderPath)
+    {
+        QHash<QString, Fields> todos;
+        for (QDirIterator it(folderPath, {QStringLiteral("*.ics")}, QDir::Files); it.hasNext();) {
+            QFile file(it.next());
+            if (file.open(QIODevice::ReadOnly))
+                if (const std::optional<Fields> fields = fieldsOf(file.readAll()))
+                    todos.insert(fields->uid, *fields);
+        }
+        return todos;
+    }
+
+    static int fileCount(const QString& folderPath)
+    {
+        return static_cast<int>(QDir(folderPath).entryList({QStringLiteral("*.ics")}, QDir::Files).size());
+    }
+
+    // The local store the app reads, over the same folder the engine syncs.
+    std::unique_ptr<VdirReminders> store() { return std::make_unique<VdirReminders>(root(), l10n); }
+
+    static Reminder reminderIn(const QString& list, const QString& title, int day)
+    {
+        Reminder reminder;
+        reminder.calendarIdentifier = list;
+        reminder.title = title;
+        reminder.dueDateComponents = DueDateComponents{2026, 12, day, 10, 30, 0, QTimeZone()};
+        return reminder;
+    }
+
+private Q_SLOTS:
+    void initTestCase()
+    {
+        qunsetenv("DISPLAY");
+        qunsetenv("WAYLAND_DISPLAY");
+        for (const char* name : {"http_proxy", "https_proxy", "HTTP_PROXY", "HTTPS_PROXY"})
+            qunsetenv(name);
+        QVERIFY2(keyring.start(), qPrintable(keyring.errorString()));
+        server.addUser(alice, alicePassword);
+        server.addUser(QStringLiteral("bob"), QStringLiteral("bob-secret-2"));
+        QVERIFY2(server.start(), qPrintable(server.errorString()));
+        QVERIFY(server.makeCalendar(tasksPath, QStringLiteral("Tasks"), {QStringLiteral("VTODO")}, alice,
+                                    alicePassword));
+        QVERIFY(server.makeCalendar(QStringLiteral("/alice/events/"), QStringLiteral("Events"),
+                                    {QStringLiteral("VEVENT")}, alice, alicePassword));
+        QDir().mkpath(folder());
+    }
+
+    void discoveryFindsTheTaskListsFromTheServerRoot()
+    {
+        DavClient client(server.root(), alice, alicePassword, server.certificates());
+        const DiscoveryResult found = discoverLists(client, serverAddress(server.root().toString()));
+        QCOMPARE(found.failure, DavFailure::None);
+        QCOMPARE(found.principal.path(), QStringLiteral("/alice/"));
+        QStringList names;
+        for (const DiscoveredList& list : found.lists) {
+            names.append(list.name);
+            if (list.name == QStringLiteral("Tasks")) {
+                QCOMPARE(list.url.path(), tasksPath);
+                QVERIFY(list.writable);
+            }
+        }
+        // The events calendar holds no to-dos and is no list.
+        QVERIFY(names.contains(QStringLiteral("Tasks")));
+        QVERIFY(!names.contains(QStringLiteral("Events")));
+    }
+
+    void addressesTypedByUsers_data()
+    {
+        QTest::addColumn<QString>("typed");
+        QTest::addColumn<QString>("address");
+        QTest::addColumn<bool>("allowed");
+        QTest::newRow("bare host means https") << "dav.example.org"
+                                               << "https://dav.example.org/" << true;
+        QTest::newRow("path gets its slash") << "https://cloud.example.org/remote.php/dav"
+                                             << "https://cloud.example.org/remote.php/dav/" << true;
+        QTest::newRow("plain http beyond this machine") << "http://dav.example.org/"
+                                                        << "http://dav.example.org/" << false;
+        QTest::newRow("plain http to 127.0.0.1") << "http://127.0.0.1:5232"
+                                                 << "http://127.0.0.1:5232/" << true;
+        QTest::newRow("plain http to ::1") << "http://[::1]:5232/"
+                                           << "http://[::1]:5232/" << true;
+        QTest::newRow("plain http to localhost") << "http://localhost:5232/"
+                                                 << "http://localhost:5232/" << true;
+        QTest::newRow("user info dropped") << "https://bob:pw@dav.example.org/"
+                                           << "https://dav.example.org/" << true;
+        QTest::newRow("not a web address") << "ftp://dav.example.org/"
+                                           << "" << false;
+    }
+
+    void addressesTypedByUsers()
+    {
+        QFETCH(QString, typed);
+        QFETCH(QString, address);
+        QFETCH(bool, allowed);
+        const QUrl url = serverAddress(typed);
+        QCOMPARE(url.toString(), address);
+        QCOMPARE(DavClient::allowedAddress(url), allowed);
+    }
+
+    void plainHttpBeyondThisMachineIsNeverSent()
+    {
+        DavClient client(QUrl(QStringLiteral("http://192.0.2.1/")), alice, alicePassword);
+        const DavReply reply = client.send("PROPFIND", QUrl(QStringLiteral("http://192.0.2.1/")));
+        QCOMPARE(reply.failure, DavFailure::Refused);
+        QCOMPARE(client.requestCount(), 0);
+    }
+
+    void anUntrustedCertificateIsRefusedWithItsReason()
+    {
+        DavClient client(server.root(), alice, alicePassword); // the system's authorities only
+        const DavReply reply = client.send("PROPFIND", server.url(tasksPath), QByteArray(), {}, 0);
+        QCOMPARE(reply.failure, DavFailure::Tls);
+        QVERIFY2(reply.detail.contains(QRegularExpression(QStringLiteral("self.signed"),
+                                                          QRegularExpression::CaseInsensitiveOption)),
+                 qPrintable(reply.detail));
+        const AccountRoundResult result = runAccountRound(roundFor(folder()));
+        QCOMPARE(result.failure, DavFailure::Tls);
+        QCOMPARE(serverFailureText(l10n, QStringLiteral("127.0.0.1"), result.failure, result.detail),
+                 QStringLiteral("The secure connection to 127.0.0.1 was refused: ") + result.detail);
+    }
+
+    void addRenameCompleteAndDeleteInBothDirections()
+    {
+        auto reminders = store();
+        QVERIFY(reminders->calendar(QStringLiteral("tasks")));
+
+        // Made here: it reaches the server.
+        Reminder made = reminderIn(QStringLiteral("tasks"), QStringLiteral("Buy milk"), 3);
+        QCOMPARE(reminders->save(made), QString());
+        QCOMPARE(sync(folder()).failure, DavFailure::None);
+        QHash<QString, Fields> there = serverTodos(tasksPath);
+        QCOMPARE(there.size(), 1);
+        QCOMPARE(there.value(made.calendarItemIdentifier).summary, QStringLiteral("Buy milk"));
+        QCOMPARE(there.value(made.calendarItemIdentifier).due, QStringLiteral("20261203T103000"));
+
+        // Renamed and ticked here.
+        made.title = QStringLiteral("Buy oat milk");
+        QCOMPARE(reminders->save(made), QString());
+        QCOMPARE(sync(folder()).failure, DavFailure::None);
+        QCOMPARE(serverTodos(tasksPath).value(made.calendarItemIdentifier).summary,
+                 QStringLiteral("Buy oat milk"));
+        made.completed = true;
+        QCOMPARE(reminders->save(made), QString());
+        QCOMPARE(sync(folder()).failure, DavFailure::None);
+        QCOMPARE(serverTodos(tasksPath).value(made.calendarItemIdentifier).status,
+                 QStringLiteral("COMPLETED"));
+
+        // Deleted here.
+        QCOMPARE(reminders->remove(made), QString());
+        AccountRoundResult result = sync(folder());
+        QCOMPARE(result.failure, DavFailure::None);
+        QCOMPARE(result.lists.value(0).removedOnServer, 1);
+        QVERIFY(serverTodos(tasksPath).isEmpty());
+
+        // Made on the server by a second client.
+        const QString itemPath = tasksPath + QStringLiteral("from-phone.ics");
+        RadicaleServer::Answer put =
+            server.request("PUT", itemPath, alice, alicePassword,
+                           todoText(QStringLiteral("phone-1"), QStringLiteral("Call Ann"),
+                                    QStringLiteral("20261205T090000Z")),
+                           {{"Content-Type", "text/calendar"}, {"If-None-Match", "*"}});
+        QCOMPARE(put.status, 201);
+        QCOMPARE(sync(folder()).failure, DavFailure::None);
+        CalendarItem item = reminders->calendarItem(QStringLiteral("phone-1"));
+        QCOMPARE(item.kind, CalendarItem::Kind::Reminder);
+        QCOMPARE(item.reminder.title, std::optional<QString>(QStringLiteral("Call Ann")));
+        QCOMPARE(item.reminder.calendarIdentifier, QStringLiteral("tasks"));
+
+        // Renamed there, then ticked there.
+        put = server.request("PUT", itemPath, alice, alicePassword,
+                             todoText(QStringLiteral("phone-1"), QStringLiteral("Call Ann back"),
+                                      QStringLiteral("20261205T090000Z")),
+                             {{"Content-Type", "text/calendar"}});
+        QCOMPARE(put.status, 201);
+        QCOMPARE(sync(folder()).failure, DavFailure::None);
+        QCOMPARE(reminders->calendarItem(QStringLiteral("phone-1")).reminder.title,
+                 std::optional<QString>(QStringLiteral("Call Ann back")));
+        put = server.request("PUT", itemPath, alice, alicePassword,
+                             todoText(QStringLiteral("phone-1"), QStringLiteral("Call Ann back"),
+                                      QStringLiteral("20261205T090000Z"), true),
+                             {{"Content-Type", "text/calendar"}});
+        QCOMPARE(sync(folder()).failure, DavFailure::None);
+        QVERIFY(reminders->calendarItem(QStringLiteral("phone-1")).reminder.completed);
+
+        // Deleted there.
+        QCOMPARE(server.request("DELETE", itemPath, alice, alicePassword).status, 200);
+        result = sync(folder());
+        QCOMPARE(result.failure, DavFailure::None);
+        QCOMPARE(result.lists.value(0).removedLocally, 1);
+        QCOMPARE(reminders->calendarItem(QStringLiteral("phone-1")).kind, CalendarItem::Kind::Absent);
+        QCOMPARE(fileCount(folder()), 0);
+    }
+
+    void aSecondClientSeesExactlyWhatWeWrote()
+    {
+        const QString collection = freshList();
+        const QString local = root() + QStringLiteral("/second");
+        QDir().mkpath(local);
+        auto reminders = store();
+        Reminder reminder = reminderIn(QStringLiteral("second"), QStringLiteral("Æble — pie 🍎"), 7);
+        QCOMPARE(reminders->save(reminder), QString());
+        QCOMPARE(sync(local, collection).failure, DavFailure::None);
+
+        // curl, as any other client, with the test's certificate.
+        QProcess curl;
+        curl.start(QStringLiteral("curl"),
+                   {QStringLiteral("-sS"), QStringLiteral("--cacert"), server.certificatePath(),
+                    QStringLiteral("-u"), alice + u':' + alicePassword, QStringLiteral("-X"),
+                    QStringLiteral("PROPFIND"), QStringLiteral("-H"), QStringLiteral("Depth: 1"),
+                    server.url(collection).toString()});
+        QVERIFY(curl.waitForFinished(30000));
+        static const QRegularExpression ics(QStringLiteral("<(?:\\w+:)?href>([^<]+\\.ics)</(?:\\w+:)?href>"));
+        const QRegularExpressionMatch href = ics.match(QString::fromUtf8(curl.readAllStandardOutput()));
+        QVERIFY(href.hasMatch());
+        curl.start(QStringLiteral("curl"),
+                   {QStringLiteral("-sS"), QStringLiteral("--cacert"), server.certificatePath(),
+                    QStringLiteral("-u"), alice + u':' + alicePassword,
+                    server.url(href.captured(1)).toString()});
+        QVERIFY(curl.waitForFinished(30000));
+        const QByteArray fetched = curl.readAllStandardOutput();
+        const QStringList files = QDir(local).entryList({QStringLiteral("*.ics")}, QDir::Files);
+        QCOMPARE(files.size(), 1);
+        QFile file(local + u'/' + files.constFirst());
+        QVERIFY(file.open(QIODevice::ReadOnly));
+        const std::optional<Fields> ours = fieldsOf(file.readAll());
+        QVERIFY(ours);
+        QCOMPARE(fieldsOf(fetched), ours);
+        QCOMPARE(ours->summary, QStringLiteral("Æble — pie 🍎"));
+    }
+
+    void aConflictKeepsTheServersFieldsAndReappliesOurs()
+    {
+        const QString collection = freshList();
+        const QString local = root() + QStringLiteral("/conflict");
+        QDir().mkpath(local);
+        const QString itemPath = collection + QStringLiteral("c1.ics");
+        QCOMPARE(server
+                     .request("PUT", itemPath, alice, alicePassword,
+                              todoText(QStringLiteral("c1"), QStringLiteral("Water plants"),
+                                       QStringLiteral("20261210T080000Z")),
+                              {{"Content-Type", "text/calendar"}})
+                     .status,
+                 201);
+        QCOMPARE(server
+                     .request("PUT", collection + QStringLiteral("c2.ics"), alice, alicePassword,
+                              todoText(QStringLiteral("c2"), QStringLiteral("Pay rent"),
+                                       QStringLiteral("20261210T080000Z")),
+                              {{"Content-Type", "text/calendar"}})
+                     .status,
+                 201);
+        QCOMPARE(sync(local, collection).failure, DavFailure::None);
+
+        auto reminders = store();
+        // Here the title changes; there, meanwhile, the due date; and both change c2's title.
+        Reminder c1 = reminders->calendarItem(QStringLiteral("c1")).reminder;
+        c1.title = QStringLiteral("Water the plants");
+        QCOMPARE(reminders->save(c1), QString());
+        Reminder c2 = reminders->calendarItem(QStringLiteral("c2")).reminder;
+        c2.title = QStringLiteral("Pay rent (ours)");
+        QCOMPARE(reminders->save(c2), QString());
+        server.request("PUT", itemPath, alice, alicePassword,
+                       todoText(QStringLiteral("c1"), QStringLiteral("Water plants"),
+                                QStringLiteral("20261211T080000Z")),
+                       {{"Content-Type", "text/calendar"}});
+        server.request("PUT", collection + QStringLiteral("c2.ics"), alice, alicePassword,
+                       todoText(QStringLiteral("c2"), QStringLiteral("Pay rent (theirs)"),
+                                QStringLiteral("20261210T080000Z")),
+                       {{"Content-Type", "text/calendar"}});
+
+        // Both sides changed both items since they last agreed: merged field by field.
+        AccountRoundResult result = sync(local, collection);
+        QCOMPARE(result.failure, DavFailure::None);
+        QVERIFY(result.lists.value(0).conflicts >= 1);
+        const QHash<QString, Fields> there = serverTodos(collection);
+        QCOMPARE(there.value(QStringLiteral("c1")).summary, QStringLiteral("Water the plants"));
+        QCOMPARE(there.value(QStringLiteral("c1")).due, QStringLiteral("20261211T080000Z"));
+        QCOMPARE(there.value(QStringLiteral("c2")).summary, QStringLiteral("Pay rent (theirs)"));
+        QCOMPARE(localTodos(local), there);
+    }
+
+    void anUploadMeetingAChangedItemGets412AndMerges()
+    {
+        const QString collection = freshList();
+        const QString local = root() + QStringLiteral("/precondition");
+        QDir().mkpath(local);
+        auto reminders = store();
+        QList<Reminder> items;
+        for (int i = 0; i < 40; ++i) {
+            Reminder reminder =
+                reminderIn(QStringLiteral("precondition"), QStringLiteral("Item %1").arg(i), 9);
+            reminder.calendarItemIdentifier = QStringLiteral("a%1").arg(i, 3, 10, QLatin1Char('0'));
+            QCOMPARE(reminders->save(reminder), QString());
+            items.append(reminder);
+        }
+        Reminder last = reminderIn(QStringLiteral("precondition"), QStringLiteral("Old title"), 10);
+        last.calendarItemIdentifier = QStringLiteral("zzz");
+        QCOMPARE(reminders->save(last), QString());
+        QCOMPARE(sync(local, collection).failure, DavFailure::None);
+
+        // Everything changes here; the last item also changes there, but only after the round
+        // has listed the server, so only If-Match can tell.
+        for (Reminder& reminder : items) {
+            reminder.title = *reminder.title + QStringLiteral(" (edited)");
+            QCOMPARE(reminders->save(reminder), QString());
+        }
+        last.title = QStringLiteral("New title");
+        QCOMPARE(reminders->save(last), QString());
+        const QString firstItem = server.collectionFolder(collection) + QStringLiteral("a000.ics");
+        const QDateTime before = QFileInfo(firstItem).lastModified();
+        AccountRoundResult result;
+        QThread* round = QThread::create(
+            [&] { result = runAccountRound(roundFor(local, collection), server.certificates()); });
+        round->start();
+        QTRY_VERIFY_WITH_TIMEOUT(QFileInfo(firstItem).lastModified() != before, 60000);
+        const RadicaleServer::Answer theirs = server.request(
+            "PUT", collection + QStringLiteral("zzz.ics"), alice, alicePassword,
+            todoText(QStringLiteral("zzz"), QStringLiteral("Old title"), QStringLiteral("20261220T080000Z")),
+            {{"Content-Type", "text/calendar"}});
+        QCOMPARE(theirs.status, 201);
+        QVERIFY(round->wait(120000));
+        delete round;
+
+        QCOMPARE(result.failure, DavFailure::None);
+        QCOMPARE(result.lists.value(0).conflicts, 1);
+        const QHash<QString, Fields> there = serverTodos(collection);
+        QCOMPARE(there.value(QStringLiteral("zzz")).summary, QStringLiteral("New title"));
+        QCOMPARE(there.value(QStringLiteral("zzz")).due, QStringLiteral("20261220T080000Z"));
+        QCOMPARE(there.value(QStringLiteral("a039")).summary, QStringLiteral("Item 39 (edited)"));
+        QCOMPARE(localTodos(local), there);
+    }
+
+    void aWrongPasswordMarksTheAccountAndStopsRetrying()
+    {
+        CalDavAccounts accounts(home.filePath(QStringLiteral("wrong/accounts.json")), root());
+        AccountKeyring passwords;
+        CalDavAccount account;
+        account.server = server.root();
+        account.user = alice;
+        account.id = CalDavAccounts::accountId(account.server, alice);
+        account.lists.append({server.url(tasksPath), QStringLiteral("Tasks"), QStringLiteral("tasks"), true});
+        QCOMPARE(accounts.put(account), QString());
+        QCOMPARE(passwords.storeAndWait(account.id, QStringLiteral("not-the-password")), QString());
+
+        CalDavSync sync(accounts, passwords, l10n, home.filePath(QStringLiteral("wrong/state")));
+        sync.setExtraCaCertificates(server.certificates());
+        QSignalSpy messages(&sync, &CalDavSync::message);
+        QSignalSpy rounds(&sync, &CalDavSync::roundFinished);
+        sync.syncNow();
+        QVERIFY(rounds.wait(30000));
+        QCOMPARE(messages.size(), 1);
+        QCOMPARE(messages.at(0).at(0).toString(), QStringLiteral("Sign-in to 127.0.0.1 failed"));
+        QVERIFY(accounts.account(account.id)->signInFailed);
+        CalDavAccounts reread(home.filePath(QStringLiteral("wrong/accounts.json")), root());
+        QVERIFY(reread.account(account.id)->signInFailed);
+
+        // No more tries until the user signs in again.
+        sync.syncNow();
+        QVERIFY(rounds.wait(30000));
+        QVERIFY(rounds.at(1).at(0).value<QList<AccountRoundResult>>().isEmpty());
+        QCOMPARE(messages.size(), 1);
+
+        // Signing in again with the right password clears the mark.
+        const AccountSetupResult again =
+            addAccount(accounts, passwords, l10n, server.root().toString(), alice, alicePassword,
+                       QStringLiteral("Tasks"), server.certificates());
+        QCOMPARE(again.error, QString());
+        QVERIFY(!accounts.account(account.id)->signInFailed);
+        QCOMPARE(again.chosenFolder, QStringLiteral("tasks"));
+    }
+
+    void theServerStoppedMidRoundLosesAndDoublesNothing()
+    {
+        const QString collection = freshList();
+        const QString local = root() + QStringLiteral("/queued");
+        QDir().mkpath(local);
+        auto reminders = store();
+        QSet<QString> uids;
+        for (int i = 0; i < 120; ++i) {
+            Reminder reminder =
+                reminderIn(QStringLiteral("queued"), QStringLiteral("Item %1").arg(i), 1 + i % 28);
+            QCOMPARE(reminders->save(reminder), QString());
+            uids.insert(reminder.calendarItemIdentifier);
+        }
+
+        CalDavAccounts accounts(home.filePath(QStringLiteral("queued/accounts.json")), root());
+        AccountKeyring passwords;
+        CalDavAccount account;
+        account.server = server.root();
+        account.user = alice;
+        account.id = CalDavAccounts::accountId(account.server, alice) + QStringLiteral("#queued");
+        account.lists.append(
+            {server.url(collection), QStringLiteral("Queued"), QStringLiteral("queued"), true});
+        QCOMPARE(accounts.put(account), QString());
+        QCOMPARE(passwords.storeAndWait(account.id, alicePassword), QString());
+
+        {
+            CalDavSync sync(accounts, passwords, l10n, home.filePath(QStringLiteral("queued/state")));
+            sync.setExtraCaCertificates(server.certificates());
+            QSignalSpy rounds(&sync, &CalDavSync::roundFinished);
+            QSignalSpy messages(&sync, &CalDavSync::message);
+            sync.syncNow();
+            // Pull the plug once part of the list is up.
+            QTRY_VERIFY_WITH_TIMEOUT(fileCount(server.collectionFolder(collection)) >= 10, 60000);
+            server.stop();
+            QVERIFY(rounds.wait(60000));
+            const AccountRoundResult result = rounds.at(0).at(0).value<QList<AccountRoundResult>>().value(0);
+            QCOMPARE(result.failure, DavFailure::Unreachable);
+            QCOMPARE(messages.size(), 1);
+            QVERIFY(messages.at(0).at(0).toString().startsWith(
+                QStringLiteral("127.0.0.1 cannot be reached now")));
+            QCOMPARE(sync.consecutiveFailures(), 1); // a retry is planned
+            QCOMPARE(fileCount(local), 120);         // nothing lost here
+            QVERIFY(fileCount(server.collectionFolder(collection)) < 120);
+        }
+
+        // The app starts again with the server back: the rest goes up, nothing twice.
+        QVERIFY2(server.start(), qPrintable(server.errorString()));
+        CalDavSync restarted(accounts, passwords, l10n, home.filePath(QStringLiteral("queued/state")));
+        restarted.setExtraCaCertificates(server.certificates());
+        QSignalSpy rounds(&restarted, &CalDavSync::roundFinished);
+        restarted.syncNow();
+        QVERIFY(rounds.wait(120000));
+        QCOMPARE(rounds.at(0).at(0).value<QList<AccountRoundResult>>().value(0).failure, DavFailure::None);
+        QCOMPARE(fileCount(server.collectionFolder(collection)), 120);
+        const QHash<QString, Fields> there = serverTodos(collection);
+        QCOMPARE(QSet<QString>(there.keyBegin(), there.keyEnd()), uids);
+        QCOMPARE(localTodos(local), there);
+        QCOMPARE(fileCount(local), 120);
+    }
+
+    void aListOfFiveHundredTodos()
+    {
+        // Another client filled the list while the server was down for maintenance.
+        const QString collection = freshList();
+        server.stop();
+        QHash<QString, Fields> made;
+        for (int i = 0; i < 500; ++i) {
+            const QString uid = QStringLiteral("bulk-%1").arg(i);
+            const QByteArray text =
+                todoText(uid, QStringLiteral("Bulk %1").arg(i), QStringLiteral("20261201T100000Z"));
+            QFile file(server.collectionFolder(collection) + uid + QStringLiteral(".ics"));
+            QVERIFY(file.open(QIODevice::WriteOnly));
+            file.write(text);
+            made.insert(uid, *fieldsOf(text));
+        }
+        QVERIFY2(server.start(), qPrintable(server.errorString()));
+
+        const QString local = home.filePath(QStringLiteral("device/bulk"));
+        const AccountRoundResult first = sync(local, collection);
+        QCOMPARE(first.failure, DavFailure::None);
+        QCOMPARE(first.lists.value(0).downloaded, 500);
+        QCOMPARE(localTodos(local), made);
+        QCOMPARE(serverTodos(collection), made);
+
+        // Nothing changed: one request, and no item comes over the wire.
+        const AccountRoundResult idle = sync(local, collection);
+        QCOMPARE(idle.failure, DavFailure::None);
+        QCOMPARE(idle.requests, 1);
+        QCOMPARE(idle.itemsFetched, 0);
+
+        // One change there among the 500 brings exactly that one item.
+        server.request("PUT", collection + QStringLiteral("bulk-250.ics"), alice, alicePassword,
+                       todoText(QStringLiteral("bulk-250"), QStringLiteral("Changed"),
+                                QStringLiteral("20261201T100000Z")),
+                       {{"Content-Type", "text/calendar"}});
+        const AccountRoundResult one = sync(local, collection);
+        QCOMPARE(one.itemsFetched, 1);
+        QCOMPARE(localTodos(local).value(QStringLiteral("bulk-250")).summary, QStringLiteral("Changed"));
+    }
+
+    void aFailedListingNeverDeletes()
+    {
+        const QString collection = freshList();
+        const QString local = root() + QStringLiteral("/keep");
+        QDir().mkpath(local);
+        server.request(
+            "PUT", collection + QStringLiteral("k1.ics"), alice, alicePassword,
+            todoText(QStringLiteral("k1"), QStringLiteral("Keep me"), QStringLiteral("20261210T080000Z")),
+            {{"Content-Type", "text/calendar"}});
+        QCOMPARE(sync(local, collection).failure, DavFailure::None);
+        QCOMPARE(fileCount(local), 1);
+        // The list's state is lost and the server is away: nothing is taken as gone.
+        server.stop();
+        QCOMPARE(sync(local, collection).failure, DavFailure::Unreachable);
+        QFile::remove(stateOf(local));
+        QCOMPARE(sync(local, collection).failure, DavFailure::Unreachable);
+        QCOMPARE(fileCount(local), 1);
+        QVERIFY2(server.start(), qPrintable(server.errorString()));
+        // Back, with no state: the file pairs with its server item by UID instead of doubling.
+        QCOMPARE(sync(local, collection).failure, DavFailure::None);
+        QCOMPARE(fileCount(local), 1);
+        QCOMPARE(serverTodos(collection).size(), 1);
+    }
+
+    void thePasswordIsInTheKeyringAndNowhereElse()
+    {
+        CalDavAccounts accounts(home.filePath(QStringLiteral("config/accounts.json")), root());
+        AccountKeyring passwords;
+        const AccountSetupResult added = addAccount(accounts, passwords, l10n, server.root().toString(),
+                                                    alice, alicePassword, QString(), server.certificates());
+        QCOMPARE(added.error, QString());
+        QProcess lookup;
+        lookup.start(QStringLiteral("secret-tool"), {QStringLiteral("search"), QStringLiteral("--all"),
+                                                     QStringLiteral("server"), AccountKeyring::service});
+        QVERIFY(lookup.waitForFinished(30000));
+        QVERIFY2(lookup.readAllStandardOutput().contains(alicePassword.toUtf8()), "not in the keyring");
+        // No file the app wrote holds it.
+        for (QDirIterator it(home.path(), QDir::Files | QDir::Hidden, QDirIterator::Subdirectories);
+             it.hasNext();) {
+            QFile file(it.next());
+            QVERIFY(file.open(QIODevice::ReadOnly));
+            QVERIFY2(!file.readAll().contains(alicePassword.toUtf8()), qPrintable(file.fileName()));
+        }
+        QCOMPARE(removeAccount(accounts, passwords, l10n, server.root().toString(),
+                               home.filePath(QStringLiteral("config/state"))),
+                 QString());
+        QVERIFY(accounts.accounts().isEmpty());
+    }
+};
+
+QTEST_GUILESS_MAIN(TestCalDavSync)
+#include "tst_caldavsync.moc"
