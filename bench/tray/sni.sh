@@ -42,7 +42,7 @@ cat >"$channel/xfce4-panel.xml" <<'XML'
   <property name="plugins" type="empty"><property name="plugin-1" type="string" value="systray"/></property>
 </channel>
 XML
-xfconfd=$(ls /usr/lib/*/xfce4/xfconf/xfconfd /usr/libexec/xfce4/xfconf/xfconfd 2>/dev/null | head -n1)
+xfconfd=$(ls /usr/lib/*/xfce4/xfconf/xfconfd /usr/libexec/xfce4/xfconf/xfconfd 2>/dev/null | head -n1 || true)
 XDG_CONFIG_HOME=$work/panel "$xfconfd" >/dev/null 2>&1 &
 pids+=($!)
 XDG_CONFIG_HOME=$work/panel xfce4-panel --disable-wm-check >/dev/null 2>&1 &
