@@ -1,5 +1,6 @@
 #include "accountcommands.h"
 #include "accountkeyring.h"
+#include "accountsetup.h"
 #include "bellaccessibility.h"
 #include "caldavaccounts.h"
 #include "caldavsync.h"

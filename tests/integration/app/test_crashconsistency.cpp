@@ -170,7 +170,7 @@ class TestCrashConsistency : public QObject
     }
 
     // Running: its event loop answers on its single-instance socket, so its start (the first
-    // reconcile included) is done. An empty request asks for nothing.
+    // reconcile included) is done. Listing the entries changes nothing.
     bool answers(QProcess& app) const
     {
         const QString socketPath =
@@ -181,9 +181,11 @@ class TestCrashConsistency : public QObject
             QLocalSocket socket;
             socket.connectToServer(socketPath);
             if (socket.waitForConnected(500)) {
-                socket.write("\n");
+                socket.write("{\"command\":\"list\"}\n");
                 socket.flush();
-                if (socket.waitForReadyRead(5000) && socket.readLine().trimmed() == "ok")
+                while (!socket.canReadLine() && socket.waitForReadyRead(5000)) {
+                }
+                if (socket.canReadLine() && socket.readLine().contains("\"ok\":true"))
                     return true;
             }
             QTest::qWait(50);

@@ -145,7 +145,8 @@ private Q_SLOTS:
                 .status,
             201);
         const Run synced = run(keyring.bus().address(), {QStringLiteral("--sync-now")});
-        QVERIFY2(synced.status == 0, qPrintable(synced.err));
+        QVERIFY2(synced.status == 0,
+                 qPrintable(QStringLiteral("status %1: %2").arg(synced.status).arg(synced.err)));
         QVERIFY(QFileInfo::exists(home.filePath(QStringLiteral("data/brisvale-reminder/reminders/") + folder +
                                                 QStringLiteral("/one.ics"))));
 
