@@ -33,6 +33,9 @@
 
 namespace {
 
+// How long the press of a click on a tray icon may take to reach us after the tray's own report.
+constexpr qint64 trayClickEchoMs = 500;
+
 QScreen* screenWithFrame(const QRectF& frame)
 {
     const QList<QScreen*> screens = QGuiApplication::screens();
@@ -146,7 +149,8 @@ QString Delegate::pullCardHint() const
 void Delegate::trayClicked(QPointF position, bool positionKnown, bool toggles)
 {
     // The press on the tray was a click outside the panel and has just closed it.
-    const bool justClosed = m_closedByOutsideClick.isValid() && m_closedByOutsideClick.elapsed() < 500;
+    const bool justClosed =
+        m_closedByOutsideClick.isValid() && m_closedByOutsideClick.elapsed() < trayClickEchoMs;
     if (toggles && (panelShowsMain() || (justClosed && !m_lastActiveTitle))) {
         m_closedByOutsideClick.invalidate();
         m_panel.orderOut();
@@ -162,6 +166,7 @@ void Delegate::trayClicked(QPointF position, bool positionKnown, bool toggles)
         TrayClickPlacement::atClick(at, screen->geometry(), screen->availableGeometry());
     m_gesture.setPlacement(screen->geometry(), placement.anchor, placement.direction);
     presentPanel(std::nullopt);
+    m_openedByTrayClick.start();
 }
 
 void Delegate::installOutsideClickMonitor()
@@ -177,10 +182,14 @@ void Delegate::installOutsideClickMonitor()
     m_outsideClickMonitor = std::make_unique<OutsideClickMonitor>(ownWindows);
     const WeakReminderPanelHandle handle{&m_panel};
     connect(m_outsideClickMonitor.get(), &OutsideClickMonitor::outsideClick, this, [this] {
-        if (m_panel.isVisible())
+        const bool echo = m_openedByTrayClick.isValid() && m_openedByTrayClick.elapsed() < trayClickEchoMs;
+        if (m_panel.isVisible() && !echo)
             m_closedByOutsideClick.start();
     });
-    connect(m_outsideClickMonitor.get(), &OutsideClickMonitor::outsideClick, this, [handle] {
+    connect(m_outsideClickMonitor.get(), &OutsideClickMonitor::outsideClick, this, [this, handle] {
+        // The click on a tray icon that opened the panel may be heard after the tray told us.
+        if (m_openedByTrayClick.isValid() && m_openedByTrayClick.elapsed() < trayClickEchoMs)
+            return;
         QMetaObject::invokeMethod(
             QCoreApplication::instance(),
             [handle] {

@@ -143,6 +143,7 @@ private:
     // When a click outside last closed the panel: the click on a tray icon that reports only
     // clicks closes it that way before the tray tells us of it.
     QElapsedTimer m_closedByOutsideClick;
+    QElapsedTimer m_openedByTrayClick;
     bool m_placedWithoutBell = false; // hung at the top centre for want of a bell
     AnchoredPanel m_panel;
     PullGesture

@@ -7,6 +7,7 @@
 #include "store/timers.h"
 
 #include <QPointer>
+#include <algorithm>
 
 PullGesture::PullGesture(PullGestureHost& host, Timers& store, const DurationTexts& texts, const Clock& clock,
                          QObject* parent)
@@ -69,6 +70,19 @@ void PullGesture::samplePointer(const PointerSample& sample)
         endPull(sample.alternate, sample.position);
 }
 
+QPointF PullGesture::ropeStart(QPointF position) const
+{
+    // From the bell the rope hangs just past the bell's edge, so its knob leaves the countdown
+    // readable; never past the pointer.
+    const std::optional<QRectF> bell = m_fromHandle ? std::nullopt : m_host.bellRect();
+    if (!bell || !bell->adjusted(-1, -1, 1, 1).contains(*m_origin))
+        return *m_origin;
+    constexpr double knobRadius = 7.0;
+    if (m_direction == PullDirection::Down)
+        return {m_origin->x(), std::max(m_origin->y(), std::min(bell->bottom() + knobRadius, position.y()))};
+    return {m_origin->x(), std::min(m_origin->y(), std::max(bell->top() - knobRadius, position.y()))};
+}
+
 void PullGesture::trackPull(bool alternate, QPointF position)
 {
     if (!m_origin || !m_display)
@@ -81,7 +95,7 @@ void PullGesture::trackPull(bool alternate, QPointF position)
         const double duration =
             DurationCurve::pullDuration(m_store.preferences(), alternate, position, *m_origin);
         Tether tether;
-        tether.start = *m_origin - m_display->topLeft();
+        tether.start = ropeStart(position) - m_display->topLeft();
         tether.end = position - m_display->topLeft();
         tether.caption = m_texts.pullCaption(duration);
         tether.deadline = m_texts.pullDeadline(duration);

@@ -90,6 +90,7 @@ public:
     void setPlacement(const QRectF& display, QPointF anchor, PullDirection direction);
 
 private:
+    QPointF ropeStart(QPointF position) const;
     double depthOf(QPointF position) const { return Pull::depth(*m_origin, position, m_direction); }
 
     PullGestureHost& m_host;

@@ -136,12 +136,14 @@ bool VirtualDisplay::start(const Options& options)
 bool VirtualDisplay::startTray()
 {
     const Options& o = m_options;
-    m_tray = spawn({QStringLiteral("trayer"), QStringLiteral("--edge"), o.trayEdge, QStringLiteral("--align"),
+    m_tray = spawn(
+        QStringList{QStringLiteral("trayer"), QStringLiteral("--edge"), o.trayEdge, QStringLiteral("--align"),
                     QStringLiteral("right"), QStringLiteral("--widthtype"), QStringLiteral("pixel"),
                     QStringLiteral("--width"), QString::number(o.trayWidth), QStringLiteral("--height"),
                     QString::number(o.trayHeight), QStringLiteral("--expand"), QStringLiteral("false"),
                     QStringLiteral("--SetDockType"), QStringLiteral("false"),
-                    QStringLiteral("--SetPartialStrut"), QStringLiteral("false")});
+                    QStringLiteral("--SetPartialStrut"), QStringLiteral("false")} +
+        o.trayArguments);
     if (!waitForSelectionOwner("_NET_SYSTEM_TRAY_S0", 15000)) {
         fail(QStringLiteral("trayer did not take the system tray selection"));
         return false;

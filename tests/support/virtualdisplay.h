@@ -18,6 +18,7 @@ public:
         QString trayEdge = QStringLiteral("top"); // "top" or "bottom"
         int trayWidth = 240;
         int trayHeight = 26;
+        QStringList trayArguments; // more of trayer's options, e.g. a tint
         bool compositor = true;
     };
 

@@ -27,6 +27,13 @@ TrayBellWindow::TrayBellWindow(bool alpha) : m_alpha(alpha)
     setTitle(QStringLiteral("Brisvale Reminder"));
 }
 
+void TrayBellWindow::setTrayColors(const QColor& ink, const QColor& background)
+{
+    m_ink = ink;
+    m_trayBackground = background;
+    update();
+}
+
 void TrayBellWindow::setLabel(const std::optional<QString>& label)
 {
     m_label = label;
@@ -74,6 +81,15 @@ void TrayBellWindow::copyBackground()
                               QImage::Format_RGB32)
                            .copy();
         m_background.setDevicePixelRatio(devicePixelRatio());
+        // A tray whose socket has no background of its own gives plain black: not the tray's look.
+        const QRgb first = m_background.pixel(0, 0) & 0xffffff;
+        bool uniform = true;
+        for (int y = 0; y < m_background.height() && uniform; y += 3) {
+            for (int x = 0; x < m_background.width() && uniform; x += 3)
+                uniform = (m_background.pixel(x, y) & 0xffffff) == first;
+        }
+        if (uniform && first == 0 && m_trayBackground.isValid() && m_trayBackground != Qt::black)
+            m_background = QImage();
     }
     std::free(image);
 }
@@ -90,15 +106,19 @@ void TrayBellWindow::paintEvent(QPaintEvent*)
         painter.setCompositionMode(QPainter::CompositionMode_SourceOver);
     } else if (!m_background.isNull()) {
         painter.drawImage(QPointF(0, 0), m_background);
+    } else if (m_trayBackground.isValid()) {
+        painter.fillRect(area, m_trayBackground);
     } else {
         painter.fillRect(area, QGuiApplication::palette().window());
     }
 
     const double s = scale();
     if (!m_label) {
-        const double side = BellPainter::canvas * s;
+        // Square, and as large as the narrower side allows, so the ring is never cut off.
+        const double side = BellPainter::canvas * std::min(width(), height()) / BellPainter::barHeight;
         const QRectF target(area.center().x() - side / 2, area.center().y() - side / 2, side, side);
-        BellPainter::paintTrayBell(painter, target, QGuiApplication::palette().windowText().color());
+        BellPainter::paintTrayBell(painter, target,
+                                   m_ink.isValid() ? m_ink : QGuiApplication::palette().windowText().color());
         return;
     }
     if (width() + 0.5 >= BellPainter::pillWidth(*m_label, s, this)) {

@@ -20,6 +20,9 @@ public:
     int preferredWidth() const;
     // Forget the copied background; the next paint copies it afresh.
     void invalidateBackground() { m_background = QImage(); }
+    // The tray's own colours: the ink of the template bell, and what fills the window when the
+    // tray gives no background to copy (an invalid colour leaves each as it was).
+    void setTrayColors(const QColor& ink, const QColor& background);
 
 Q_SIGNALS:
     void pressed(QPointF position, bool alternate);
@@ -45,4 +48,6 @@ private:
     bool m_alpha;
     std::optional<QString> m_label;
     QImage m_background;
+    QColor m_ink;
+    QColor m_trayBackground;
 };

@@ -1,6 +1,7 @@
 #include "xembedstatusitem.h"
 
 #include "tooltipwindow.h"
+#include "trayappearance.h"
 #include "traybellwindow.h"
 #include "xcbpointer.h"
 
@@ -169,10 +170,33 @@ void XEmbedStatusItem::embedded()
     // Shown only now: a window mapped before the tray embeds it is sized 1 pixel wide for good.
     m_window->show();
     requestWidth();
+    adoptTrayColors();
     if (!m_docked) {
         m_docked = true;
         Q_EMIT dockedChanged(true);
     }
+}
+
+void XEmbedStatusItem::adoptTrayColors()
+{
+    if (!m_window)
+        return;
+    // The tray as it looks around the bell, read once the tray has drawn itself around it.
+    QTimer::singleShot(150, this, [this] {
+        if (!m_window || !m_docked)
+            return;
+        const std::optional<QColor> around =
+            TrayAppearance::backgroundAround(static_cast<std::uint32_t>(m_window->winId()));
+        const std::optional<QColor> foreground = TrayAppearance::trayForeground(m_manager);
+        QColor ink;
+        if (foreground)
+            ink = *foreground;
+        else if (around)
+            ink = TrayAppearance::inkFor(*around);
+        m_window->setTrayColors(ink, around.value_or(QColor()));
+        m_window->invalidateBackground();
+        m_window->update();
+    });
 }
 
 void XEmbedStatusItem::trayLost()

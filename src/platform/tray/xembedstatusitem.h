@@ -35,6 +35,7 @@ private:
     bool nativeEventFilter(const QByteArray& eventType, void* message, qintptr* result) override;
     void dock();
     void embedded();
+    void adoptTrayColors();
     void trayLost();
     void requestWidth();
     void checkRoom();

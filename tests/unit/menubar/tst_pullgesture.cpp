@@ -251,7 +251,8 @@ private Q_SLOTS:
         const Moment pressedAt = m_clock.now();
         run({"bell 1811 12", "track 1811 60", "wait 0.5", "track 1811 112"});
         QVERIFY(m_host.rope);
-        QCOMPARE(m_host.rope->start, QPointF(1811, 12));
+        // The rope hangs from just below the bell (22 high at y 2), its knob clear of the countdown.
+        QCOMPARE(m_host.rope->start, QPointF(1811, 31));
         QCOMPARE(m_host.rope->end, QPointF(1811, 112));
         QCOMPARE(m_host.rope->caption, QStringLiteral("In 10m"));
         run({"release 1811 112"});

@@ -1,0 +1,187 @@
+#include "desktopfixture.h"
+
+#include "delegate.h"
+#include "l10n/l10n.h"
+#include "menubar/anchoredpanel.h"
+#include "menubar/panelcontent.h"
+#include "plistdefaults.h"
+#include "recordingnotificationcenter.h"
+#include "store/clock.h"
+#include "store/preferences.h"
+
+#include <QDir>
+#include <QProcess>
+#include <QQuickItem>
+#include <QQuickWindow>
+#include <QTest>
+
+namespace {
+
+class PlainContent final : public PanelContent
+{
+public:
+    QQuickItem* makePanel(QQmlEngine&, std::function<void(QPointF)>) override { return made(); }
+    QQuickItem* makeQuickTitle(QQmlEngine&, const Entry&,
+                               std::function<void(const std::optional<QString>&)>) override
+    {
+        return made();
+    }
+
+private:
+    static QQuickItem* made()
+    {
+        auto* item = new QQuickItem;
+        item->setImplicitWidth(240);
+        item->setImplicitHeight(160);
+        return item;
+    }
+};
+
+} // namespace
+
+DesktopApp::DesktopApp(const QString& home, TrayChoice::Mode mode)
+{
+    qputenv("XDG_CONFIG_HOME", QDir(home).filePath(QStringLiteral("config")).toLocal8Bit());
+    qputenv("XDG_STATE_HOME", QDir(home).filePath(QStringLiteral("state")).toLocal8Bit());
+    qputenv("XDG_DATA_HOME", QDir(home).filePath(QStringLiteral("data")).toLocal8Bit());
+    m_defaults = std::make_unique<PlistDefaults>(PlistDefaults::defaultPath());
+    m_preferences = std::make_unique<Preferences>(*m_defaults);
+    m_l10n =
+        std::make_unique<L10n>(*m_preferences, QStringList{QStringLiteral("en-US")}, QStringLiteral("en-US"));
+    m_clock = std::make_unique<SystemClock>();
+    m_center = std::make_unique<RecordingNotificationCenter>();
+    m_content = std::make_unique<PlainContent>();
+    m_delegate = std::make_unique<Delegate>(*m_defaults, *m_center, *m_l10n, *m_clock);
+    m_delegate->setPanelContent(m_content.get());
+    m_delegate->setTrayMode(mode);
+    m_delegate->applicationDidFinishLaunching();
+}
+
+DesktopApp::~DesktopApp()
+{
+    m_delegate->dropPanelContent();
+    m_delegate.reset();
+}
+
+bool DesktopApp::panelShown()
+{
+    QQuickWindow* window = m_delegate->panel().window();
+    return window && window->isVisible();
+}
+
+void DesktopApp::addTimer(double seconds)
+{
+    m_delegate->store().add(QString(), seconds);
+    m_delegate->refreshCountdownLabel();
+}
+
+void DesktopApp::clearTimers()
+{
+    QSet<QUuid> ids;
+    for (const Entry& entry : m_delegate->store().items())
+        ids.insert(entry.id);
+    m_delegate->store().remove(ids);
+    m_delegate->refreshCountdownLabel();
+}
+
+namespace Screen {
+
+namespace {
+
+// Runs a tool against the display while the app goes on answering the X server and the bus:
+// a tray may wait for the bell's window before it lets the tool in.
+bool runWhileServing(const VirtualDisplay& display, const QString& program, const QStringList& arguments)
+{
+    QProcess process;
+    QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
+    environment.insert(QStringLiteral("DISPLAY"), display.name());
+    process.setProcessEnvironment(environment);
+    process.setStandardOutputFile(QProcess::nullDevice());
+    process.start(program, arguments);
+    if (!process.waitForStarted())
+        return false;
+    if (!QTest::qWaitFor([&process] { return process.state() == QProcess::NotRunning; }, 15000)) {
+        process.kill();
+        process.waitForFinished();
+        return false;
+    }
+    return process.exitStatus() == QProcess::NormalExit && process.exitCode() == 0;
+}
+
+} // namespace
+
+QImage grab(const VirtualDisplay& display, const QString& name)
+{
+    QTest::qWait(150);
+    QDir().mkpath(QStringLiteral(BRISVALE_ARTIFACTS_DIR));
+    const QString path = QStringLiteral(BRISVALE_ARTIFACTS_DIR "/") + name;
+    if (!runWhileServing(display, QStringLiteral("import"),
+                         {QStringLiteral("-window"), QStringLiteral("root"), path}))
+        return {};
+    return QImage(path).convertToFormat(QImage::Format_RGB32);
+}
+
+int countNear(const QImage& image, const QRect& rect, QColor colour, int tolerance)
+{
+    int count = 0;
+    const QRect within = rect.intersected(image.rect());
+    for (int y = within.top(); y <= within.bottom(); ++y) {
+        for (int x = within.left(); x <= within.right(); ++x) {
+            const QColor c = image.pixelColor(x, y);
+            if (std::abs(c.red() - colour.red()) <= tolerance &&
+                std::abs(c.green() - colour.green()) <= tolerance &&
+                std::abs(c.blue() - colour.blue()) <= tolerance)
+                ++count;
+        }
+    }
+    return count;
+}
+
+int countDarker(const QImage& image, const QRect& rect, int level)
+{
+    int count = 0;
+    const QRect within = rect.intersected(image.rect());
+    for (int y = within.top(); y <= within.bottom(); ++y) {
+        for (int x = within.left(); x <= within.right(); ++x)
+            count += qGray(image.pixel(x, y)) < level ? 1 : 0;
+    }
+    return count;
+}
+
+int countLighter(const QImage& image, const QRect& rect, int level)
+{
+    int count = 0;
+    const QRect within = rect.intersected(image.rect());
+    for (int y = within.top(); y <= within.bottom(); ++y) {
+        for (int x = within.left(); x <= within.right(); ++x)
+            count += qGray(image.pixel(x, y)) > level ? 1 : 0;
+    }
+    return count;
+}
+
+QRect boxOf(const QImage& image, const QRect& rect, QColor colour, int tolerance)
+{
+    QRect box;
+    const QRect within = rect.intersected(image.rect());
+    for (int y = within.top(); y <= within.bottom(); ++y) {
+        for (int x = within.left(); x <= within.right(); ++x) {
+            const QColor c = image.pixelColor(x, y);
+            if (std::abs(c.red() - colour.red()) <= tolerance &&
+                std::abs(c.green() - colour.green()) <= tolerance &&
+                std::abs(c.blue() - colour.blue()) <= tolerance)
+                box = box.united(QRect(x, y, 1, 1));
+        }
+    }
+    return box;
+}
+
+void click(const VirtualDisplay& display, QPoint at)
+{
+    QVERIFY(runWhileServing(display, QStringLiteral("xdotool"),
+                            {QStringLiteral("mousemove"), QString::number(at.x()), QString::number(at.y())}));
+    QTest::qWait(100);
+    QVERIFY(
+        runWhileServing(display, QStringLiteral("xdotool"), {QStringLiteral("click"), QStringLiteral("1")}));
+}
+
+} // namespace Screen

@@ -1,0 +1,56 @@
+#pragma once
+
+#include "menubar/traychoice.h"
+#include "virtualdisplay.h"
+
+#include <QImage>
+#include <QRect>
+#include <QTemporaryDir>
+#include <memory>
+
+class Delegate;
+class L10n;
+class PanelContent;
+class PlistDefaults;
+class Preferences;
+class RecordingNotificationCenter;
+class SystemClock;
+
+// One start of the app as main() makes it, with the tray mode given, its settings in a folder
+// that outlives it (so a second start finds what the first one stored), and a small stand-in
+// for the panel's views. Pictures of the screen tell what a user sees.
+class DesktopApp
+{
+public:
+    DesktopApp(const QString& home, TrayChoice::Mode mode);
+    ~DesktopApp();
+
+    Delegate& delegate() { return *m_delegate; }
+    RecordingNotificationCenter& center() { return *m_center; }
+    PlistDefaults& defaults() { return *m_defaults; }
+    bool panelShown();
+    // A timer of seconds, and the countdown refreshed.
+    void addTimer(double seconds);
+    void clearTimers();
+
+private:
+    std::unique_ptr<PlistDefaults> m_defaults;
+    std::unique_ptr<Preferences> m_preferences;
+    std::unique_ptr<L10n> m_l10n;
+    std::unique_ptr<SystemClock> m_clock;
+    std::unique_ptr<RecordingNotificationCenter> m_center;
+    std::unique_ptr<PanelContent> m_content;
+    std::unique_ptr<Delegate> m_delegate;
+};
+
+namespace Screen {
+QImage grab(const VirtualDisplay& display, const QString& name);
+// Pixels of rect near colour (each channel within tolerance).
+int countNear(const QImage& image, const QRect& rect, QColor colour, int tolerance = 14);
+// Pixels of rect darker / lighter than the given grey level.
+int countDarker(const QImage& image, const QRect& rect, int level);
+int countLighter(const QImage& image, const QRect& rect, int level);
+// The bounding box of the pixels near colour within rect.
+QRect boxOf(const QImage& image, const QRect& rect, QColor colour, int tolerance = 14);
+void click(const VirtualDisplay& display, QPoint at);
+} // namespace Screen

@@ -1,0 +1,92 @@
+#include "delegate.h"
+#include "desktopfixture.h"
+#include "menubar/statusitem.h"
+#include "plistdefaults.h"
+#include "recordingnotificationcenter.h"
+#include "traylessnotice.h"
+
+#include <QGuiApplication>
+#include <QQuickWindow>
+#include <QTemporaryDir>
+#include <QTest>
+
+// A desktop without any tray, and then one whose tray is dark: the app says once where its bell
+// went, opens its panel at the top of the screen when started again, and docks into the tray as
+// soon as one starts, with a bell light enough to see there.
+class TestDarkAndNoTray : public QObject
+{
+    Q_OBJECT
+public:
+    explicit TestDarkAndNoTray(VirtualDisplay& display) : m_display(display) {}
+
+private:
+    VirtualDisplay& m_display;
+    QTemporaryDir m_home;
+
+private Q_SLOTS:
+    void noTrayThenADarkOne()
+    {
+        {
+            DesktopApp first(m_home.path(), TrayChoice::Mode::Auto);
+            QVERIFY(!first.delegate().status()->hasButton());
+            first.delegate().traylessNotice()->setWaitMs(300);
+            QTRY_VERIFY(first.center().pending.contains(TraylessNotice::requestIdentifier));
+            const NotificationRequest notice =
+                first.center().pending.value(TraylessNotice::requestIdentifier);
+            QCOMPARE(notice.title, QStringLiteral("Brisvale Reminder"));
+            QVERIFY(notice.body.contains(QStringLiteral("when a tray starts")));
+            QVERIFY(notice.body.contains(QStringLiteral("again")));
+            QCOMPARE(first.defaults().object(TraylessNotice::shownKey).toBool(), true);
+        }
+
+        // The second start of the same session: no second notice; the panel opens at the top centre.
+        DesktopApp second(m_home.path(), TrayChoice::Mode::Auto);
+        second.delegate().traylessNotice()->setWaitMs(300);
+        QTest::qWait(700);
+        QVERIFY(second.center().pending.isEmpty());
+        second.delegate().presentPanel(std::nullopt);
+        QTRY_VERIFY(second.panelShown());
+        const QRect panel = second.delegate().panel().window()->geometry();
+        QVERIFY(std::abs(panel.center().x() - m_display.options().size.width() / 2) <= 1);
+        QVERIFY(panel.top() < 10);
+        second.delegate().panel().orderOut();
+
+        // A dark tray starts: the running app docks its bell there, light on dark.
+        QVERIFY2(m_display.startTray(), qPrintable(m_display.error()));
+        QTRY_VERIFY_WITH_TIMEOUT(second.delegate().status()->hasButton(), 10000);
+        QRect bell;
+        QTRY_VERIFY_WITH_TIMEOUT(
+            (bell = second.delegate().status()->screenRect().value_or(QRectF()).toRect()).width() > 0, 5000);
+        QTest::qWait(400);
+        const QImage shot = Screen::grab(m_display, QStringLiteral("dark-trayer-bell.png"));
+        QVERIFY2(Screen::countLighter(shot, bell, 150) >= 8, "the bell stands out on the dark tray");
+        // Having shown its bell, the app would say so again the next time no tray is found.
+        QVERIFY(!second.defaults().object(TraylessNotice::shownKey).isValid());
+    }
+};
+
+int main(int argc, char** argv)
+{
+    qunsetenv("DISPLAY");
+    qunsetenv("WAYLAND_DISPLAY");
+    qunsetenv("DBUS_SESSION_BUS_ADDRESS");
+    VirtualDisplay display;
+    VirtualDisplay::Options options;
+    options.tray = false;
+    options.compositor = false;
+    options.trayArguments =
+        QStringList{QStringLiteral("--transparent"), QStringLiteral("true"),    QStringLiteral("--tint"),
+                    QStringLiteral("0x202020"),      QStringLiteral("--alpha"), QStringLiteral("0")};
+    if (!display.start(options)) {
+        std::fprintf(stderr, "cannot start the virtual display: %s\n", qPrintable(display.error()));
+        return 1;
+    }
+    qputenv("DISPLAY", display.name().toLocal8Bit());
+    qputenv("QT_QPA_PLATFORM", "xcb");
+    QGuiApplication app(argc, argv);
+    QGuiApplication::setQuitOnLastWindowClosed(false);
+    TestDarkAndNoTray test(display);
+    return QTest::qExec(&test, argc, argv);
+}
+
+#include "tst_darkandnotray.moc"
