@@ -182,6 +182,7 @@ int main(int argc, char** argv)
     services.compositorRunning = [&delegate] { return delegate.compositorRunning(); };
     services.closePanel = [&delegate] { delegate.panel().orderOut(); };
     services.pullDirection = [&delegate] { return delegate.pullDirection(); };
+    services.bellCanBePulled = [&delegate] { return delegate.bellCanBePulled(); };
     PanelViews::chooseRenderer();
     PanelViews views(delegate.store(), l10n, panelDurations, services);
     delegate.setPanelContent(&views);

@@ -22,7 +22,7 @@ Panel::Panel(Timers& store, L10n& l10n, const DurationTexts& durations, const Pa
       m_theme(new Theme(store.preferences().defaults(), store.preferences(), l10n, services.colorScheme,
                         services.compositorRunning && services.compositorRunning(), this)),
       m_texts(new PanelTexts(l10n, services.pullDirection ? services.pullDirection() : PullDirection::Down,
-                             this)),
+                             this, !services.bellCanBePulled || services.bellCanBePulled())),
       m_form(new NewReminderForm(store, l10n, this)), m_navigation(new Navigation(l10n, *m_form, this)),
       m_list(new ReminderListModel(store, l10n, durations, this)),
       m_settings(new SettingsPage(store, l10n, services, this)), m_maintenance(new Maintenance(store, this))

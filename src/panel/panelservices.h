@@ -47,4 +47,6 @@ struct PanelServices
     std::function<void()> closePanel;
     // Which way a pull from the bell goes, asked each time content is made; down when not given.
     std::function<PullDirection()> pullDirection;
+    // False where the bell cannot be pulled (a StatusNotifierItem): the pull card says to drag it instead.
+    std::function<bool()> bellCanBePulled;
 };

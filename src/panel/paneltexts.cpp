@@ -94,8 +94,8 @@ constexpr DirectedText directedTexts[] = {
 
 } // namespace
 
-PanelTexts::PanelTexts(const L10n& l10n, PullDirection direction, QObject* parent)
-    : QQmlPropertyMap(this, parent), m_l10n(l10n), m_direction(direction)
+PanelTexts::PanelTexts(const L10n& l10n, PullDirection direction, QObject* parent, bool bellPullable)
+    : QQmlPropertyMap(this, parent), m_l10n(l10n), m_direction(direction), m_bellPullable(bellPullable)
 {
     retranslate();
 }
@@ -107,5 +107,8 @@ void PanelTexts::retranslate()
     const bool up = m_direction == PullDirection::Up;
     for (const DirectedText& text : directedTexts)
         insert(QString::fromLatin1(text.name), m_l10n.string(QString::fromUtf16(up ? text.up : text.down)));
+    if (!m_bellPullable)
+        insert(QStringLiteral("pullSubtitle"),
+               m_l10n.string(QStringLiteral("Drag this card to set a timer")));
     insert(QStringLiteral("pullSymbol"), up ? QStringLiteral("arrow.up") : QStringLiteral("arrow.down"));
 }

@@ -14,12 +14,14 @@ class PanelTexts : public QQmlPropertyMap
 {
     Q_OBJECT
 public:
+    // bellPullable: false where the tray's host cannot pass a drag on, so the pull starts from the card.
     explicit PanelTexts(const L10n& l10n, PullDirection direction = PullDirection::Down,
-                        QObject* parent = nullptr);
+                        QObject* parent = nullptr, bool bellPullable = true);
 
     void retranslate();
 
 private:
     const L10n& m_l10n;
     PullDirection m_direction;
+    bool m_bellPullable = true;
 };

@@ -8,6 +8,7 @@
 #include "store/clock.h"
 #include "store/entrylistcodec.h"
 #include "store/notificationids.h"
+#include "traylessnotice.h"
 #include "store/preferences.h"
 
 #include <QDBusArgument>
@@ -66,6 +67,8 @@ struct App
     App(QDBusConnection connection, const QString& stateDirectory)
         : center(clock, stateDirectory, std::move(connection))
     {
+        // These tests count the alerts they send; the no-tray notice is tested with the trays.
+        defaults.setObject(TraylessNotice::shownKey, true);
     }
 
     MemoryDefaults defaults;

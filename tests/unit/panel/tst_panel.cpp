@@ -1045,6 +1045,18 @@ private Q_SLOTS:
         QVERIFY(texts->property("pullTitle").toString().contains(up ? u"haut"_s : u"bas"_s));
     }
 
+    // A bell whose host passes no drag on (a StatusNotifierItem) sends the user to the card.
+    void pullCardSaysWhereToPull()
+    {
+        h->services.bellCanBePulled = [] { return false; };
+        QVERIFY(h->openPanel());
+        QObject* texts = h->model()->property("texts").value<QObject*>();
+        QCOMPARE(texts->property("pullSubtitle").toString(), u"Drag this card to set a timer"_s);
+        h->preferences.setUiLanguage(u"fr"_s);
+        h->settle();
+        QVERIFY(texts->property("pullSubtitle").toString() != u"Drag this card to set a timer"_s);
+    }
+
     // Titles of tips follow the panel's direction whatever their own script ("Alt + drag").
     void tipsAlignWithTheReadingDirection_data()
     {
