@@ -46,7 +46,8 @@ private Q_SLOTS:
         QVERIFY(second.center().pending.isEmpty());
         second.delegate().presentPanel(std::nullopt);
         QTRY_VERIFY(second.panelShown());
-        const QRect panel = second.delegate().panel().window()->geometry();
+        // The sheet: with a compositor the window also holds its shadow.
+        const QRect panel = second.delegate().panel().frame().toRect();
         QVERIFY(std::abs(panel.center().x() - m_display.options().size.width() / 2) <= 1);
         QVERIFY(panel.top() < 10);
         second.delegate().panel().orderOut();

@@ -159,7 +159,8 @@ private Q_SLOTS:
         QTRY_VERIFY_WITH_TIMEOUT(app.panelShown(), 5000);
         QTest::qWait(600);
         QVERIFY(app.panelShown());
-        const QRect panel = app.delegate().panel().window()->geometry();
+        // The sheet: with a compositor the window also holds its shadow.
+        const QRect panel = app.delegate().panel().frame().toRect();
         QVERIFY2(panel.top() >= icon.bottom() && panel.top() < 60, qPrintable(QString::number(panel.top())));
         QVERIFY(std::abs(panel.center().x() - icon.center().x()) < 130 || panel.right() >= 1270);
         Screen::click(m_display, icon.center());
