@@ -132,6 +132,9 @@ FreedesktopNotificationCenter::FreedesktopNotificationCenter(const Clock& clock,
     m_retryClock.start();
     m_retryTimer.setSingleShot(true);
     connect(&m_retryTimer, &QTimer::timeout, this, &FreedesktopNotificationCenter::retryDue);
+    m_saveRetryTimer.setSingleShot(true);
+    m_saveRetryTimer.setInterval(std::chrono::seconds(30));
+    connect(&m_saveRetryTimer, &QTimer::timeout, this, [this] { save(); });
     connect(&m_timer, &WallClockTimer::fired, this, &FreedesktopNotificationCenter::deliverDue);
     connect(&m_ownerWatcher, &QDBusServiceWatcher::serviceOwnerChanged, this,
             [this](const QString&, const QString&, const QString& owner) { onOwnerChanged(owner); });
@@ -267,7 +270,10 @@ void FreedesktopNotificationCenter::writeFile()
             alerts.append(retry.alert);
     }
     QString error;
-    m_file.save(alerts, &error);
+    if (m_file.save(alerts, &error))
+        m_saveRetryTimer.stop();
+    else if (!m_file.leftAlone())
+        m_saveRetryTimer.start();
     const QList<std::function<void(const QString&)>> waiting = std::exchange(m_afterSave, {});
     if (waiting.isEmpty() && !error.isEmpty())
         qWarning("brisvale-reminder: pending alerts: %s", qPrintable(error));

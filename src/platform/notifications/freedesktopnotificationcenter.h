@@ -13,6 +13,7 @@
 #include <QObject>
 #include <QSet>
 #include <QTimer>
+#include <chrono>
 #include <optional>
 
 class Clock;
@@ -39,6 +40,8 @@ public:
 
     // $XDG_STATE_HOME/<app id>, with ~/.local/state when the variable is unset.
     static QString defaultStateDirectory();
+    // How long a failed write of the pending alerts waits before it is tried again.
+    void setSaveRetryInterval(std::chrono::milliseconds interval) { m_saveRetryTimer.setInterval(interval); }
 
     // Granted exactly when a notification server answers on the bus. When none does, the completion
     // hears false at once and true later, when a server appears on the bus.
@@ -136,4 +139,6 @@ private:
 
     bool m_saveQueued = false;
     QList<std::function<void(const QString&)>> m_afterSave;
+    // A write that failed (a full disk) is tried again while the problem lasts.
+    QTimer m_saveRetryTimer;
 };

@@ -25,6 +25,8 @@ public:
     bool save(const QList<PendingAlert>& alerts, QString* error) const;
 
     QString path() const { return m_path; }
+    // True when a file that could not be read nor moved aside is left as it is: saves then fail for good.
+    bool leftAlone() const { return m_leaveAlone; }
 
     static QByteArray encode(const QList<PendingAlert>& alerts);
     static std::optional<QList<PendingAlert>> decode(const QByteArray& bytes, QString* error);

@@ -1,4 +1,5 @@
 #include "delegate.h"
+#include "filelimits.h"
 #include "freedesktopnotificationcenter.h"
 #include "l10n/l10n.h"
 #include "memorydefaults.h"
@@ -8,8 +9,8 @@
 #include "store/clock.h"
 #include "store/entrylistcodec.h"
 #include "store/notificationids.h"
-#include "traylessnotice.h"
 #include "store/preferences.h"
+#include "traylessnotice.h"
 
 #include <QDBusArgument>
 #include <QDBusConnectionInterface>
@@ -419,6 +420,26 @@ private Q_SLOTS:
         QCOMPARE(m_daemon->calls(QStringLiteral("Notify")).size(), 3);
         QVERIFY(app.center.retryingIdentifiers().isEmpty());
         QTRY_COMPARE_WITH_TIMEOUT(app.identifiersOnDisk(), QStringList(), waitMs);
+    }
+
+    // A full disk: the alert stays in memory and reaches the file once there is room again.
+    void aFailedWriteIsTriedAgainUntilItLands()
+    {
+        QVERIFY2(m_daemon->start(), qPrintable(m_daemon->errorString()));
+        App app(*m_bus, m_state->path());
+        app.center.setSaveRetryInterval(std::chrono::milliseconds(100));
+        QTest::ignoreMessage(QtWarningMsg,
+                             QRegularExpression(QStringLiteral("pending alerts: cannot write")));
+        {
+            FileSizeLimit full(0);
+            QString error;
+            app.center.add(request(QStringLiteral("A"), 600, QStringLiteral("Later")),
+                           [&error](const QString& e) { error = e; });
+            QTRY_VERIFY(!error.isEmpty());
+            QTest::qWait(250); // retries fail while the disk stays full
+        }
+        QVERIFY(app.identifiersOnDisk().isEmpty());
+        QTRY_COMPARE_WITH_TIMEOUT(app.identifiersOnDisk(), QStringList{QStringLiteral("A")}, waitMs);
     }
 
     // Longer than D-Bus's usual 25 s, so this test takes half a minute.
