@@ -36,6 +36,12 @@ std::optional<Entry> decodeOne(const rapidjson::Value& value)
         parseUuid(QString::fromUtf8(id->GetString(), static_cast<qsizetype>(id->GetStringLength())));
     if (!uuid)
         return std::nullopt;
+    // No moment or duration means anything beyond some thirty million years, and encode would write
+    // such a number with more digits than decode takes: refused here, a decoded list always reads
+    // back after it is saved.
+    constexpr double farthest = 1e15;
+    if (!(std::abs(duration->GetDouble()) <= farthest) || !(std::abs(due->GetDouble()) <= farthest))
+        return std::nullopt;
 
     Entry entry;
     entry.id = *uuid;

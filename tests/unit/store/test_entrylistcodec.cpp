@@ -130,6 +130,8 @@ private Q_SLOTS:
         QTest::newRow("19 significant digits")
             << QByteArray("0.01234567890123456789") << 0.01234567890123456789;
         QTest::newRow("a significand past 64 bits") << QByteArray("0.0184467440737095516156") << refused;
+        // Short here, but written back as 2000000000250000000.0, which is refused.
+        QTest::newRow("beyond any moment") << QByteArray("2000000000.250e9") << refused;
     }
 
     void numbersOutsideWhatEncodeWritesAreRefused()
@@ -141,8 +143,11 @@ private Q_SLOTS:
             R"(,"completed":false}])");
         if (std::isnan(expected))
             QVERIFY(!list);
-        else
+        else {
             QCOMPARE(list->first().due.referenceSeconds(), expected);
+            // Whatever is taken is also taken again after a save.
+            QVERIFY(EntryListCodec::decode(EntryListCodec::encode(*list)));
+        }
     }
 
     void rejectsDocumentsThatAreNotAnArray()
