@@ -213,8 +213,12 @@ int main(int argc, char** argv)
     if (!openPanel(views, panel, 2 * rounds))
         return 1;
     settle(200);
-    QQuickItem* content = panel.window()->contentItem()->childItems().value(0);
-    auto* model = content ? content->property("model").value<Panel*>() : nullptr;
+    // The panel's content sits beside the window's own layers (shadow, glass), not always first.
+    Panel* model = nullptr;
+    for (QQuickItem* item : panel.window()->contentItem()->childItems()) {
+        if (!model)
+            model = item->property("model").value<Panel*>();
+    }
     if (!model)
         return 1;
     model->form().toggle();
@@ -222,7 +226,7 @@ int main(int argc, char** argv)
     model->navigation().pressSettings();
     settle(150);
     for (const char* opener : {"languagePicker", "appearanceButton"}) {
-        if (auto* button = content->findChild<QQuickItem*>(QString::fromLatin1(opener)))
+        if (auto* button = panel.window()->contentItem()->findChild<QQuickItem*>(QString::fromLatin1(opener)))
             QMetaObject::invokeMethod(button, "clicked");
         settle(150);
     }
