@@ -14,5 +14,5 @@ public:
     }
     void removePendingRequests(const QStringList&) override {}
     void removeDeliveredNotifications(const QStringList&) override {}
-    void setDelegate(NotificationCenterDelegate*) override {}
+    void setResponseHandler(NotificationResponseHandler*) override {}
 };

@@ -1,15 +1,15 @@
 // The core's hot paths: one pull sample, the texts, a lookup, and the store at 10 to 10,000 entries
 // with the real property-list file underneath.
 #include "l10n/l10n.h"
-#include "menubar/durationcurve.h"
-#include "menubar/durationtexts.h"
+#include "tray/durationcurve.h"
+#include "tray/durationtexts.h"
 #include "plistdefaults.h"
 #include "plistformat.h"
 #include "quietnotificationcenter.h"
 #include "store/clock.h"
 #include "store/entrylistcodec.h"
 #include "store/preferences.h"
-#include "store/timers.h"
+#include "store/entrystore.h"
 
 #include <QCoreApplication>
 #include <QTemporaryDir>
@@ -25,7 +25,7 @@ struct Fixture
     L10n l10n{preferences, {QStringLiteral("en-US")}, QStringLiteral("en-US")};
     SystemClock clock;
     QuietNotificationCenter center;
-    std::unique_ptr<Timers> store;
+    std::unique_ptr<EntryStore> store;
 
     // The list is stored once and loaded, as at start-up, rather than built by one save per add.
     explicit Fixture(int entries)
@@ -40,7 +40,7 @@ struct Fixture
                          false,
                          {}});
         defaults.setObject(PreferenceKeys::entries, EntryListCodec::encode(list));
-        store = std::make_unique<Timers>(defaults, center, l10n, clock);
+        store = std::make_unique<EntryStore>(defaults, center, l10n, clock);
     }
 };
 
@@ -122,7 +122,7 @@ void storeLoad(benchmark::State& state)
     const QString path = f.defaults.path();
     for (auto _ : state) {
         PlistDefaults defaults(path);
-        Timers store(defaults, f.center, f.l10n, f.clock);
+        EntryStore store(defaults, f.center, f.l10n, f.clock);
         benchmark::DoNotOptimize(store.items().size());
     }
 }

@@ -3,7 +3,7 @@
 // memory before the panel was ever opened, while open, after closing and once the fonts went.
 // panel-bench [rounds] [huge-title]; run it on a display (Xvfb is fine) for the window system's
 // share. With huge-title the store also holds an entry whose title is a megabyte long.
-#include "menubar/anchoredpanel.h"
+#include "trayview/anchoredpanel.h"
 #include "navigation.h"
 #include "newreminderform.h"
 #include "panel.h"
@@ -116,7 +116,7 @@ std::optional<Opening> openPanel(PanelViews& views, AnchoredPanel& panel, qint64
     QEventLoop firstFrame;
     const auto connection =
         QObject::connect(panel.window(), &QQuickWindow::frameSwapped, &firstFrame, &QEventLoop::quit);
-    panel.orderFront();
+    panel.show();
     firstFrame.exec();
     result.wall = static_cast<double>(timer.nsecsElapsed()) / 1e6;
     result.cpu = threadCpuMilliseconds() - cpuStart;
@@ -181,7 +181,7 @@ int main(int argc, char** argv)
         settle(200);
         if (round == 0)
             open = residentMegabytes();
-        panel.orderOut();
+        panel.hide();
         settle(200);
         if (round == 0)
             closed = residentMegabytes();
@@ -202,7 +202,7 @@ int main(int argc, char** argv)
             return 1;
         later.append(*opening);
         settle(200);
-        panel.orderOut();
+        panel.hide();
         settle(200);
     }
     const double releasedAfterRounds = residentMegabytes();
@@ -233,7 +233,7 @@ int main(int argc, char** argv)
     model->navigation().pressTips();
     settle(150);
     const double everyPageOpen = residentMegabytes();
-    panel.orderOut();
+    panel.hide();
     settle(200);
     const double everyPageClosed = residentMegabytes();
     const QHash<QString, qint64> mappedEveryPage = residentByMapping();

@@ -1,13 +1,13 @@
 #pragma once
 
 #include "l10n/l10n.h"
-#include "menubar/durationtexts.h"
+#include "tray/durationtexts.h"
 #include "plistdefaults.h"
 #include "quietnotificationcenter.h"
 #include "store/clock.h"
 #include "store/notificationcenter.h"
 #include "store/preferences.h"
-#include "store/timers.h"
+#include "store/entrystore.h"
 
 #include <QTemporaryDir>
 
@@ -20,7 +20,7 @@ struct SampleStore
     Preferences preferences{defaults};
     L10n l10n{preferences, QStringList{QStringLiteral("en-GB")}, QStringLiteral("en-GB")};
     SystemClock clock;
-    Timers store{defaults, center, l10n, clock};
+    EntryStore store{defaults, center, l10n, clock};
     DurationTexts durations{l10n, clock};
 
     void addSamples()

@@ -2,12 +2,12 @@
 // damaged region, delivered to the X server, on a virtual screen of the size given with
 // --screen=WxH; without it, once at 1920x1080 and once at 3840x2160, each in a process of its own.
 
-#include "delegate.h"
+#include "traycontroller.h"
 #include "l10n/l10n.h"
 #include "memorydefaults.h"
-#include "menubar/durationcurve.h"
-#include "menubar/durationtexts.h"
-#include "menubar/tetheroverlay.h"
+#include "tray/durationcurve.h"
+#include "tray/durationtexts.h"
+#include "trayview/ropeoverlay.h"
 #include "recordingnotificationcenter.h"
 #include "store/clock.h"
 #include "store/preferences.h"
@@ -28,7 +28,7 @@
 
 namespace {
 
-Delegate* theDelegate = nullptr;
+TrayController* theController = nullptr;
 const VirtualDisplay* theDisplay = nullptr;
 QSize screenSize(1920, 1080);
 
@@ -46,19 +46,19 @@ void startPull(QPointF from, QPointF firstSample)
                      QString::number(from.y()), QStringLiteral("mousedown"), QStringLiteral("1"),
                      QStringLiteral("mousemove"), QString::number(firstSample.x()),
                      QString::number(firstSample.y())});
-    PullGesture& gesture = theDelegate->gesture();
+    PullGesture& gesture = theController->gesture();
     gesture.beginPull(false, from);
     gesture.trackPull(false, firstSample);
-    if (!QTest::qWaitFor([] { return theDelegate->overlay() && theDelegate->overlay()->isExposed(); }, 5000))
+    if (!QTest::qWaitFor([] { return theController->overlay() && theController->overlay()->isExposed(); }, 5000))
         std::fprintf(stderr, "the rope's window was not shown\n");
     QTest::qWait(100);
 }
 
 void endPull()
 {
-    if (!theDelegate->gesture().inProgress())
+    if (!theController->gesture().inProgress())
         std::fprintf(stderr, "the pull ended before the measurement did\n");
-    theDelegate->gesture().cancelPull();
+    theController->gesture().cancelPull();
     theDisplay->run({QStringLiteral("xdotool"), QStringLiteral("mouseup"), QStringLiteral("1")});
 }
 
@@ -71,7 +71,7 @@ void BM_PullSample(benchmark::State& state)
     int i = 0;
     for (auto _ : state) {
         const double t = (i++ % 300) / 300.0;
-        theDelegate->gesture().trackPull(false, QPointF(x - 100 * t, 40 + 600 * t));
+        theController->gesture().trackPull(false, QPointF(x - 100 * t, 40 + 600 * t));
         sync();
     }
     endPull();
@@ -85,7 +85,7 @@ void BM_PullSampleLongDiagonal(benchmark::State& state)
     int i = 0;
     for (auto _ : state) {
         const double t = (i++ % 100) / 100.0;
-        theDelegate->gesture().trackPull(false, QPointF(20 + 200 * t, screenSize.height() - 20 - 30 * t));
+        theController->gesture().trackPull(false, QPointF(20 + 200 * t, screenSize.height() - 20 - 30 * t));
         sync();
     }
     endPull();
@@ -94,7 +94,7 @@ void BM_PullSampleLongDiagonal(benchmark::State& state)
 // Only the duration and the two texts, for comparison.
 void BM_DurationAndTexts(benchmark::State& state)
 {
-    Preferences& preferences = theDelegate->store().preferences();
+    Preferences& preferences = theController->store().preferences();
     L10n l10n(preferences);
     SystemClock clock;
     DurationTexts texts(l10n, clock);
@@ -173,8 +173,8 @@ int main(int argc, char** argv)
     L10n l10n(preferences);
     SystemClock clock;
     RecordingNotificationCenter center;
-    Delegate delegate(defaults, center, l10n, clock);
-    theDelegate = &delegate;
+    TrayController controller(defaults, center, l10n, clock);
+    theController = &controller;
     theDisplay = &display;
 
     std::printf("screen %dx%d, compositor running\n", screenSize.width(), screenSize.height());

@@ -1,7 +1,7 @@
 // The app as main() starts it, with a notification centre that keeps its requests in memory:
 // for measuring the tray process before the desktop notification centre is part of the build.
 
-#include "delegate.h"
+#include "traycontroller.h"
 #include "l10n/l10n.h"
 #include "plistdefaults.h"
 #include "recordingnotificationcenter.h"
@@ -42,9 +42,9 @@ int main(int argc, char** argv)
     L10n l10n(preferences);
     SystemClock clock;
     RecordingNotificationCenter center;
-    Delegate delegate(defaults, center, l10n, clock);
-    delegate.applicationDidFinishLaunching();
+    TrayController controller(defaults, center, l10n, clock);
+    controller.start();
     const int status = app.exec();
-    delegate.store().save();
+    controller.store().save();
     return status;
 }

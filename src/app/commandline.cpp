@@ -1,6 +1,6 @@
 #include "commandline.h"
 
-#include "menubar/traychoice.h"
+#include "tray/traychoice.h"
 
 #include <QHash>
 

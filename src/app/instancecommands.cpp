@@ -1,6 +1,6 @@
 #include "instancecommands.h"
 
-#include "delegate.h"
+#include "traycontroller.h"
 #include "instancerequest.h"
 #include "store/clock.h"
 
@@ -47,8 +47,8 @@ Moment nextTimeOfDay(Moment now, QTime timeOfDay)
 
 } // namespace
 
-InstanceCommands::InstanceCommands(Delegate& delegate, std::function<void()> quit)
-    : m_delegate(delegate), m_quit(std::move(quit))
+InstanceCommands::InstanceCommands(TrayController& controller, std::function<void()> quit)
+    : m_controller(controller), m_quit(std::move(quit))
 {
 }
 
@@ -58,27 +58,27 @@ QByteArray InstanceCommands::handle(const QByteArray& requestLine)
     if (!decode.request)
         return answer({{QStringLiteral("error"), decode.error}});
     const InstanceRequest& request = *decode.request;
-    Timers& store = m_delegate.store();
+    EntryStore& store = m_controller.store();
     const Moment now = store.clock().now();
 
     switch (request.kind) {
     case InstanceRequest::Kind::Activate:
-        m_delegate.presentPanel(std::nullopt);
+        m_controller.presentPanel(std::nullopt);
         return answer({});
     case InstanceRequest::Kind::Panel:
-        m_delegate.togglePanel();
+        m_controller.togglePanel();
         return answer({});
     case InstanceRequest::Kind::Start: {
         // As a quick start makes it: due that many seconds from now.
         const Entry made = store.add(request.title, static_cast<double>(request.seconds));
-        m_delegate.refreshCountdownLabel();
+        m_controller.refreshCountdownLabel();
         return answer({{QStringLiteral("entry"), described(made, now)}});
     }
     case InstanceRequest::Kind::At: {
         // As the form makes it: a due moment, and the seconds until then as the duration.
         const Moment due = nextTimeOfDay(now, request.timeOfDay);
         const Entry made = store.add(request.title, due - now, due);
-        m_delegate.refreshCountdownLabel();
+        m_controller.refreshCountdownLabel();
         return answer({{QStringLiteral("entry"), described(made, now)}});
     }
     case InstanceRequest::Kind::List: {

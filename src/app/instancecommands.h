@@ -4,7 +4,7 @@
 #include <QString>
 #include <functional>
 
-class Delegate;
+class TrayController;
 
 // Carries out the requests that reach the running instance (instancerequest.h) and answers each
 // with one line of JSON: {"ok":true,...} or {"ok":false,"error":"..."}.
@@ -12,7 +12,7 @@ class InstanceCommands
 {
 public:
     // quit ends the app once the answer is on its way.
-    InstanceCommands(Delegate& delegate, std::function<void()> quit);
+    InstanceCommands(TrayController& controller, std::function<void()> quit);
 
     QByteArray handle(const QByteArray& requestLine);
 
@@ -21,6 +21,6 @@ public:
     std::function<void(const QString& folder)> useList;
 
 private:
-    Delegate& m_delegate;
+    TrayController& m_controller;
     std::function<void()> m_quit;
 };

@@ -6,7 +6,7 @@
 #include "caldavsync.h"
 #include "commandclient.h"
 #include "commandline.h"
-#include "delegate.h"
+#include "traycontroller.h"
 #include "freedesktopnotificationcenter.h"
 #include "instancecommands.h"
 #include "instancerequest.h"
@@ -131,22 +131,22 @@ int main(int argc, char** argv)
     ReminderUpdates updates(AppInformation::fromBuild(), l10n, clock, updaterOptions);
     FreedesktopNotificationCenter center(clock, FreedesktopNotificationCenter::defaultStateDirectory(),
                                          QDBusConnection::sessionBus());
-    Delegate delegate(defaults, center, l10n, clock);
-    delegate.store().setRemindersDatabase(&reminders);
-    delegate.setUpdates(&updates);
-    delegate.setTrayMode(tray.mode);
-    QObject::connect(&calDav, &CalDavSync::message, &delegate.store(), &Timers::setMessage);
-    if (!delegate.store().unreadableListCopy().isEmpty())
+    TrayController controller(defaults, center, l10n, clock);
+    controller.store().setRemindersDatabase(&reminders);
+    controller.setUpdates(&updates);
+    controller.setTrayMode(tray.mode);
+    QObject::connect(&calDav, &CalDavSync::message, &controller.store(), &EntryStore::setMessage);
+    if (!controller.store().unreadableListCopy().isEmpty())
         std::fprintf(stderr,
                      "brisvale-reminder: the stored list could not be read; its bytes were kept in %s\n",
-                     qPrintable(delegate.store().unreadableListCopy()));
+                     qPrintable(controller.store().unreadableListCopy()));
 
     // The panel's views and the services its controls call.
     DurationTexts panelDurations(l10n, clock);
     XdgAutostart loginItem(XdgAutostart::defaultEntryPath(), QCoreApplication::applicationFilePath(), &l10n);
     PortalColorScheme colorScheme(QDBusConnection::sessionBus());
     PanelServices services;
-    services.setSyncEnabled = [&delegate](bool on) { delegate.store().setSyncEnabled(on); };
+    services.setSyncEnabled = [&controller](bool on) { controller.store().setSyncEnabled(on); };
     services.caldavAccounts = [&accounts] {
         QList<CaldavAccountRow> rows;
         for (const CalDavAccount& account : accounts.accounts())
@@ -179,37 +179,37 @@ int main(int argc, char** argv)
     };
     services.loginItem = &loginItem;
     services.colorScheme = &colorScheme;
-    services.compositorRunning = [&delegate] { return delegate.compositorRunning(); };
-    services.closePanel = [&delegate] { delegate.panel().orderOut(); };
-    services.pullDirection = [&delegate] { return delegate.pullDirection(); };
-    services.bellCanBePulled = [&delegate] { return delegate.bellCanBePulled(); };
+    services.compositorRunning = [&controller] { return controller.compositorRunning(); };
+    services.closePanel = [&controller] { controller.panel().hide(); };
+    services.pullDirection = [&controller] { return controller.pullDirection(); };
+    services.bellCanBePulled = [&controller] { return controller.bellCanBePulled(); };
     PanelViews::chooseRenderer();
-    PanelViews views(delegate.store(), l10n, panelDurations, services);
-    delegate.setPanelContent(&views);
-    QObject::connect(&delegate, &Delegate::compositorChanged, &views, &PanelViews::setCompositorRunning);
+    PanelViews views(controller.store(), l10n, panelDurations, services);
+    controller.setPanelContent(&views);
+    QObject::connect(&controller, &TrayController::compositorChanged, &views, &PanelViews::setCompositorRunning);
     // A click on an alert opens the panel.
-    QObject::connect(&delegate, &Delegate::panelRequested, &delegate,
-                     [&delegate] { delegate.presentPanel(std::nullopt); });
+    QObject::connect(&controller, &TrayController::panelRequested, &controller,
+                     [&controller] { controller.presentPanel(std::nullopt); });
     // Later starts and the command line, handed over by the one instance.
-    InstanceCommands commands(delegate, [&app] { app.quit(); });
+    InstanceCommands commands(controller, [&app] { app.quit(); });
     commands.syncNow = [&calDav] { calDav.syncNow(); };
-    commands.useList = [&delegate, &calDav, &preferences](const QString& folder) {
+    commands.useList = [&controller, &calDav, &preferences](const QString& folder) {
         // An account added from the command line, with its list for new reminders.
         preferences.setReminderList(folder);
-        delegate.store().setSyncEnabled(true);
+        controller.store().setSyncEnabled(true);
         calDav.syncNow();
     };
     instance.setHandler([&commands](const QByteArray& request) { return commands.handle(request); });
 
-    BellAccessibility::install({[&delegate] { return delegate.currentCountdownLabel(); },
-                                [&delegate] { return delegate.bellToolTip(); }});
-    QObject::connect(&delegate, &Delegate::countdownLabelChanged, &delegate,
+    BellAccessibility::install({[&controller] { return controller.currentCountdownLabel(); },
+                                [&controller] { return controller.bellToolTip(); }});
+    QObject::connect(&controller, &TrayController::countdownLabelChanged, &controller,
                      [] { BellAccessibility::announceChange(); });
-    QObject::connect(&l10n, &L10n::languageChanged, &delegate, [] { BellAccessibility::announceChange(); });
-    delegate.applicationDidFinishLaunching();
+    QObject::connect(&l10n, &L10n::languageChanged, &controller, [] { BellAccessibility::announceChange(); });
+    controller.start();
     calDav.start();
     const int status = app.exec();
-    delegate.store().save();
-    delegate.dropPanelContent();
+    controller.store().save();
+    controller.dropPanelContent();
     return status;
 }

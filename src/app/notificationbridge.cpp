@@ -23,7 +23,7 @@ QString NotificationBridge::entryIdText(const NotificationResponse& response)
     return entryId.typeId() == QMetaType::QString ? entryId.toString() : response.requestIdentifier;
 }
 
-void NotificationBridge::didReceiveResponse(const NotificationResponse& response,
+void NotificationBridge::handleResponse(const NotificationResponse& response,
                                             std::function<void()> completion)
 {
     auto wrapped = std::make_shared<NotificationCompletion>(std::move(completion));

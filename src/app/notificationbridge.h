@@ -19,9 +19,9 @@ private:
     std::atomic_bool m_called = false;
 };
 
-// The notification centre's delegate. Hands each answer to its owner on the main thread and
+// The notification centre's controller. Hands each answer to its owner on the main thread and
 // completes it exactly once, whether or not the owner still exists.
-class NotificationBridge final : public QObject, public NotificationCenterDelegate
+class NotificationBridge final : public QObject, public NotificationResponseHandler
 {
     Q_OBJECT
 public:
@@ -33,7 +33,7 @@ public:
     void setOwner(QObject* owner, ActionHandler handleNotificationAction);
 
     // May be called on any thread.
-    void didReceiveResponse(const NotificationResponse& response, std::function<void()> completion) override;
+    void handleResponse(const NotificationResponse& response, std::function<void()> completion) override;
 
     // The entry an answer is about: "entryID" from the user info when it is text, else the
     // request's identifier (the same text for a due alert).

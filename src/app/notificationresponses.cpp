@@ -2,7 +2,7 @@
 
 #include "store/clock.h"
 #include "store/notificationids.h"
-#include "store/timers.h"
+#include "store/entrystore.h"
 
 #include <QDateTime>
 #include <algorithm>

@@ -7,14 +7,14 @@
 #include <optional>
 
 class Clock;
-class Timers;
+class EntryStore;
 
 // What an answer to an alert does: a snooze makes a new timer with the entry's title, a click
 // opens the panel. Main thread only.
 class NotificationResponses
 {
 public:
-    NotificationResponses(Timers& store, const Clock& clock) : m_store(store), m_clock(clock) {}
+    NotificationResponses(EntryStore& store, const Clock& clock) : m_store(store), m_clock(clock) {}
 
     // Called after a snooze made its entry, so the bell shows the new countdown.
     void setRefreshStatus(std::function<void()> refresh) { m_refreshStatus = std::move(refresh); }
@@ -28,7 +28,7 @@ public:
     static std::optional<double> snoozeSeconds(const QString& actionIdentifier, Moment now);
 
 private:
-    Timers& m_store;
+    EntryStore& m_store;
     const Clock& m_clock;
     std::function<void()> m_refreshStatus;
     std::function<void()> m_openPanel;

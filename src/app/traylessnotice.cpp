@@ -1,7 +1,7 @@
 #include "traylessnotice.h"
 
 #include "l10n/l10n.h"
-#include "menubar/statusitem.h"
+#include "tray/statusitem.h"
 #include "store/notificationcenter.h"
 #include "store/userdefaults.h"
 

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "menubar/anchoredpanel.h"
+#include "trayview/anchoredpanel.h"
 
 #include <QPointer>
 

@@ -41,7 +41,8 @@ QString L10n::defaultSystemLocaleName()
 
 bool L10n::hasTable(const QString& code)
 {
-    return !code.isEmpty() && QFile::exists(resourcePath(code));
+    // English needs no table: its keys are the texts.
+    return code == english || (!code.isEmpty() && QFile::exists(resourcePath(code)));
 }
 
 QHash<QString, QString> L10n::loadTable(const QString& code)
@@ -87,10 +88,7 @@ QString L10n::string(const QString& key) const
         return *it;
     if (missingKeyHandler && code != english)
         missingKeyHandler(code, key);
-    // A table without the key shows the English text, in this desktop's English wording.
-    const auto& fallback = table(english);
-    it = fallback.constFind(key);
-    return it != fallback.constEnd() ? *it : key;
+    return key;
 }
 
 QString L10n::format(const QString& key, const QStringList& arguments) const

@@ -1,12 +1,12 @@
 #include "maintenance.h"
 
-#include "store/timers.h"
+#include "store/entrystore.h"
 
 #include <algorithm>
 
-Maintenance::Maintenance(Timers& store, QObject* parent) : QObject(parent), m_store(store)
+Maintenance::Maintenance(EntryStore& store, QObject* parent) : QObject(parent), m_store(store)
 {
-    connect(&m_store, &Timers::itemsChanged, this, &Maintenance::itemsChanged);
+    connect(&m_store, &EntryStore::itemsChanged, this, &Maintenance::itemsChanged);
 }
 
 bool Maintenance::canDeleteExpired() const

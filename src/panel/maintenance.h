@@ -2,7 +2,7 @@
 
 #include <QObject>
 
-class Timers;
+class EntryStore;
 
 // "Delete expired reminders" and "Delete all…" with its confirmation.
 class Maintenance : public QObject
@@ -13,7 +13,7 @@ class Maintenance : public QObject
     Q_PROPERTY(bool confirming READ confirming NOTIFY confirmingChanged)
 
 public:
-    explicit Maintenance(Timers& store, QObject* parent = nullptr);
+    explicit Maintenance(EntryStore& store, QObject* parent = nullptr);
 
     bool canDeleteExpired() const;
     bool canDeleteAll() const;
@@ -30,6 +30,6 @@ Q_SIGNALS:
     void confirmingChanged();
 
 private:
-    Timers& m_store;
+    EntryStore& m_store;
     bool m_confirming = false;
 };

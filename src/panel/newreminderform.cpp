@@ -3,10 +3,10 @@
 #include "datetexts.h"
 #include "l10n/l10n.h"
 #include "store/clock.h"
-#include "store/timers.h"
+#include "store/entrystore.h"
 #include "store/titletext.h"
 
-NewReminderForm::NewReminderForm(Timers& store, const L10n& l10n, QObject* parent)
+NewReminderForm::NewReminderForm(EntryStore& store, const L10n& l10n, QObject* parent)
     : QObject(parent), m_store(store), m_l10n(l10n), m_due(store.clock().now() + 3600.0)
 {
 }

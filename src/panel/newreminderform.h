@@ -5,7 +5,7 @@
 #include <QObject>
 
 class L10n;
-class Timers;
+class EntryStore;
 
 // The new-reminder button and its form: a title and a deadline that never goes before now.
 // The title typed before "Cancel" stays for the next opening; the deadline starts an hour
@@ -33,7 +33,7 @@ class NewReminderForm : public QObject
     Q_PROPERTY(QString chevronSymbol READ chevronSymbol NOTIFY openChanged)
 
 public:
-    NewReminderForm(Timers& store, const L10n& l10n, QObject* parent = nullptr);
+    NewReminderForm(EntryStore& store, const L10n& l10n, QObject* parent = nullptr);
 
     bool isOpen() const { return m_open; }
     QString title() const { return m_title; }
@@ -84,7 +84,7 @@ private:
     void setLocalDateTime(const QDateTime& local);
     void setOpen(bool open);
 
-    Timers& m_store;
+    EntryStore& m_store;
     const L10n& m_l10n;
     bool m_open = false;
     QString m_title;

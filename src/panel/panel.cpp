@@ -8,13 +8,13 @@
 #include "reminderlistmodel.h"
 #include "settingspage.h"
 #include "store/preferences.h"
-#include "store/timers.h"
+#include "store/entrystore.h"
 #include "store/userdefaults.h"
 #include "theme.h"
 
 #include <QCoreApplication>
 
-Panel::Panel(Timers& store, L10n& l10n, const DurationTexts& durations, const PanelServices& services,
+Panel::Panel(EntryStore& store, L10n& l10n, const DurationTexts& durations, const PanelServices& services,
              PullCallback pull, QObject* parent)
     : QObject(parent), m_store(store), m_l10n(l10n), m_pull(std::move(pull)), m_quit(services.quit),
       m_close(services.closePanel), m_language(store.preferences().uiLanguage()),

@@ -17,7 +17,7 @@ class PanelTexts;
 class ReminderListModel;
 class SettingsPage;
 class Theme;
-class Timers;
+class EntryStore;
 
 // The main content of the panel: owns the view state of all its pages for one opening, ticks
 // the countdowns once a second, and watches the two preferences whose change reaches beyond the
@@ -37,7 +37,7 @@ class Panel : public QObject
 public:
     using PullCallback = std::function<void(QPointF screenPosition)>;
 
-    Panel(Timers& store, L10n& l10n, const DurationTexts& durations, const PanelServices& services,
+    Panel(EntryStore& store, L10n& l10n, const DurationTexts& durations, const PanelServices& services,
           PullCallback pull, QObject* parent = nullptr);
     ~Panel() override;
 
@@ -76,7 +76,7 @@ private:
     QObject* themeObject() const;
     QObject* textsObject() const;
 
-    Timers& m_store;
+    EntryStore& m_store;
     L10n& m_l10n;
     PullCallback m_pull;
     std::function<void()> m_quit;

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "menubar/pulldirection.h"
+#include "tray/pulldirection.h"
 
 #include <QQmlPropertyMap>
 

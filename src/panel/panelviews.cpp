@@ -18,7 +18,7 @@
 #include <malloc.h>
 #endif
 
-PanelViews::PanelViews(Timers& store, L10n& l10n, const DurationTexts& durations, PanelServices services,
+PanelViews::PanelViews(EntryStore& store, L10n& l10n, const DurationTexts& durations, PanelServices services,
                        QObject* parent)
     : QObject(parent), m_store(store), m_l10n(l10n), m_durations(durations), m_services(std::move(services))
 {

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "menubar/panelcontent.h"
+#include "tray/panelcontent.h"
 #include "panel.h"
 #include "panelservices.h"
 #include "quicktitle.h"
@@ -18,7 +18,7 @@ class DurationTexts;
 class L10n;
 class QQmlEngine;
 class QQuickItem;
-class Timers;
+class EntryStore;
 
 // Makes the content of the anchored panel: a fresh main panel or quick title prompt each time.
 // The anchored panel's engine is only started by the first content, so an app whose panel was
@@ -28,7 +28,7 @@ class PanelViews : public QObject, public PanelContent
 {
     Q_OBJECT
 public:
-    PanelViews(Timers& store, L10n& l10n, const DurationTexts& durations, PanelServices services,
+    PanelViews(EntryStore& store, L10n& l10n, const DurationTexts& durations, PanelServices services,
                QObject* parent = nullptr);
     ~PanelViews() override;
 
@@ -68,7 +68,7 @@ private:
     void trim(QQmlEngine* engine);
     static void releaseFonts();
 
-    Timers& m_store;
+    EntryStore& m_store;
     L10n& m_l10n;
     const DurationTexts& m_durations;
     PanelServices m_services;

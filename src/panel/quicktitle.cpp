@@ -1,17 +1,17 @@
 #include "quicktitle.h"
 
 #include "l10n/l10n.h"
-#include "menubar/durationtexts.h"
+#include "tray/durationtexts.h"
 #include "paneltexts.h"
 #include "store/preferences.h"
-#include "store/timers.h"
+#include "store/entrystore.h"
 #include "store/titletext.h"
 #include "store/userdefaults.h"
 #include "theme.h"
 
 #include <QLocale>
 
-QuickTitle::QuickTitle(Timers& store, const L10n& l10n, const DurationTexts& durations,
+QuickTitle::QuickTitle(EntryStore& store, const L10n& l10n, const DurationTexts& durations,
                        const PanelServices& services, Entry entry, FinishCallback finish, QObject* parent)
     : QObject(parent), m_l10n(l10n), m_durations(durations), m_entry(std::move(entry)),
       m_finish(std::move(finish)),

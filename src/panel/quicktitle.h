@@ -11,7 +11,7 @@ class DurationTexts;
 class L10n;
 class PanelTexts;
 class Theme;
-class Timers;
+class EntryStore;
 
 // The prompt shown right after a pull made an untitled timer: "Save title" (or Return) passes
 // the text as typed; "Close" (or Escape) passes it trimmed, or nothing when nothing is left, which
@@ -28,7 +28,7 @@ class QuickTitle : public QObject
 public:
     using FinishCallback = std::function<void(std::optional<QString> title)>;
 
-    QuickTitle(Timers& store, const L10n& l10n, const DurationTexts& durations, const PanelServices& services,
+    QuickTitle(EntryStore& store, const L10n& l10n, const DurationTexts& durations, const PanelServices& services,
                Entry entry, FinishCallback finish, QObject* parent = nullptr);
     ~QuickTitle() override;
 

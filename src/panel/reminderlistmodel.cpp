@@ -2,23 +2,23 @@
 
 #include "datetexts.h"
 #include "l10n/l10n.h"
-#include "menubar/durationtexts.h"
+#include "tray/durationtexts.h"
 #include "store/clock.h"
 #include "store/preferences.h"
-#include "store/timers.h"
+#include "store/entrystore.h"
 #include "store/titletext.h"
 #include "store/userdefaults.h"
 
 #include <QLocale>
 #include <algorithm>
 
-ReminderListModel::ReminderListModel(Timers& store, const L10n& l10n, const DurationTexts& durations,
+ReminderListModel::ReminderListModel(EntryStore& store, const L10n& l10n, const DurationTexts& durations,
                                      QObject* parent)
     : QAbstractListModel(parent), m_store(store), m_l10n(l10n), m_durations(durations),
       m_rows(displayOrder(store.items()))
 {
-    connect(&m_store, &Timers::itemsChanged, this, &ReminderListModel::reload);
-    connect(&m_store, &Timers::messageChanged, this, &ReminderListModel::messageChanged);
+    connect(&m_store, &EntryStore::itemsChanged, this, &ReminderListModel::reload);
+    connect(&m_store, &EntryStore::messageChanged, this, &ReminderListModel::messageChanged);
     connect(&m_store.preferences().defaults(), &UserDefaults::changed, this, [this](const QString& key) {
         if (key == PreferenceKeys::advanceAlert)
             Q_EMIT advanceHintShownChanged();

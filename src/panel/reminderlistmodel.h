@@ -8,7 +8,7 @@
 
 class DurationTexts;
 class L10n;
-class Timers;
+class EntryStore;
 
 // The entries of the store in display order (active ones by due moment, then the expired ones,
 // the latest first), with the live countdown line of each card, which card is expanded or being
@@ -38,7 +38,7 @@ public:
     };
     Q_ENUM(Role)
 
-    ReminderListModel(Timers& store, const L10n& l10n, const DurationTexts& durations,
+    ReminderListModel(EntryStore& store, const L10n& l10n, const DurationTexts& durations,
                       QObject* parent = nullptr);
 
     int rowCount(const QModelIndex& parent = QModelIndex()) const override;
@@ -90,7 +90,7 @@ private:
     QString localeNumber(qsizetype n) const;
     std::optional<Entry> entryFor(const QString& id) const;
 
-    Timers& m_store;
+    EntryStore& m_store;
     const L10n& m_l10n;
     const DurationTexts& m_durations;
     EntryList m_rows;

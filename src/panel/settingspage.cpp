@@ -7,7 +7,7 @@
 #include "store/preferences.h"
 #include "store/reminderlistchoices.h"
 #include "store/remindersdatabase.h"
-#include "store/timers.h"
+#include "store/entrystore.h"
 #include "store/userdefaults.h"
 
 #include <array>
@@ -24,7 +24,7 @@ constexpr std::array<Scale, 3> scales = {{{u"Fine", 0.7}, {u"Normal", 1.0}, {u"H
 
 } // namespace
 
-SettingsPage::SettingsPage(Timers& store, const L10n& l10n, PanelServices services, QObject* parent)
+SettingsPage::SettingsPage(EntryStore& store, const L10n& l10n, PanelServices services, QObject* parent)
     : QObject(parent), m_store(store), m_l10n(l10n), m_services(std::move(services))
 {
     m_login = m_services.loginItem && m_services.loginItem->isEnabled();
@@ -46,7 +46,7 @@ SettingsPage::SettingsPage(Timers& store, const L10n& l10n, PanelServices servic
         else
             Q_EMIT valuesChanged();
     });
-    connect(&m_store, &Timers::syncingChanged, this, &SettingsPage::valuesChanged);
+    connect(&m_store, &EntryStore::syncingChanged, this, &SettingsPage::valuesChanged);
 }
 
 QStringList SettingsPage::languageNames() const

@@ -8,7 +8,7 @@
 class AccountsSection;
 class L10n;
 class ReminderListChoices;
-class Timers;
+class EntryStore;
 
 // The settings page: language, advance alert, countdown, drag sensitivity, sync and its list,
 // open at login and updates. Preferences are written as soon as a control changes.
@@ -33,7 +33,7 @@ class SettingsPage : public QObject
     Q_PROPERTY(QObject* accounts READ accounts CONSTANT)
 
 public:
-    SettingsPage(Timers& store, const L10n& l10n, PanelServices services, QObject* parent = nullptr);
+    SettingsPage(EntryStore& store, const L10n& l10n, PanelServices services, QObject* parent = nullptr);
 
     QStringList languageNames() const;
     int languageIndex() const;
@@ -73,7 +73,7 @@ Q_SIGNALS:
     void listsChanged();
 
 private:
-    Timers& m_store;
+    EntryStore& m_store;
     const L10n& m_l10n;
     PanelServices m_services;
     bool m_login = false;

@@ -40,12 +40,12 @@ struct NotificationResponse
     QVariantMap userInfo;
 };
 
-class NotificationCenterDelegate
+class NotificationResponseHandler
 {
 public:
-    virtual ~NotificationCenterDelegate() = default;
+    virtual ~NotificationResponseHandler() = default;
     // completion must be called exactly once.
-    virtual void didReceiveResponse(const NotificationResponse& response,
+    virtual void handleResponse(const NotificationResponse& response,
                                     std::function<void()> completion) = 0;
 };
 
@@ -64,5 +64,5 @@ public:
     // Identifiers that match nothing are ignored.
     virtual void removePendingRequests(const QStringList& identifiers) = 0;
     virtual void removeDeliveredNotifications(const QStringList& identifiers) = 0;
-    virtual void setDelegate(NotificationCenterDelegate* delegate) = 0;
+    virtual void setResponseHandler(NotificationResponseHandler* handler) = 0;
 };

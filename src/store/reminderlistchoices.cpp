@@ -3,17 +3,17 @@
 #include "l10n/l10n.h"
 #include "store/preferences.h"
 #include "store/remindersdatabase.h"
-#include "store/timers.h"
+#include "store/entrystore.h"
 #include "store/userdefaults.h"
 
-ReminderListChoices::ReminderListChoices(Timers& store, RemindersDatabase& database, const L10n& l10n,
+ReminderListChoices::ReminderListChoices(EntryStore& store, RemindersDatabase& database, const L10n& l10n,
                                          QObject* parent)
     : QAbstractListModel(parent), m_store(store), m_database(database), m_l10n(l10n)
 {
     connect(&m_database, &RemindersDatabase::changed, this, &ReminderListChoices::refresh);
     connect(&m_l10n, &L10n::languageChanged, this, &ReminderListChoices::refresh);
     // Turning mirroring on can make the first list.
-    connect(&m_store, &Timers::syncingChanged, this, [this] {
+    connect(&m_store, &EntryStore::syncingChanged, this, [this] {
         refresh();
         Q_EMIT shownChanged();
     });

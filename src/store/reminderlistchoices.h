@@ -6,7 +6,7 @@
 
 class L10n;
 class RemindersDatabase;
-class Timers;
+class EntryStore;
 
 // The choices of "List for new reminders": "Default list" (stored as "") and then every list that
 // can take new reminders, by its identifier and shown by its title; server accounts' lists come
@@ -31,7 +31,7 @@ public:
     };
     using AccountLookup = std::function<std::optional<AccountOfList>(const QString& identifier)>;
 
-    ReminderListChoices(Timers& store, RemindersDatabase& database, const L10n& l10n,
+    ReminderListChoices(EntryStore& store, RemindersDatabase& database, const L10n& l10n,
                         QObject* parent = nullptr);
 
     int rowCount(const QModelIndex& parent = QModelIndex()) const override;
@@ -59,7 +59,7 @@ private:
         bool operator==(const Choice&) const = default;
     };
 
-    Timers& m_store;
+    EntryStore& m_store;
     RemindersDatabase& m_database;
     const L10n& m_l10n;
     QList<Choice> m_choices;

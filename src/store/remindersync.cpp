@@ -3,7 +3,7 @@
 #include "store/notificationcenter.h"
 #include "store/notificationids.h"
 #include "store/remindersdatabase.h"
-#include "store/timers.h"
+#include "store/entrystore.h"
 
 #include <algorithm>
 #include <cmath>
@@ -30,7 +30,7 @@ bool isReminder(const CalendarItem& item)
 
 } // namespace
 
-void Timers::setSyncEnabled(bool on)
+void EntryStore::setSyncEnabled(bool on)
 {
     if (!on) {
         setSyncing(false);
@@ -38,7 +38,7 @@ void Timers::setSyncEnabled(bool on)
         return;
     }
     if (!m_database) {
-        setMessage(m_l10n.string(QStringLiteral("Allow access to Reminders in System Settings.")));
+        setMessage(m_l10n.string(QStringLiteral("Brisvale Reminder could not open its reminder lists. Check that its reminders folder can be read and written.")));
         return;
     }
     // syncing stays as it is until the answer, so the toggle shows off while the request is open.
@@ -50,7 +50,7 @@ void Timers::setSyncEnabled(bool on)
                 m_preferences.setSync(granted);
                 if (!granted) {
                     setMessage(error.isEmpty() ? m_l10n.string(QStringLiteral(
-                                                     "Allow access to Reminders in System Settings."))
+                                                     "Brisvale Reminder could not open its reminder lists. Check that its reminders folder can be read and written."))
                                                : error);
                     return;
                 }
@@ -66,7 +66,7 @@ void Timers::setSyncEnabled(bool on)
     });
 }
 
-void Timers::mirror(const QUuid& id)
+void EntryStore::mirror(const QUuid& id)
 {
     if (!m_syncing || !m_database)
         return;
@@ -105,7 +105,7 @@ void Timers::mirror(const QUuid& id)
         if (!list)
             list = m_database->defaultCalendarForNewReminders();
         if (!list) {
-            setMessage(m_l10n.string(QStringLiteral("Choose a default list in Apple Reminders.")));
+            setMessage(m_l10n.string(QStringLiteral("No writable reminder list was found. Add a list folder to Brisvale Reminder's reminders folder (todoman can read the same lists).")));
             return;
         }
         reminder->calendarIdentifier = list->identifier;
@@ -127,7 +127,7 @@ void Timers::mirror(const QUuid& id)
     m_database->confirmReminder(reminder->calendarItemIdentifier);
 }
 
-void Timers::settleUnconfirmedReminders()
+void EntryStore::settleUnconfirmedReminders()
 {
     bool linked = false;
     for (const QString& identifier : m_database->unconfirmedReminders()) {
@@ -176,7 +176,7 @@ void Timers::settleUnconfirmedReminders()
         Q_EMIT itemsChanged();
 }
 
-void Timers::reconcile()
+void EntryStore::reconcile()
 {
     if (!m_syncing || !m_database ||
         m_database->authorizationStatus() != RemindersDatabase::AuthorizationStatus::FullAccess)
@@ -243,7 +243,7 @@ void Timers::reconcile()
     save();
 }
 
-void Timers::removeMirroredReminders(const QSet<QUuid>& ids)
+void EntryStore::removeMirroredReminders(const QSet<QUuid>& ids)
 {
     if (!m_syncing || !m_database || ids.isEmpty())
         return;

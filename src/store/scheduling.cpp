@@ -2,7 +2,7 @@
 #include "store/clock.h"
 #include "store/notificationcenter.h"
 #include "store/notificationids.h"
-#include "store/timers.h"
+#include "store/entrystore.h"
 #include "store/titletext.h"
 
 #include <QPointer>
@@ -12,7 +12,7 @@ namespace {
 constexpr double advanceLeadSeconds = 300.0;
 }
 
-void Timers::schedule(const Entry& entry)
+void EntryStore::schedule(const Entry& entry)
 {
     const double interval = entry.due - m_clock.now();
     m_center.removePendingRequests(
@@ -25,7 +25,7 @@ void Timers::schedule(const Entry& entry)
         m_center.removePendingRequests({NotificationIds::dueRequest(entry.id)});
 }
 
-void Timers::postRequest(const Entry& entry, const QString& identifier, bool advance, double seconds)
+void EntryStore::postRequest(const Entry& entry, const QString& identifier, bool advance, double seconds)
 {
     NotificationRequest request;
     request.identifier = identifier;
@@ -40,14 +40,14 @@ void Timers::postRequest(const Entry& entry, const QString& identifier, bool adv
         request.categoryIdentifier = NotificationIds::category;
     request.triggerSeconds = seconds;
 
-    QPointer<Timers> self(this);
+    QPointer<EntryStore> self(this);
     m_center.add(request, [self](const QString& error) {
         if (!error.isEmpty() && self)
             self->setMessage(error);
     });
 }
 
-void Timers::rescheduleActive(bool removeAdvance)
+void EntryStore::rescheduleActive(bool removeAdvance)
 {
     QStringList identifiers;
     for (const Entry& entry : std::as_const(m_items)) {
@@ -65,12 +65,12 @@ void Timers::rescheduleActive(bool removeAdvance)
     }
 }
 
-void Timers::resetSchedules()
+void EntryStore::resetSchedules()
 {
     rescheduleActive(true);
 }
 
-void Timers::restoreSchedules()
+void EntryStore::restoreSchedules()
 {
     rescheduleActive(false);
 }

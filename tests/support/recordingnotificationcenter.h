@@ -23,7 +23,7 @@ public:
     void add(const NotificationRequest& request, std::function<void(const QString&)> completion) override;
     void removePendingRequests(const QStringList& identifiers) override;
     void removeDeliveredNotifications(const QStringList& identifiers) override;
-    void setDelegate(NotificationCenterDelegate* d) override { delegate = d; }
+    void setResponseHandler(NotificationResponseHandler* d) override { handler = d; }
 
     QStringList pendingIdentifiers() const { return pending.keys(); }
 
@@ -32,5 +32,5 @@ public:
     QMap<QString, NotificationRequest> pending;
     QList<Call> calls;
     QList<NotificationCategory> categories;
-    NotificationCenterDelegate* delegate = nullptr;
+    NotificationResponseHandler* handler = nullptr;
 };

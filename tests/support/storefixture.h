@@ -5,7 +5,7 @@
 #include "memorydefaults.h"
 #include "recordingnotificationcenter.h"
 #include "store/preferences.h"
-#include "store/timers.h"
+#include "store/entrystore.h"
 
 #include <memory>
 
@@ -18,16 +18,16 @@ struct StoreFixture
     L10n l10n{preferences, QStringList{QStringLiteral("en-US")}, QStringLiteral("en-US")};
     ManualClock clock;
     RecordingNotificationCenter center;
-    std::unique_ptr<Timers> store;
+    std::unique_ptr<EntryStore> store;
 
     explicit StoreFixture(bool construct = true)
     {
         if (construct)
             makeStore();
     }
-    Timers& makeStore()
+    EntryStore& makeStore()
     {
-        store = std::make_unique<Timers>(defaults, center, l10n, clock);
+        store = std::make_unique<EntryStore>(defaults, center, l10n, clock);
         return *store;
     }
 };

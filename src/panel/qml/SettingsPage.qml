@@ -140,7 +140,7 @@ Item {
                 }
                 Text {
                     Layout.fillWidth: true
-                    text: page.texts.optionNote
+                    text: page.texts.altNote
                     color: page.theme.secondary
                     font.pixelSize: 11
                     wrapMode: Text.Wrap

@@ -27,7 +27,7 @@ Item {
             title: page.texts.tipsTitle
         }
         TipCard { theme: page.theme; symbol: "hand.draw"; title: page.texts.tipDragTitle; body: page.texts.tipDragText }
-        TipCard { theme: page.theme; symbol: "option"; title: page.texts.tipOptionTitle; body: page.texts.tipOptionText }
+        TipCard { theme: page.theme; symbol: "alt"; title: page.texts.tipAltTitle; body: page.texts.tipAltText }
         TipCard { theme: page.theme; symbol: "plus.circle"; title: page.texts.tipNewTitle; body: page.texts.tipNewText }
         TipCard { theme: page.theme; symbol: "clock"; title: page.texts.tipQuickTitle; body: page.texts.tipQuickText }
         TipCard { theme: page.theme; symbol: "return"; title: page.texts.tipReturnTitle; body: page.texts.tipReturnText }

@@ -578,8 +578,8 @@ void FreedesktopNotificationCenter::onActionInvoked(const QDBusMessage& message)
     // Answered: it has done its work, and a server may leave it on screen otherwise.
     m_shown.erase(shown);
     closeNotification(serverId);
-    if (m_delegate)
-        m_delegate->didReceiveResponse(response, [] {});
+    if (m_responseHandler)
+        m_responseHandler->handleResponse(response, [] {});
 }
 
 void FreedesktopNotificationCenter::onNotificationClosed(const QDBusMessage& message)

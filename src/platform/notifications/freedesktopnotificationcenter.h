@@ -21,7 +21,7 @@ class QDBusMessage;
 
 // The notification centre of a Linux desktop: keeps the pending alerts itself (on disk, so they
 // outlive the process), shows each at its wall-clock moment through org.freedesktop.Notifications
-// and turns the server's answers into responses for the delegate. Everything runs on the thread
+// and turns the server's answers into responses for its handler. Everything runs on the thread
 // that made it; completions are called from its event loop.
 class FreedesktopNotificationCenter final : public QObject, public NotificationCenter
 {
@@ -51,7 +51,7 @@ public:
              std::function<void(const QString& error)> completion) override;
     void removePendingRequests(const QStringList& identifiers) override;
     void removeDeliveredNotifications(const QStringList& identifiers) override;
-    void setDelegate(NotificationCenterDelegate* delegate) override { m_delegate = delegate; }
+    void setResponseHandler(NotificationResponseHandler* handler) override { m_responseHandler = handler; }
 
     QStringList pendingIdentifiers() const { return m_pending.identifiers(); }
     // Alerts the server refused or did not answer, waiting for their next try.
@@ -100,7 +100,7 @@ private:
     PendingAlerts m_pending;
     WallClockTimer m_timer;
     QDBusServiceWatcher m_ownerWatcher;
-    NotificationCenterDelegate* m_delegate = nullptr;
+    NotificationResponseHandler* m_responseHandler = nullptr;
     QHash<QString, QList<NotificationAction>> m_categories;
 
     QString m_owner; // unique name of the server now, "" when none

@@ -1,6 +1,6 @@
 #include "snistatusitem.h"
 
-#include "menubar/bellpainter.h"
+#include "trayview/bellpainter.h"
 #include "sniwatcher.h"
 #include "statusnotifieradaptor.h"
 

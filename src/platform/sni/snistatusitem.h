@@ -1,7 +1,7 @@
 #pragma once
 
 #include "changethrottle.h"
-#include "menubar/statusitem.h"
+#include "tray/statusitem.h"
 #include "snitypes.h"
 
 #include <QDBusConnection>

@@ -1,7 +1,7 @@
 #pragma once
 
-#include "menubar/statusitem.h"
-#include "menubar/traychoice.h"
+#include "tray/statusitem.h"
+#include "tray/traychoice.h"
 
 #include <QTimer>
 #include <memory>

@@ -1,6 +1,6 @@
 #include "traybellwindow.h"
 
-#include "menubar/bellpainter.h"
+#include "trayview/bellpainter.h"
 #include "xcbpointer.h"
 
 #include <QGuiApplication>

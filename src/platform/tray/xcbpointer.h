@@ -1,6 +1,6 @@
 #pragma once
 
-#include "menubar/pullgesture.h"
+#include "tray/pullgesture.h"
 
 #include <QPoint>
 #include <QPointF>

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "menubar/statusitem.h"
+#include "tray/statusitem.h"
 
 #include <QAbstractNativeEventFilter>
 #include <QSize>

@@ -1,9 +1,9 @@
 #include "desktopfixture.h"
 
-#include "delegate.h"
+#include "traycontroller.h"
 #include "l10n/l10n.h"
-#include "menubar/anchoredpanel.h"
-#include "menubar/panelcontent.h"
+#include "trayview/anchoredpanel.h"
+#include "tray/panelcontent.h"
 #include "plistdefaults.h"
 #include "recordingnotificationcenter.h"
 #include "store/clock.h"
@@ -51,37 +51,37 @@ DesktopApp::DesktopApp(const QString& home, TrayChoice::Mode mode)
     m_clock = std::make_unique<SystemClock>();
     m_center = std::make_unique<RecordingNotificationCenter>();
     m_content = std::make_unique<PlainContent>();
-    m_delegate = std::make_unique<Delegate>(*m_defaults, *m_center, *m_l10n, *m_clock);
-    m_delegate->setPanelContent(m_content.get());
-    m_delegate->setTrayMode(mode);
-    m_delegate->applicationDidFinishLaunching();
+    m_controller = std::make_unique<TrayController>(*m_defaults, *m_center, *m_l10n, *m_clock);
+    m_controller->setPanelContent(m_content.get());
+    m_controller->setTrayMode(mode);
+    m_controller->start();
 }
 
 DesktopApp::~DesktopApp()
 {
-    m_delegate->dropPanelContent();
-    m_delegate.reset();
+    m_controller->dropPanelContent();
+    m_controller.reset();
 }
 
 bool DesktopApp::panelShown()
 {
-    QQuickWindow* window = m_delegate->panel().window();
+    QQuickWindow* window = m_controller->panel().window();
     return window && window->isVisible();
 }
 
 void DesktopApp::addTimer(double seconds)
 {
-    m_delegate->store().add(QString(), seconds);
-    m_delegate->refreshCountdownLabel();
+    m_controller->store().add(QString(), seconds);
+    m_controller->refreshCountdownLabel();
 }
 
 void DesktopApp::clearTimers()
 {
     QSet<QUuid> ids;
-    for (const Entry& entry : m_delegate->store().items())
+    for (const Entry& entry : m_controller->store().items())
         ids.insert(entry.id);
-    m_delegate->store().remove(ids);
-    m_delegate->refreshCountdownLabel();
+    m_controller->store().remove(ids);
+    m_controller->refreshCountdownLabel();
 }
 
 namespace Screen {

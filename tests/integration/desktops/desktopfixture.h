@@ -1,6 +1,6 @@
 #pragma once
 
-#include "menubar/traychoice.h"
+#include "tray/traychoice.h"
 #include "virtualdisplay.h"
 
 #include <QImage>
@@ -8,7 +8,7 @@
 #include <QTemporaryDir>
 #include <memory>
 
-class Delegate;
+class TrayController;
 class L10n;
 class PanelContent;
 class PlistDefaults;
@@ -25,7 +25,7 @@ public:
     DesktopApp(const QString& home, TrayChoice::Mode mode);
     ~DesktopApp();
 
-    Delegate& delegate() { return *m_delegate; }
+    TrayController& controller() { return *m_controller; }
     RecordingNotificationCenter& center() { return *m_center; }
     PlistDefaults& defaults() { return *m_defaults; }
     bool panelShown();
@@ -40,7 +40,7 @@ private:
     std::unique_ptr<SystemClock> m_clock;
     std::unique_ptr<RecordingNotificationCenter> m_center;
     std::unique_ptr<PanelContent> m_content;
-    std::unique_ptr<Delegate> m_delegate;
+    std::unique_ptr<TrayController> m_controller;
 };
 
 namespace Screen {

@@ -1,6 +1,6 @@
-#include "delegate.h"
+#include "traycontroller.h"
 #include "desktopfixture.h"
-#include "menubar/statusitem.h"
+#include "tray/statusitem.h"
 #include "plistdefaults.h"
 #include "recordingnotificationcenter.h"
 #include "traylessnotice.h"
@@ -28,8 +28,8 @@ private Q_SLOTS:
     {
         {
             DesktopApp first(m_home.path(), TrayChoice::Mode::Auto);
-            QVERIFY(!first.delegate().status()->hasButton());
-            first.delegate().traylessNotice()->setWaitMs(300);
+            QVERIFY(!first.controller().status()->hasButton());
+            first.controller().traylessNotice()->setWaitMs(300);
             QTRY_VERIFY(first.center().pending.contains(TraylessNotice::requestIdentifier));
             const NotificationRequest notice =
                 first.center().pending.value(TraylessNotice::requestIdentifier);
@@ -41,23 +41,23 @@ private Q_SLOTS:
 
         // The second start of the same session: no second notice; the panel opens at the top centre.
         DesktopApp second(m_home.path(), TrayChoice::Mode::Auto);
-        second.delegate().traylessNotice()->setWaitMs(300);
+        second.controller().traylessNotice()->setWaitMs(300);
         QTest::qWait(700);
         QVERIFY(second.center().pending.isEmpty());
-        second.delegate().presentPanel(std::nullopt);
+        second.controller().presentPanel(std::nullopt);
         QTRY_VERIFY(second.panelShown());
         // The sheet: with a compositor the window also holds its shadow.
-        const QRect panel = second.delegate().panel().frame().toRect();
+        const QRect panel = second.controller().panel().frame().toRect();
         QVERIFY(std::abs(panel.center().x() - m_display.options().size.width() / 2) <= 1);
         QVERIFY(panel.top() < 10);
-        second.delegate().panel().orderOut();
+        second.controller().panel().hide();
 
         // A dark tray starts: the running app docks its bell there, light on dark.
         QVERIFY2(m_display.startTray(), qPrintable(m_display.error()));
-        QTRY_VERIFY_WITH_TIMEOUT(second.delegate().status()->hasButton(), 10000);
+        QTRY_VERIFY_WITH_TIMEOUT(second.controller().status()->hasButton(), 10000);
         QRect bell;
         QTRY_VERIFY_WITH_TIMEOUT(
-            (bell = second.delegate().status()->screenRect().value_or(QRectF()).toRect()).width() > 0, 5000);
+            (bell = second.controller().status()->screenRect().value_or(QRectF()).toRect()).width() > 0, 5000);
         QTest::qWait(400);
         const QImage shot = Screen::grab(m_display, QStringLiteral("dark-trayer-bell.png"));
         QVERIFY2(Screen::countLighter(shot, bell, 150) >= 8, "the bell stands out on the dark tray");

@@ -1,6 +1,6 @@
-#include "delegate.h"
+#include "traycontroller.h"
 #include "desktopfixture.h"
-#include "menubar/statusitem.h"
+#include "tray/statusitem.h"
 #include "privatesessionbus.h"
 #include "xembedtraywatch.h"
 
@@ -136,9 +136,9 @@ private Q_SLOTS:
     void statusNotifierItem()
     {
         DesktopApp app(m_appHome.path(), TrayChoice::Mode::Sni);
-        QTRY_VERIFY_WITH_TIMEOUT(app.delegate().status()->hasButton(), 10000);
-        QVERIFY(!app.delegate().bellCanBePulled());
-        QCOMPARE(app.delegate().pullCardHint(), QStringLiteral("Drag this card to set a timer"));
+        QTRY_VERIFY_WITH_TIMEOUT(app.controller().status()->hasButton(), 10000);
+        QVERIFY(!app.controller().bellCanBePulled());
+        QCOMPARE(app.controller().pullCardHint(), QStringLiteral("Drag this card to set a timer"));
 
         // The bell on its disc, in colour on the dark panel: not a dark block.
         QRect icon;
@@ -152,7 +152,7 @@ private Q_SLOTS:
         QVERIFY(Screen::countDarker(plain, icon, 30) < icon.width() * icon.height() / 4);
 
         // A click opens the panel under the bell; a second one closes it.
-        QSignalSpy clicked(app.delegate().status(), &StatusItem::clicked);
+        QSignalSpy clicked(app.controller().status(), &StatusItem::clicked);
         Screen::click(m_display, icon.center());
         QTRY_VERIFY_WITH_TIMEOUT(!clicked.isEmpty(), 5000);
         // Open, and still open once the press itself has reached the outside-click monitor.
@@ -160,7 +160,7 @@ private Q_SLOTS:
         QTest::qWait(600);
         QVERIFY(app.panelShown());
         // The sheet: with a compositor the window also holds its shadow.
-        const QRect panel = app.delegate().panel().frame().toRect();
+        const QRect panel = app.controller().panel().frame().toRect();
         QVERIFY2(panel.top() >= icon.bottom() && panel.top() < 60, qPrintable(QString::number(panel.top())));
         QVERIFY(std::abs(panel.center().x() - icon.center().x()) < 130 || panel.right() >= 1270);
         Screen::click(m_display, icon.center());
@@ -168,7 +168,7 @@ private Q_SLOTS:
 
         // The countdown is drawn into the icon: dark digits on the disc.
         app.addTimer(295);
-        QCOMPARE(app.delegate().currentCountdownLabel().value_or(QString()), QStringLiteral("5m"));
+        QCOMPARE(app.controller().currentCountdownLabel().value_or(QString()), QStringLiteral("5m"));
         QTRY_VERIFY_WITH_TIMEOUT(
             Screen::countNear(Screen::grab(m_display, QStringLiteral("xfce-sni-countdown.png")), icon,
                               espresso, 30) > 15,
@@ -178,23 +178,23 @@ private Q_SLOTS:
         const QStringList before = registeredItems();
         QCOMPARE(before.size(), 1);
         stopPanel();
-        QTRY_VERIFY_WITH_TIMEOUT(!app.delegate().status()->hasButton(), 5000);
+        QTRY_VERIFY_WITH_TIMEOUT(!app.controller().status()->hasButton(), 5000);
         QVERIFY(startPanel());
         QTRY_COMPARE_WITH_TIMEOUT(registeredItems(), before, 10000);
-        QTRY_VERIFY_WITH_TIMEOUT(app.delegate().status()->hasButton(), 5000);
+        QTRY_VERIFY_WITH_TIMEOUT(app.controller().status()->hasButton(), 5000);
     }
 
     void xembed()
     {
         DesktopApp app(m_appHome.path(), TrayChoice::Mode::XEmbed);
         app.clearTimers();
-        QTRY_VERIFY_WITH_TIMEOUT(app.delegate().status()->hasButton(), 10000);
-        QVERIFY(app.delegate().bellCanBePulled());
+        QTRY_VERIFY_WITH_TIMEOUT(app.controller().status()->hasButton(), 10000);
+        QVERIFY(app.controller().bellCanBePulled());
         QRect bell;
         QTRY_VERIFY_WITH_TIMEOUT(
-            (bell = app.delegate().status()->screenRect().value_or(QRectF()).toRect()).width() > 0, 5000);
+            (bell = app.controller().status()->screenRect().value_or(QRectF()).toRect()).width() > 0, 5000);
         QTRY_VERIFY2_WITH_TIMEOUT(
-            bar().contains(bell = app.delegate().status()->screenRect().value_or(QRectF()).toRect()),
+            bar().contains(bell = app.controller().status()->screenRect().value_or(QRectF()).toRect()),
             qPrintable(QStringLiteral("%1,%2 %3x%4")
                            .arg(bell.x())
                            .arg(bell.y())
@@ -215,15 +215,15 @@ private Q_SLOTS:
 
         Screen::click(m_display, bell.center());
         QTRY_VERIFY_WITH_TIMEOUT(app.panelShown(), 5000);
-        app.delegate().panel().orderOut();
+        app.controller().panel().hide();
 
         app.addTimer(295);
-        QCOMPARE(app.delegate().currentCountdownLabel().value_or(QString()), QStringLiteral("5m"));
+        QCOMPARE(app.controller().currentCountdownLabel().value_or(QString()), QStringLiteral("5m"));
         // This tray keeps the icon square: the countdown as large as the slot allows, on its disc.
         QTest::qWait(1000);
         const QImage counting = Screen::grab(m_display, QStringLiteral("xfce-xembed-countdown.png"));
         QVERIFY(!counting.isNull());
-        const QRect slot = app.delegate().status()->screenRect().value_or(QRectF()).toRect();
+        const QRect slot = app.controller().status()->screenRect().value_or(QRectF()).toRect();
         QVERIFY2(Screen::countNear(counting, slot, pillTan) > slot.width() * slot.height() / 8,
                  "the countdown's disc");
         QVERIFY2(Screen::countNear(counting, slot, espresso, 30) > 15, "the countdown's digits");

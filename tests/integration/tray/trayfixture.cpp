@@ -1,10 +1,10 @@
 #include "trayfixture.h"
 
-#include "delegate.h"
+#include "traycontroller.h"
 #include "l10n/l10n.h"
-#include "menubar/anchoredpanel.h"
-#include "menubar/durationtexts.h"
-#include "menubar/statusitem.h"
+#include "trayview/anchoredpanel.h"
+#include "tray/durationtexts.h"
+#include "tray/statusitem.h"
 #include "panelviews.h"
 #include "plistdefaults.h"
 #include "recordingnotificationcenter.h"
@@ -22,8 +22,8 @@ TrayFixture::TrayFixture(const VirtualDisplay& display) : m_display(display) {}
 TrayFixture::~TrayFixture()
 {
     // The panel's items go while the views and the engine that made them still exist.
-    if (m_delegate)
-        m_delegate->dropPanelContent();
+    if (m_controller)
+        m_controller->dropPanelContent();
 }
 
 bool TrayFixture::start(bool waitForTray)
@@ -39,32 +39,32 @@ bool TrayFixture::start(bool waitForTray)
         std::make_unique<L10n>(*m_preferences, QStringList{QStringLiteral("en-US")}, QStringLiteral("en-US"));
     m_clock = std::make_unique<SystemClock>();
     m_center = std::make_unique<RecordingNotificationCenter>();
-    m_delegate = std::make_unique<Delegate>(*m_defaults, *m_center, *m_l10n, *m_clock);
+    m_controller = std::make_unique<TrayController>(*m_defaults, *m_center, *m_l10n, *m_clock);
     m_durations = std::make_unique<DurationTexts>(*m_l10n, *m_clock);
     PanelServices services;
-    Delegate* delegate = m_delegate.get();
-    services.compositorRunning = [delegate] { return delegate->compositorRunning(); };
-    m_views = std::make_unique<PanelViews>(m_delegate->store(), *m_l10n, *m_durations, services);
-    m_delegate->setPanelContent(m_views.get());
-    QObject::connect(delegate, &Delegate::compositorChanged, m_views.get(),
+    TrayController* controller = m_controller.get();
+    services.compositorRunning = [controller] { return controller->compositorRunning(); };
+    m_views = std::make_unique<PanelViews>(m_controller->store(), *m_l10n, *m_durations, services);
+    m_controller->setPanelContent(m_views.get());
+    QObject::connect(controller, &TrayController::compositorChanged, m_views.get(),
                      &PanelViews::setCompositorRunning);
-    m_delegate->applicationDidFinishLaunching();
+    m_controller->start();
     return !waitForTray || waitUntilDocked();
 }
 
 bool TrayFixture::waitUntilDocked()
 {
-    return QTest::qWaitFor([this] { return m_delegate->status()->hasButton() && bell().width() > 0; }, 10000);
+    return QTest::qWaitFor([this] { return m_controller->status()->hasButton() && bell().width() > 0; }, 10000);
 }
 
 QRectF TrayFixture::bell() const
 {
-    return m_delegate->status()->screenRect().value_or(QRectF());
+    return m_controller->status()->screenRect().value_or(QRectF());
 }
 
 QRectF TrayFixture::bar() const
 {
-    return m_delegate->status()->barRect().value_or(QRectF());
+    return m_controller->status()->barRect().value_or(QRectF());
 }
 
 static QQuickItem* findItem(QQuickItem* root, const QString& name)
@@ -83,7 +83,7 @@ static QQuickItem* findItem(QQuickItem* root, const QString& name)
 
 QQuickItem* TrayFixture::panelItem(const QString& name) const
 {
-    return findItem(m_delegate->panel().content(), name);
+    return findItem(m_controller->panel().content(), name);
 }
 
 QPointF TrayFixture::panelItemCentre(const QString& name) const
@@ -166,10 +166,10 @@ QList<Entry> TrayFixture::storedEntries() const
 void TrayFixture::clearEntries()
 {
     QSet<QUuid> ids;
-    for (const Entry& entry : m_delegate->store().items())
+    for (const Entry& entry : m_controller->store().items())
         ids.insert(entry.id);
-    m_delegate->store().remove(ids);
-    m_delegate->refreshCountdownLabel();
+    m_controller->store().remove(ids);
+    m_controller->refreshCountdownLabel();
 }
 
 bool TrayFixture::viewable(quintptr window)

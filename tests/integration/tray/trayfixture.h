@@ -10,7 +10,7 @@
 #include <QTest>
 #include <memory>
 
-class Delegate;
+class TrayController;
 class DurationTexts;
 class L10n;
 class PanelViews;
@@ -20,7 +20,7 @@ class RecordingNotificationCenter;
 class SystemClock;
 class Entry;
 
-// The app's delegate with the real panel views, built as main() builds them, on a private Xvfb
+// The app's controller with the real panel views, built as main() builds them, on a private Xvfb
 // with a real tray host, its settings in a temporary XDG folder. The pointer and keys are driven
 // with xdotool.
 class TrayFixture
@@ -29,10 +29,10 @@ public:
     explicit TrayFixture(const VirtualDisplay& display);
     ~TrayFixture();
 
-    // Starts the delegate and, unless told not to, waits until the tray has docked the bell.
+    // Starts the controller and, unless told not to, waits until the tray has docked the bell.
     bool start(bool waitForTray = true);
     bool waitUntilDocked();
-    Delegate& delegate() { return *m_delegate; }
+    TrayController& controller() { return *m_controller; }
     L10n& l10n() { return *m_l10n; }
     // The item of that name in the panel's content, or null.
     QQuickItem* panelItem(const QString& name) const;
@@ -69,7 +69,7 @@ private:
     std::unique_ptr<L10n> m_l10n;
     std::unique_ptr<SystemClock> m_clock;
     std::unique_ptr<RecordingNotificationCenter> m_center;
-    std::unique_ptr<Delegate> m_delegate;
+    std::unique_ptr<TrayController> m_controller;
     std::unique_ptr<DurationTexts> m_durations;
     std::unique_ptr<PanelViews> m_views;
     QPointF m_pressedAt;

@@ -1,8 +1,8 @@
-#include "delegate.h"
-#include "menubar/anchoredpanel.h"
-#include "menubar/panelshadow.h"
-#include "menubar/statusitem.h"
-#include "menubar/tetheroverlay.h"
+#include "traycontroller.h"
+#include "trayview/anchoredpanel.h"
+#include "trayview/panelshadow.h"
+#include "tray/statusitem.h"
+#include "trayview/ropeoverlay.h"
 #include "trayfixture.h"
 
 #include <QQuickItem>
@@ -20,10 +20,10 @@ private:
     VirtualDisplay& m_display;
     TrayFixture m_fixture;
 
-    Delegate& delegate() { return m_fixture.delegate(); }
+    TrayController& controller() { return m_fixture.controller(); }
     bool panelShown()
     {
-        QQuickWindow* window = delegate().panel().window();
+        QQuickWindow* window = controller().panel().window();
         return window && window->isVisible() && TrayFixture::viewable(window->winId());
     }
 
@@ -32,14 +32,14 @@ private Q_SLOTS:
     {
         QVERIFY(m_fixture.start(false));
         TrayFixture::settle(300);
-        QVERIFY(!delegate().status()->hasButton());
+        QVERIFY(!controller().status()->hasButton());
         // With no bell to hang from, the panel opens at the top centre of the screen.
-        delegate().presentPanel(std::nullopt);
+        controller().presentPanel(std::nullopt);
         QTRY_VERIFY(panelShown());
-        const QRectF alone = delegate().panel().window()->geometry();
+        const QRectF alone = controller().panel().window()->geometry();
         QCOMPARE(alone.center().x(), m_display.options().size.width() / 2.0);
         QVERIFY(alone.top() < 10);
-        delegate().panel().orderOut();
+        controller().panel().hide();
 
         QVERIFY2(m_display.startTray(), qPrintable(m_display.error()));
         QVERIFY(m_fixture.waitUntilDocked());
@@ -53,7 +53,7 @@ private Q_SLOTS:
     void init()
     {
         m_fixture.moveAway();
-        delegate().panel().orderOut();
+        controller().panel().hide();
         m_fixture.clearEntries();
         TrayFixture::settle(100);
     }
@@ -63,23 +63,23 @@ private Q_SLOTS:
         // Downward from a bottom tray is no pull at all.
         m_fixture.pressAndDrag(0, 20);
         TrayFixture::settle(60);
-        QVERIFY(!delegate().overlay() || !delegate().overlay()->isVisible());
+        QVERIFY(!controller().overlay() || !controller().overlay()->isVisible());
         m_fixture.moveFromBell(0, -50);
         TrayFixture::settle(30);
         m_fixture.moveFromBell(0, -100);
-        QTRY_VERIFY(delegate().overlay() && delegate().overlay()->isExposed());
-        QCOMPARE(delegate().overlay()->tether().caption, QStringLiteral("In 10m"));
+        QTRY_VERIFY(controller().overlay() && controller().overlay()->isExposed());
+        QCOMPARE(controller().overlay()->rope().caption, QStringLiteral("In 10m"));
         qInfo("rope upward: %s", qPrintable(m_fixture.screenshot(QStringLiteral("rope-upward.png"))));
         m_fixture.release();
 
         QTRY_COMPARE(m_fixture.storedEntries().size(), 1);
         QCOMPARE(m_fixture.storedEntries().constFirst().duration, 600.0);
         QTRY_VERIFY(panelShown());
-        QVERIFY(delegate().lastActiveTitle());
-        QCOMPARE(delegate().panel().frame().bottom(), m_fixture.bar().top() - 3);
+        QVERIFY(controller().lastActiveTitle());
+        QCOMPARE(controller().panel().frame().bottom(), m_fixture.bar().top() - 3);
         // Escape in the prompt closes it and drops the untitled timer; the key goes where X puts
         // the keyboard, so the prompt must have it first.
-        QTRY_VERIFY(delegate().panel().window()->isActive());
+        QTRY_VERIFY(controller().panel().window()->isActive());
         m_fixture.xdotool({QStringLiteral("key"), QStringLiteral("Escape")});
         QTRY_VERIFY(m_fixture.storedEntries().isEmpty());
         QTRY_VERIFY(!panelShown());
@@ -88,26 +88,26 @@ private Q_SLOTS:
     void expandingARowKeepsTheEdgeAtTheBell()
     {
         // One reminder: the panel still has room to grow above it.
-        QList<Entry> entries{delegate().store().add(QStringLiteral("Tea"), 600.0)};
+        QList<Entry> entries{controller().store().add(QStringLiteral("Tea"), 600.0)};
         TrayFixture::settle(300);
         m_fixture.clickBell();
         QTRY_VERIFY(panelShown());
         TrayFixture::settle(200);
-        const QRectF before = delegate().panel().frame();
+        const QRectF before = controller().panel().frame();
         QCOMPARE(before.bottom(), m_fixture.bar().top() - 3);
         QQuickItem* card = m_fixture.panelItem(QStringLiteral("card-") + entries.first().idText());
         QVERIFY(card);
         const QPointF header = card->mapToGlobal(QPointF(card->width() / 2, 14));
         m_fixture.click(header);
-        QTRY_VERIFY(delegate().panel().frame().height() > before.height());
+        QTRY_VERIFY(controller().panel().frame().height() > before.height());
         TrayFixture::settle(200);
         // The panel grew upward: its edge at the bell, and the window X shows, stayed put.
-        const QRectF after = delegate().panel().frame();
+        const QRectF after = controller().panel().frame();
         QCOMPARE(after.bottom(), before.bottom());
         QVERIFY(after.top() < before.top());
-        QCOMPARE(delegate().panel().window()->geometry().bottom(),
+        QCOMPARE(controller().panel().window()->geometry().bottom(),
                  qRound(m_fixture.bar().top() - 3) - 1 +
-                     (delegate().panel().composited() ? qRound(PanelShadow::reachBottom) : 0));
+                     (controller().panel().composited() ? qRound(PanelShadow::reachBottom) : 0));
         qInfo("row expanded over a bottom tray: %s",
               qPrintable(m_fixture.screenshot(QStringLiteral("bottom-tray-expanded.png"))));
     }
@@ -116,7 +116,7 @@ private Q_SLOTS:
     {
         m_fixture.clickBell();
         QTRY_VERIFY(panelShown());
-        QCOMPARE(delegate().panel().frame().bottom(), m_fixture.bar().top() - 3);
+        QCOMPARE(controller().panel().frame().bottom(), m_fixture.bar().top() - 3);
         m_fixture.clickBell();
         QTRY_VERIFY(!panelShown());
     }

@@ -1,7 +1,7 @@
-#include "delegate.h"
-#include "menubar/anchoredpanel.h"
-#include "menubar/statusitem.h"
-#include "menubar/tetheroverlay.h"
+#include "traycontroller.h"
+#include "trayview/anchoredpanel.h"
+#include "tray/statusitem.h"
+#include "trayview/ropeoverlay.h"
 #include "tooltipwindow.h"
 #include "trayfixture.h"
 
@@ -19,10 +19,10 @@ private:
     const VirtualDisplay& m_display;
     TrayFixture m_fixture;
 
-    Delegate& delegate() { return m_fixture.delegate(); }
+    TrayController& controller() { return m_fixture.controller(); }
     bool panelShown()
     {
-        QQuickWindow* window = delegate().panel().window();
+        QQuickWindow* window = controller().panel().window();
         return window && window->isVisible() && TrayFixture::viewable(window->winId());
     }
 
@@ -33,14 +33,14 @@ private Q_SLOTS:
         // The bell is docked in the tray's bar at the top.
         QVERIFY(m_fixture.bar().contains(m_fixture.bell()));
         QCOMPARE(m_fixture.bar().top(), 0.0);
-        QVERIFY(!delegate().clockRunning());
+        QVERIFY(!controller().clockRunning());
         QVERIFY(!m_fixture.screenshot(QStringLiteral("tray-bell.png")).isEmpty());
     }
 
     void init()
     {
         m_fixture.moveAway();
-        delegate().panel().orderOut();
+        controller().panel().hide();
         m_fixture.clearEntries();
         TrayFixture::settle(100);
     }
@@ -48,8 +48,8 @@ private Q_SLOTS:
     void pullMakesTenMinuteTimerThenPrompt()
     {
         m_fixture.pressAndDrag(0, 72);
-        QTRY_VERIFY(delegate().overlay() && delegate().overlay()->isExposed());
-        QCOMPARE(delegate().overlay()->tether().caption, QStringLiteral("In 5m"));
+        QTRY_VERIFY(controller().overlay() && controller().overlay()->isExposed());
+        QCOMPARE(controller().overlay()->rope().caption, QStringLiteral("In 5m"));
         const QString rope = m_fixture.screenshot(QStringLiteral("rope-mid-pull.png"));
         QVERIFY(!rope.isEmpty());
         qInfo("rope mid-pull: %s", qPrintable(rope));
@@ -65,18 +65,18 @@ private Q_SLOTS:
         QVERIFY(!stored.completed);
         // The rope snaps back, then the quick title prompt opens under the bell.
         QTRY_VERIFY(panelShown());
-        QVERIFY(delegate().lastActiveTitle());
-        QVERIFY(!delegate().overlay());
-        const QRectF frame = delegate().panel().frame();
+        QVERIFY(controller().lastActiveTitle());
+        QVERIFY(!controller().overlay());
+        const QRectF frame = controller().panel().frame();
         QCOMPARE(frame.top(), m_fixture.bar().bottom() + 3);
         QVERIFY(frame.right() <= m_display.options().size.width() - 4);
-        QCOMPARE(delegate().currentCountdownLabel(), QStringLiteral("10m"));
-        QVERIFY(delegate().clockRunning());
+        QCOMPARE(controller().currentCountdownLabel(), QStringLiteral("10m"));
+        QVERIFY(controller().clockRunning());
         qInfo("quick title prompt: %s",
               qPrintable(m_fixture.screenshot(QStringLiteral("quick-title-prompt.png"))));
 
         // A title typed into the prompt names the timer, once the prompt has the keyboard.
-        QTRY_VERIFY(delegate().panel().window()->isActive());
+        QTRY_VERIFY(controller().panel().window()->isActive());
         m_fixture.xdotool({QStringLiteral("type"), QStringLiteral("Tea")});
         m_fixture.xdotool({QStringLiteral("key"), QStringLiteral("Return")});
         QTRY_COMPARE(m_fixture.storedEntries().constFirst().title, QStringLiteral("Tea"));
@@ -90,27 +90,27 @@ private Q_SLOTS:
     void backWithinFivePointsMakesNothing()
     {
         m_fixture.pressAndDrag(0, 60);
-        QTRY_VERIFY(delegate().overlay() && delegate().overlay()->isVisible());
+        QTRY_VERIFY(controller().overlay() && controller().overlay()->isVisible());
         m_fixture.moveFromBell(0, 30);
         TrayFixture::settle(30);
         m_fixture.moveFromBell(0, 3);
-        QTRY_VERIFY(!delegate().overlay()->isVisible());
+        QTRY_VERIFY(!controller().overlay()->isVisible());
         m_fixture.release();
         TrayFixture::settle(300);
         QVERIFY(m_fixture.storedEntries().isEmpty());
         QVERIFY(!panelShown());
-        QVERIFY(!delegate().overlay());
-        QVERIFY(!delegate().gesture().inProgress());
+        QVERIFY(!controller().overlay());
+        QVERIFY(!controller().gesture().inProgress());
     }
 
     void escapeMakesNothing()
     {
         m_fixture.pressAndDrag(0, 80);
-        QTRY_VERIFY(delegate().overlay() && delegate().overlay()->isVisible());
+        QTRY_VERIFY(controller().overlay() && controller().overlay()->isVisible());
         m_fixture.xdotool({QStringLiteral("key"), QStringLiteral("Escape")});
         // Gone at once, without snapping back.
-        QTRY_VERIFY(!delegate().overlay());
-        QVERIFY(!delegate().gesture().inProgress());
+        QTRY_VERIFY(!controller().overlay());
+        QVERIFY(!controller().gesture().inProgress());
         m_fixture.release();
         TrayFixture::settle(300);
         QVERIFY(m_fixture.storedEntries().isEmpty());
@@ -121,8 +121,8 @@ private Q_SLOTS:
     {
         m_fixture.clickBell();
         QTRY_VERIFY(panelShown());
-        QVERIFY(!delegate().lastActiveTitle());
-        const QRectF frame = delegate().panel().frame();
+        QVERIFY(!controller().lastActiveTitle());
+        const QRectF frame = controller().panel().frame();
         QCOMPARE(frame.top(), m_fixture.bar().bottom() + 3);
         qInfo("open panel: %s", qPrintable(m_fixture.screenshot(QStringLiteral("panel-open.png"))));
 
@@ -132,7 +132,7 @@ private Q_SLOTS:
         QVERIFY(!panelShown());
         QVERIFY(m_fixture.storedEntries().isEmpty());
         // The next opening makes its content afresh; the closed panel keeps none.
-        QVERIFY(!delegate().panel().content());
+        QVERIFY(!controller().panel().content());
     }
 
     void hoverShowsTooltip()
@@ -167,14 +167,14 @@ private Q_SLOTS:
         QTRY_VERIFY(panelShown());
         // Once the panel has taken its content's size.
         QTRY_VERIFY(
-            delegate().panel().frame().contains(m_fixture.panelItemCentre(QStringLiteral("pullHintCard"))));
+            controller().panel().frame().contains(m_fixture.panelItemCentre(QStringLiteral("pullHintCard"))));
         TrayFixture::settle(200);
         const QPointF grip = m_fixture.panelItemCentre(QStringLiteral("pullHintCard"));
         m_fixture.xdotool({QStringLiteral("mousemove"), QString::number(qRound(grip.x())),
                            QString::number(qRound(grip.y())), QStringLiteral("mousedown"),
                            QStringLiteral("1")});
-        QTRY_VERIFY(delegate().gesture().inProgress());
-        QVERIFY(delegate().gesture().fromHandle());
+        QTRY_VERIFY(controller().gesture().inProgress());
+        QVERIFY(controller().gesture().fromHandle());
         // Still open until the pull reaches 5 points.
         m_fixture.xdotool({QStringLiteral("mousemove"), QString::number(qRound(grip.x())),
                            QString::number(qRound(grip.y()) + 3)});
@@ -186,16 +186,16 @@ private Q_SLOTS:
             TrayFixture::settle(20);
         }
         QTRY_VERIFY(!panelShown());
-        QTRY_VERIFY(delegate().overlay() && delegate().overlay()->isVisible());
+        QTRY_VERIFY(controller().overlay() && controller().overlay()->isVisible());
         m_fixture.release();
 
         QTRY_COMPARE(m_fixture.storedEntries().size(), 1);
         QCOMPARE(m_fixture.storedEntries().constFirst().duration, 600.0);
         // The real prompt follows in the anchored window; Escape with no title drops the timer.
         QTRY_VERIFY(panelShown());
-        QVERIFY(delegate().lastActiveTitle());
+        QVERIFY(controller().lastActiveTitle());
         QVERIFY(m_fixture.panelItem(QStringLiteral("titleField")));
-        QTRY_VERIFY(delegate().panel().window()->isActive());
+        QTRY_VERIFY(controller().panel().window()->isActive());
         m_fixture.xdotool({QStringLiteral("key"), QStringLiteral("Escape")});
         QTRY_VERIFY(m_fixture.storedEntries().isEmpty());
         QTRY_VERIFY(!panelShown());
@@ -217,7 +217,7 @@ private Q_SLOTS:
         m_fixture.clickBell();
         QTRY_VERIFY(panelShown());
         // A click inside the panel (on its header's title) is ours and keeps it.
-        m_fixture.click(delegate().panel().frame().topLeft() + QPointF(120, 30));
+        m_fixture.click(controller().panel().frame().topLeft() + QPointF(120, 30));
         TrayFixture::settle(200);
         QVERIFY(panelShown());
 

@@ -1,6 +1,6 @@
-#include "delegate.h"
-#include "menubar/anchoredpanel.h"
-#include "menubar/statusitem.h"
+#include "traycontroller.h"
+#include "trayview/anchoredpanel.h"
+#include "tray/statusitem.h"
 #include "trayfixture.h"
 
 #include <QImage>
@@ -24,10 +24,10 @@ private:
     TrayFixture m_fixture;
     QImage m_desktop; // with the bell, no panel and no compositor
 
-    Delegate& delegate() { return m_fixture.delegate(); }
+    TrayController& controller() { return m_fixture.controller(); }
     bool panelShown()
     {
-        QQuickWindow* window = delegate().panel().window();
+        QQuickWindow* window = controller().panel().window();
         return window && window->isVisible() && TrayFixture::viewable(window->winId());
     }
     QImage picture(const QString& name)
@@ -44,15 +44,15 @@ private:
     // The four outermost corner pixels of the sheet, which its rounding leaves to the desktop.
     QList<QPoint> corners()
     {
-        const QRect sheet = delegate().panel().frame().toRect();
+        const QRect sheet = controller().panel().frame().toRect();
         return {sheet.topLeft() + QPoint(1, 1), QPoint(sheet.right() - 1, sheet.top() + 1),
                 QPoint(sheet.left() + 1, sheet.bottom() - 1), sheet.bottomRight() - QPoint(1, 1)};
     }
     void addReminders(int count)
     {
         for (int i = 0; i < count; ++i)
-            delegate().store().add(QStringLiteral("Reminder %1").arg(i + 1), 600.0 * (i + 1));
-        delegate().refreshCountdownLabel();
+            controller().store().add(QStringLiteral("Reminder %1").arg(i + 1), 600.0 * (i + 1));
+        controller().refreshCountdownLabel();
     }
     // With no compositor the window is cut to the sheet: its corners show the desktop exactly.
     void verifyCornersShowTheDesktop(const QImage& desktop, const QImage& shown)
@@ -60,7 +60,7 @@ private:
         for (const QPoint& corner : corners())
             QVERIFY2(distance(shown.pixel(corner), desktop.pixel(corner)) <= 2,
                      qPrintable(QStringLiteral("corner %1,%2").arg(corner.x()).arg(corner.y())));
-        const QPoint middle = delegate().panel().frame().center().toPoint();
+        const QPoint middle = controller().panel().frame().center().toPoint();
         QVERIFY(distance(shown.pixel(middle), desktop.pixel(middle)) > 8);
     }
 
@@ -68,8 +68,8 @@ private Q_SLOTS:
     void initTestCase()
     {
         QVERIFY(m_fixture.start());
-        QVERIFY(!delegate().compositorRunning());
-        QVERIFY(!delegate().panel().composited());
+        QVERIFY(!controller().compositorRunning());
+        QVERIFY(!controller().panel().composited());
         // A desktop that is not black, so a black corner cannot pass for it.
         auto* x11 = qGuiApp->nativeInterface<QNativeInterface::QX11Application>();
         xcb_connection_t* c = x11->connection();
@@ -87,7 +87,7 @@ private Q_SLOTS:
     void init()
     {
         m_fixture.moveAway();
-        delegate().panel().orderOut();
+        controller().panel().hide();
         m_fixture.clearEntries();
         TrayFixture::settle(100);
     }
@@ -101,12 +101,12 @@ private Q_SLOTS:
         // The first opening loads the engine.
         QTRY_VERIFY2_WITH_TIMEOUT(panelShown(),
                                   qPrintable(QStringLiteral("visible %1, frame %2,%3 %4x%5, content %6")
-                                                 .arg(delegate().panel().isVisible())
-                                                 .arg(delegate().panel().frame().x())
-                                                 .arg(delegate().panel().frame().y())
-                                                 .arg(delegate().panel().frame().width())
-                                                 .arg(delegate().panel().frame().height())
-                                                 .arg(delegate().panel().content() != nullptr)),
+                                                 .arg(controller().panel().isVisible())
+                                                 .arg(controller().panel().frame().x())
+                                                 .arg(controller().panel().frame().y())
+                                                 .arg(controller().panel().frame().width())
+                                                 .arg(controller().panel().frame().height())
+                                                 .arg(controller().panel().content() != nullptr)),
                                   15000);
         QVERIFY(m_fixture.panelItem(QStringLiteral("newReminderButton")));
         m_fixture.click(m_fixture.panelItemCentre(QStringLiteral("newReminderButton")));
@@ -115,11 +115,11 @@ private Q_SLOTS:
         TrayFixture::settle(200);
 
         const double screenHeight = m_display.options().size.height();
-        const QRectF frame = delegate().panel().frame();
+        const QRectF frame = controller().panel().frame();
         QCOMPARE(frame.top(), m_fixture.bar().bottom() + 3);
         QCOMPARE(frame.bottom(), screenHeight - 4);
         // What the content would need is more than there is: the page scrolls instead.
-        QVERIFY(delegate().panel().fittingSize().height() > frame.height());
+        QVERIFY(controller().panel().fittingSize().height() > frame.height());
         QQuickItem* page = m_fixture.panelItem(QStringLiteral("pageArea"));
         QVERIFY(page->property("contentHeight").toReal() > page->height());
         QVERIFY(m_fixture.panelItem(QStringLiteral("pageScrollBar"))->isVisible());
@@ -133,7 +133,7 @@ private Q_SLOTS:
         m_fixture.click(m_fixture.panelItemCentre(QStringLiteral("settingsButton")));
         QTRY_COMPARE(m_fixture.panelItem(QStringLiteral("pageArea"))->property("contentY").toReal(), 0.0);
         QTRY_VERIFY(m_fixture.panelItem(QStringLiteral("languagePicker")));
-        QVERIFY(delegate().panel().frame().bottom() <= screenHeight - 4);
+        QVERIFY(controller().panel().frame().bottom() <= screenHeight - 4);
     }
 
     void cornersShowTheDesktopWithoutACompositor()
@@ -144,8 +144,8 @@ private Q_SLOTS:
         verifyCornersShowTheDesktop(m_desktop, picture(QStringLiteral("small-panel-cut.png")));
 
         // The quick title prompt in the same window, cut to its own outline.
-        const Entry entry = delegate().store().add(QString(), 300);
-        delegate().presentPanel(entry);
+        const Entry entry = controller().store().add(QString(), 300);
+        controller().presentPanel(entry);
         QTRY_VERIFY(panelShown());
         QTRY_VERIFY(m_fixture.panelItem(QStringLiteral("titleField")));
         TrayFixture::settle(200);
@@ -157,18 +157,18 @@ private Q_SLOTS:
         QProcess compositor;
         compositor.start(QStringLiteral("xcompmgr"), {});
         QVERIFY2(compositor.waitForStarted(), "xcompmgr is needed (scripts/setup installs it)");
-        QTRY_VERIFY_WITH_TIMEOUT(delegate().compositorRunning(), 10000);
+        QTRY_VERIFY_WITH_TIMEOUT(controller().compositorRunning(), 10000);
         TrayFixture::settle(300);
         const QImage desktop = picture(QStringLiteral("small-desktop-composited.png"));
 
         m_fixture.clickBell();
         QTRY_VERIFY(panelShown());
-        QVERIFY(delegate().panel().composited());
+        QVERIFY(controller().panel().composited());
         TrayFixture::settle(300);
-        const QRectF sheet = delegate().panel().frame();
+        const QRectF sheet = controller().panel().frame();
         QCOMPARE(sheet.top(), m_fixture.bar().bottom() + 3);
         // The window reaches round the sheet by its shadow.
-        QVERIFY(delegate().panel().window()->geometry().contains(sheet.toRect().adjusted(-20, -10, 20, 30)));
+        QVERIFY(controller().panel().window()->geometry().contains(sheet.toRect().adjusted(-20, -10, 20, 30)));
         TrayFixture::settle(300);
         const QImage shown = picture(QStringLiteral("small-panel-composited.png"));
         for (const QPoint& corner : corners()) {
@@ -182,7 +182,7 @@ private Q_SLOTS:
         QVERIFY2(qGray(shown.pixel(under)) < qGray(desktop.pixel(under)) - 4,
                  qPrintable(QStringLiteral("sheet bottom %1, window %2: %3 over %4")
                                 .arg(sheet.bottom())
-                                .arg(delegate().panel().window()->geometry().bottom())
+                                .arg(controller().panel().window()->geometry().bottom())
                                 .arg(qGray(shown.pixel(under)))
                                 .arg(qGray(desktop.pixel(under)))));
         QVERIFY(distance(shown.pixel(far), desktop.pixel(far)) <= 2);
@@ -195,20 +195,20 @@ private Q_SLOTS:
         QTRY_VERIFY(panelShown());
         compositor.terminate();
         QVERIFY(compositor.waitForFinished(5000));
-        QTRY_VERIFY_WITH_TIMEOUT(!delegate().panel().composited(), 10000);
-        QCOMPARE(delegate().panel().window()->geometry(), delegate().panel().frame().toRect());
+        QTRY_VERIFY_WITH_TIMEOUT(!controller().panel().composited(), 10000);
+        QCOMPARE(controller().panel().window()->geometry(), controller().panel().frame().toRect());
         TrayFixture::settle(300);
         verifyCornersShowTheDesktop(m_desktop, picture(QStringLiteral("small-panel-cut-again.png")));
 
         // And one that starts while it shows makes it translucent with its shadow.
         compositor.start(QStringLiteral("xcompmgr"), {});
         QVERIFY(compositor.waitForStarted());
-        QTRY_VERIFY_WITH_TIMEOUT(delegate().panel().composited(), 10000);
-        QVERIFY(delegate().panel().window()->geometry().contains(sheet.toRect().adjusted(-20, -10, 20, 30)));
-        delegate().panel().orderOut();
+        QTRY_VERIFY_WITH_TIMEOUT(controller().panel().composited(), 10000);
+        QVERIFY(controller().panel().window()->geometry().contains(sheet.toRect().adjusted(-20, -10, 20, 30)));
+        controller().panel().hide();
         compositor.terminate();
         QVERIFY(compositor.waitForFinished(5000));
-        QTRY_VERIFY_WITH_TIMEOUT(!delegate().compositorRunning(), 10000);
+        QTRY_VERIFY_WITH_TIMEOUT(!controller().compositorRunning(), 10000);
     }
 };
 

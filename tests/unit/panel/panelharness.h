@@ -2,12 +2,12 @@
 
 #include "l10n/l10n.h"
 #include "manualclock.h"
-#include "menubar/durationtexts.h"
+#include "tray/durationtexts.h"
 #include "panelviews.h"
 #include "plistdefaults.h"
 #include "recordingnotificationcenter.h"
 #include "store/preferences.h"
-#include "store/timers.h"
+#include "store/entrystore.h"
 
 #include <QKeyEvent>
 #include <QQuickItem>
@@ -26,7 +26,7 @@ struct PanelHarness
     Preferences preferences{defaults};
     L10n l10n{preferences, QStringList{QStringLiteral("en-GB")}, QStringLiteral("en-GB")};
     ManualClock clock{Moment::fromDateTime(QDateTime(QDate(2026, 5, 4), QTime(14, 20), Qt::LocalTime))};
-    Timers store{defaults, center, l10n, clock};
+    EntryStore store{defaults, center, l10n, clock};
     DurationTexts durations{l10n, clock};
     PanelServices services;
     std::unique_ptr<PanelViews> views;

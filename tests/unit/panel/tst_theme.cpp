@@ -191,7 +191,7 @@ private Q_SLOTS:
         }
     }
 
-    // The palette keeps its character: the accent stays the spec's sand, and the texts keep their
+    // The palette keeps its character: the accent stays sand, and the texts keep their
     // order of emphasis.
     void paletteKeepsItsCharacter_data() { themes_data(); }
     void paletteKeepsItsCharacter()

@@ -1,0 +1,148 @@
+#include "store/entrystore.h"
+
+#include "l10n/l10n.h"
+#include "store/clock.h"
+#include "store/entrylistcodec.h"
+#include "store/notificationcenter.h"
+#include "store/notificationids.h"
+#include "store/remindersdatabase.h"
+#include "store/userdefaults.h"
+
+#include <cmath>
+
+EntryStore::EntryStore(UserDefaults& defaults, NotificationCenter& center, const L10n& l10n, const Clock& clock,
+               QObject* parent)
+    : QObject(parent), m_defaults(defaults), m_preferences(defaults), m_center(center), m_l10n(l10n),
+      m_clock(clock), m_syncing(m_preferences.sync())
+{
+    connect(&m_defaults, &UserDefaults::writeFailed, this, [this](const QString& error) {
+        m_saveFailure = m_l10n.format(QStringLiteral("Could not save your reminders: %@"), error);
+        setMessage(m_saveFailure);
+    });
+    // The failure text goes once the list is stored again, unless a newer message replaced it.
+    connect(&m_defaults, &UserDefaults::writeRecovered, this, [this] {
+        if (!m_saveFailure.isEmpty() && m_message == m_saveFailure)
+            setMessage(QString());
+        m_saveFailure.clear();
+    });
+    load();
+}
+
+void EntryStore::load()
+{
+    const QVariant stored = m_defaults.object(PreferenceKeys::entries);
+    if (!stored.isValid())
+        return;
+    if (stored.typeId() == QMetaType::QByteArray) {
+        if (std::optional<EntryList> decoded = EntryListCodec::decode(stored.toByteArray())) {
+            m_items = std::move(*decoded);
+            return;
+        }
+    }
+    // The list starts empty as if nothing were stored, but the stored value is kept aside first,
+    // since the next save replaces it.
+    m_unreadableListCopy = m_defaults.keepUnreadable(PreferenceKeys::entries);
+}
+
+void EntryStore::setMessage(const QString& message)
+{
+    m_message = message;
+    Q_EMIT messageChanged();
+}
+
+void EntryStore::setSyncing(bool syncing)
+{
+    m_syncing = syncing;
+    Q_EMIT syncingChanged();
+}
+
+qsizetype EntryStore::indexOf(const QUuid& id) const
+{
+    for (qsizetype i = 0; i < m_items.size(); ++i) {
+        if (m_items.at(i).id == id)
+            return i;
+    }
+    return -1;
+}
+
+std::optional<Entry> EntryStore::entry(const QUuid& id) const
+{
+    const qsizetype i = indexOf(id);
+    return i < 0 ? std::nullopt : std::optional<Entry>(m_items.at(i));
+}
+
+Entry EntryStore::add(const QString& title, double duration, std::optional<Moment> due)
+{
+    Entry entry;
+    entry.id = QUuid::createUuid();
+    entry.title = title;
+    entry.duration = duration;
+    entry.due = due ? *due : m_clock.now() + duration;
+    m_items.append(entry);
+    Q_EMIT itemsChanged();
+    save();
+    schedule(entry);
+    mirror(entry.id);
+    return entry;
+}
+
+void EntryStore::rename(const QUuid& id, const QString& text)
+{
+    const qsizetype i = indexOf(id);
+    if (i < 0)
+        return;
+    // A kill between this save and the reminder's would leave the old title in the reminder, and
+    // the next start would read it back over the new one: noted first, the start writes it instead.
+    if (m_syncing && m_database && m_items.at(i).reminderId) {
+        if (const QString error = m_database->noteUnconfirmed(*m_items.at(i).reminderId); !error.isEmpty())
+            setMessage(error);
+    }
+    m_items[i].title = text.trimmed();
+    Q_EMIT itemsChanged();
+    save();
+    if (!m_items.at(i).completed)
+        schedule(m_items.at(i));
+    mirror(id);
+}
+
+void EntryStore::remove(const QSet<QUuid>& ids)
+{
+    QStringList identifiers;
+    for (const Entry& entry : std::as_const(m_items)) {
+        if (ids.contains(entry.id))
+            identifiers += NotificationIds::allRequests(entry.id);
+    }
+    m_center.removePendingRequests(identifiers);
+    m_center.removeDeliveredNotifications(identifiers);
+    removeMirroredReminders(ids);
+    const qsizetype removed = m_items.removeIf([&ids](const Entry& entry) { return ids.contains(entry.id); });
+    if (removed > 0)
+        Q_EMIT itemsChanged();
+    save();
+}
+
+void EntryStore::save()
+{
+    // A moment that is not a number cannot be written as JSON: keep the previous stored list.
+    for (const Entry& entry : std::as_const(m_items)) {
+        if (!std::isfinite(entry.duration) || !std::isfinite(entry.due.referenceSeconds()))
+            return;
+    }
+    m_defaults.setObject(PreferenceKeys::entries, EntryListCodec::encode(m_items));
+}
+
+void EntryStore::completeExpired()
+{
+    const Moment now = m_clock.now();
+    bool changed = false;
+    for (Entry& entry : m_items) {
+        if (!entry.completed && entry.due <= now) {
+            entry.completed = true;
+            changed = true;
+        }
+    }
+    if (!changed)
+        return;
+    Q_EMIT itemsChanged();
+    save();
+}

@@ -1,0 +1,88 @@
+#pragma once
+
+#include "store/entry.h"
+#include "store/preferences.h"
+
+#include <QObject>
+#include <QSet>
+#include <optional>
+
+class Clock;
+class L10n;
+class NotificationCenter;
+class RemindersDatabase;
+class UserDefaults;
+
+// The one store of entries. Saves the whole list after every change, keeps each entry's alerts
+// in step with it and reports every failure as a user-visible text in message.
+class EntryStore : public QObject
+{
+    Q_OBJECT
+    Q_PROPERTY(QString message READ message WRITE setMessage NOTIFY messageChanged)
+    Q_PROPERTY(bool syncing READ syncing NOTIFY syncingChanged)
+
+public:
+    EntryStore(UserDefaults& defaults, NotificationCenter& center, const L10n& l10n, const Clock& clock,
+           QObject* parent = nullptr);
+
+    const EntryList& items() const { return m_items; }
+    QString message() const { return m_message; }
+    void setMessage(const QString& message);
+    bool syncing() const { return m_syncing; }
+
+    // Finds the first entry with this id.
+    std::optional<Entry> entry(const QUuid& id) const;
+
+    Entry add(const QString& title, double duration, std::optional<Moment> due = std::nullopt);
+    void rename(const QUuid& id, const QString& text);
+    void remove(const QSet<QUuid>& ids);
+    void save();
+    void completeExpired();
+    void schedule(const Entry& entry);
+    void resetSchedules();
+    void restoreSchedules();
+
+    // Where an unreadable stored list was kept at load, or "" when the list loaded.
+    QString unreadableListCopy() const { return m_unreadableListCopy; }
+
+    Preferences& preferences() { return m_preferences; }
+    const Clock& clock() const { return m_clock; }
+    NotificationCenter& center() { return m_center; }
+    const L10n& l10n() const { return m_l10n; }
+
+    // The mirror into the reminders database (remindersync.cpp).
+    void setRemindersDatabase(RemindersDatabase* database) { m_database = database; }
+    RemindersDatabase* remindersDatabase() const { return m_database; }
+    Q_INVOKABLE void setSyncEnabled(bool on);
+    void mirror(const QUuid& id);
+    void reconcile();
+
+Q_SIGNALS:
+    void itemsChanged();
+    void messageChanged();
+    void syncingChanged();
+
+private:
+    void load();
+    void setSyncing(bool syncing);
+    qsizetype indexOf(const QUuid& id) const;
+    // The removal step of remove(): the entries' mirrored reminders, while syncing.
+    void removeMirroredReminders(const QSet<QUuid>& ids);
+    // The first step of reconcile: new reminders a kill left unconfirmed are linked or removed.
+    void settleUnconfirmedReminders();
+    void postRequest(const Entry& entry, const QString& identifier, bool advance, double seconds);
+    void rescheduleActive(bool removeAdvance);
+
+    UserDefaults& m_defaults;
+    Preferences m_preferences;
+    NotificationCenter& m_center;
+    const L10n& m_l10n;
+    const Clock& m_clock;
+
+    EntryList m_items;
+    QString m_message;
+    QString m_saveFailure; // the message of the last failed save, until a save succeeds
+    bool m_syncing = false;
+    QString m_unreadableListCopy;
+    RemindersDatabase* m_database = nullptr;
+};

@@ -1,0 +1,23 @@
+#include "tray/trayclickplacement.h"
+
+namespace TrayClickPlacement {
+
+Placement atClick(QPointF click, const QRectF& screen, const QRectF& workArea)
+{
+    Placement placement;
+    placement.direction = click.y() > screen.center().y() ? PullDirection::Up : PullDirection::Down;
+    double y = 0;
+    if (placement.direction == PullDirection::Down)
+        y = click.y() < workArea.top() ? workArea.top() : click.y() + clickClearance;
+    else
+        y = click.y() > workArea.bottom() ? workArea.bottom() : click.y() - clickClearance;
+    placement.anchor = QPointF(click.x(), y);
+    return placement;
+}
+
+Placement topCentre(const QRectF& workArea)
+{
+    return {QPointF(workArea.center().x(), workArea.top()), PullDirection::Down};
+}
+
+} // namespace TrayClickPlacement

@@ -1,0 +1,119 @@
+#include "l10n/applanguage.h"
+#include "l10n/l10n.h"
+#include "memorydefaults.h"
+#include "store/preferences.h"
+
+#include <QSignalSpy>
+#include <QTest>
+
+class TestL10n : public QObject
+{
+    Q_OBJECT
+private Q_SLOTS:
+    void languageTable()
+    {
+        const QList<AppLanguage::Row>& rows = AppLanguage::all();
+        QCOMPARE(rows.size(), 12);
+        QStringList codes;
+        for (const AppLanguage::Row& row : rows)
+            codes << row.code;
+        QCOMPARE(codes,
+                 (QStringList{"", "en", "da", "es", "zh-Hans", "hi", "ar", "fr", "bn", "pt", "id", "ur"}));
+        QCOMPARE(rows.at(4).name, QStringLiteral("简体中文"));
+        QCOMPARE(rows.at(3).name, QStringLiteral("Español").normalized(QString::NormalizationForm_C));
+        QCOMPARE(AppLanguage::changedNotification, QStringLiteral("REMINDERLanguageChanged"));
+    }
+
+    void lookupFollowsTheChoiceAtEveryCall_data()
+    {
+        QTest::addColumn<QString>("uiLanguage");
+        QTest::addColumn<QStringList>("systemLanguages");
+        QTest::addColumn<QString>("expectedCode");
+        QTest::addColumn<QString>("expectedLocale");
+        QTest::newRow("chosen Danish") << "da" << QStringList{"fr-FR"} << "da"
+                                       << "da";
+        QTest::newRow("system French") << "" << QStringList{"fr-FR", "en-US"} << "fr"
+                                       << "fr-FR";
+        QTest::newRow("system Chinese China") << "" << QStringList{"zh-CN"} << "zh-Hans"
+                                              << "fr-FR";
+        QTest::newRow("system Traditional Chinese falls to next")
+            << "" << QStringList{"zh-TW", "pt-BR"} << "pt"
+            << "fr-FR";
+        QTest::newRow("system without a table") << "" << QStringList{"de-DE"} << "en"
+                                                << "fr-FR";
+        QTest::newRow("hand-written code without table") << "de" << QStringList{"es-ES"} << "es"
+                                                         << "de";
+    }
+
+    void lookupFollowsTheChoiceAtEveryCall()
+    {
+        QFETCH(QString, uiLanguage);
+        QFETCH(QStringList, systemLanguages);
+        QFETCH(QString, expectedCode);
+        QFETCH(QString, expectedLocale);
+        MemoryDefaults defaults;
+        Preferences preferences(defaults);
+        const L10n l10n(preferences, systemLanguages, QStringLiteral("fr-FR"));
+        preferences.setUiLanguage(uiLanguage);
+        QCOMPARE(l10n.effectiveLanguageCode(), expectedCode);
+        QCOMPARE(l10n.localeName(), expectedLocale);
+        const QString reminder = l10n.string(QStringLiteral("Reminder"));
+        if (expectedCode == u"en")
+            QCOMPARE(reminder, QStringLiteral("Reminder"));
+        else
+            QCOMPARE(reminder, L10n::loadTable(expectedCode).value(QStringLiteral("Reminder")));
+    }
+
+    void missingKeysShowEnglish()
+    {
+        MemoryDefaults defaults;
+        Preferences preferences(defaults);
+        const L10n l10n(preferences, {QStringLiteral("en-US")}, QStringLiteral("en-US"));
+        preferences.setUiLanguage(QStringLiteral("da"));
+        QCOMPARE(l10n.string(QStringLiteral("No such text %@")), QStringLiteral("No such text %@"));
+        QCOMPARE(l10n.format(QStringLiteral("No such text %@"), QStringLiteral("here")),
+                 QStringLiteral("No such text here"));
+        // English needs no table: each key is the English text.
+        preferences.setUiLanguage(QStringLiteral("en"));
+        QVERIFY(L10n::hasTable(QStringLiteral("en")));
+        QCOMPARE(l10n.string(QStringLiteral("Sync with reminder lists")), QStringLiteral("Sync with reminder lists"));
+        QCOMPARE(l10n.string(QStringLiteral("Reminder")), QStringLiteral("Reminder"));
+    }
+
+    void placeholders_data()
+    {
+        QTest::addColumn<QString>("format");
+        QTest::addColumn<QStringList>("arguments");
+        QTest::addColumn<QString>("expected");
+        QTest::newRow("one") << "In %@" << QStringList{"5m"} << "In 5m";
+        QTest::newRow("two in order") << "%@ of %@" << QStringList{"1", "2"} << "1 of 2";
+        QTest::newRow("positional") << "%2$@ – %1$@" << QStringList{"a", "b"} << "b – a";
+        QTest::newRow("percent") << "100%% %@" << QStringList{"done"} << "100% done";
+        QTest::newRow("missing argument") << "At %@" << QStringList{} << "At ";
+        QTest::newRow("trailing percent") << "50%" << QStringList{} << "50%";
+    }
+
+    void placeholders()
+    {
+        QFETCH(QString, format);
+        QFETCH(QStringList, arguments);
+        QFETCH(QString, expected);
+        QCOMPARE(fillPlaceholders(format, arguments), expected);
+    }
+
+    void rightToLeftLanguages()
+    {
+        MemoryDefaults defaults;
+        Preferences preferences(defaults);
+        const L10n l10n(preferences, {QStringLiteral("en-US")}, QStringLiteral("en-US"));
+        for (const QString& code : {QStringLiteral("ar"), QStringLiteral("ur")}) {
+            preferences.setUiLanguage(code);
+            QVERIFY(l10n.isRightToLeft());
+        }
+        preferences.setUiLanguage(QStringLiteral("hi"));
+        QVERIFY(!l10n.isRightToLeft());
+    }
+};
+
+QTEST_GUILESS_MAIN(TestL10n)
+#include "tst_l10n.moc"

@@ -1,0 +1,146 @@
+#include "davxml.h"
+#include "todomerge.h"
+
+#include <QDir>
+#include <QTest>
+#include <QTimeZone>
+
+extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size);
+
+// Server answers as they come, and as they should never come.
+class TestDavInputs : public QObject
+{
+    Q_OBJECT
+
+    static QByteArray todo(const QByteArray& fields)
+    {
+        return "BEGIN:VCALENDAR\r\nVERSION:2.0\r\nPRODID:x\r\nBEGIN:VTODO\r\nUID:u1\r\nDTSTAMP:"
+               "20260101T000000Z\r\n" +
+               fields + "END:VTODO\r\nEND:VCALENDAR\r\n";
+    }
+
+private Q_SLOTS:
+    void aSyncCollectionAnswer()
+    {
+        const std::optional<DavMultistatus> answer = parseMultistatus(
+            "<?xml version='1.0'?><d:multistatus xmlns:d=\"DAV:\"><d:sync-token>t2</d:sync-token>"
+            "<d:response><d:href>/a/b/1.ics</d:href><d:propstat><d:prop><d:getetag>\"e1\"</d:getetag></"
+            "d:prop>"
+            "<d:status>HTTP/1.1 200 OK</d:status></d:propstat></d:response>"
+            "<d:response><d:href>/a/b/2.ics</d:href><d:status>HTTP/1.1 404 Not Found</d:status></d:response>"
+            "<d:response><d:href>/a/b/3.ics</d:href><d:propstat><d:prop><d:getetag/></d:prop>"
+            "<d:status>HTTP/1.1 404 Not Found</d:status></d:propstat></d:response></d:multistatus>");
+        QVERIFY(answer);
+        QCOMPARE(answer->syncToken, QStringLiteral("t2"));
+        QCOMPARE(answer->resources.size(), 3);
+        QCOMPARE(answer->resources.at(0).property(davns::dav, "getetag")->text, QStringLiteral("\"e1\""));
+        QCOMPARE(answer->resources.at(1).status, 404);
+        // A property the server reports missing is not there.
+        QVERIFY(!answer->resources.at(2).property(davns::dav, "getetag"));
+    }
+
+    void brokenDocumentsAreNoAnswer_data()
+    {
+        QTest::addColumn<QByteArray>("body");
+        QTest::newRow("empty") << QByteArray();
+        QTest::newRow("cut short") << QByteArray("<d:multistatus xmlns:d=\"DAV:\"><d:response><d:href>/x");
+        QTest::newRow("other root") << QByteArray(
+            "<d:error xmlns:d=\"DAV:\"><d:valid-sync-token/></d:error>");
+        QTest::newRow("html") << QByteArray("<html><body>Bad gateway</body></html>");
+        QTest::newRow("entity expansion")
+            << QByteArray("<?xml version=\"1.0\"?><!DOCTYPE d [<!ENTITY a \"aaaaaaaaaa\"><!ENTITY b "
+                          "\"&a;&a;&a;&a;&a;&a;&a;&a;\">"
+                          "<!ENTITY c \"&b;&b;&b;&b;&b;&b;&b;&b;\"><!ENTITY e \"&c;&c;&c;&c;&c;&c;&c;&c;\">]>"
+                          "<d:multistatus "
+                          "xmlns:d=\"DAV:\"><d:sync-token>&e;&e;&e;&e;&e;&e;&e;&e;&e;&e;&e;&e;</d:sync-token>"
+                          "</d:multistatus>");
+    }
+
+    void brokenDocumentsAreNoAnswer()
+    {
+        QFETCH(QByteArray, body);
+        const std::optional<DavMultistatus> answer = parseMultistatus(body);
+        // Either refused, or read without expanding what it does not declare safely.
+        QVERIFY(!answer || answer->syncToken.size() < 100000);
+    }
+
+    void mergeTakesTheServersFieldsAndReappliesOurs_data()
+    {
+        QTest::addColumn<QByteArray>("base");
+        QTest::addColumn<QByteArray>("ours");
+        QTest::addColumn<QByteArray>("theirs");
+        QTest::addColumn<QString>("summary");
+        QTest::addColumn<QString>("status");
+        QTest::addColumn<bool>("keptLocal");
+        const QByteArray open = "SUMMARY:A\r\nSTATUS:NEEDS-ACTION\r\n";
+        QTest::newRow("only ours changed")
+            << todo(open) << todo("SUMMARY:B\r\nSTATUS:NEEDS-ACTION\r\n") << todo(open) << "B"
+            << "NEEDS-ACTION" << true;
+        QTest::newRow("only theirs changed")
+            << todo(open) << todo(open) << todo("SUMMARY:C\r\nSTATUS:NEEDS-ACTION\r\n") << "C"
+            << "NEEDS-ACTION" << false;
+        QTest::newRow("both changed the same field: theirs")
+            << todo(open) << todo("SUMMARY:B\r\nSTATUS:NEEDS-ACTION\r\n")
+            << todo("SUMMARY:C\r\nSTATUS:NEEDS-ACTION\r\n") << "C"
+            << "NEEDS-ACTION" << false;
+        QTest::newRow("different fields: both")
+            << todo(open) << todo("SUMMARY:B\r\nSTATUS:NEEDS-ACTION\r\n")
+            << todo("SUMMARY:A\r\nSTATUS:COMPLETED\r\nCOMPLETED:20260102T000000Z\r\n") << "B"
+            << "COMPLETED" << true;
+        QTest::newRow("ticked here: status and time go together")
+            << todo(open)
+            << todo("SUMMARY:A\r\nSTATUS:COMPLETED\r\nCOMPLETED:20260102T000000Z\r\nPERCENT-COMPLETE:100\r\n")
+            << todo("SUMMARY:C\r\nSTATUS:NEEDS-ACTION\r\n") << "C"
+            << "COMPLETED" << true;
+        QTest::newRow("no base: ours where they differ")
+            << QByteArray() << todo("SUMMARY:B\r\nSTATUS:NEEDS-ACTION\r\n") << todo(open) << "B"
+            << "NEEDS-ACTION" << true;
+    }
+
+    void mergeTakesTheServersFieldsAndReappliesOurs()
+    {
+        QFETCH(QByteArray, base);
+        QFETCH(QByteArray, ours);
+        QFETCH(QByteArray, theirs);
+        QFETCH(QString, summary);
+        QFETCH(QString, status);
+        QFETCH(bool, keptLocal);
+        const std::optional<TodoMerge> merge =
+            mergeTodo(base.isEmpty() ? std::nullopt : std::optional(base), ours, theirs,
+                      QDateTime(QDate(2026, 3, 1), QTime(12, 0), QTimeZone::utc()));
+        QVERIFY(merge);
+        QCOMPARE(merge->keptLocal, keptLocal);
+        QVERIFY(merge->text.contains(("SUMMARY:" + summary).toUtf8()));
+        QVERIFY(merge->text.contains(("STATUS:" + status).toUtf8()));
+        if (keptLocal)
+            QVERIFY(merge->text.contains("LAST-MODIFIED:20260301T120000Z"));
+        else
+            QCOMPARE(merge->text, theirs);
+    }
+
+    void unreadableItemsAreNotMerged()
+    {
+        QVERIFY(!mergeTodo(std::nullopt, "BEGIN:VCALENDAR\r\nBEGIN:VTODO\r\n", todo("SUMMARY:A\r\n"),
+                           QDateTime()));
+        QVERIFY(!identifyTodo("BEGIN:VCALENDAR\r\nVERSION:2.0\r\nEND:VCALENDAR\r\n"));
+    }
+
+    // The fuzzer's seeds and every input it ever found a fault with run here in every build.
+    void fuzzerCorpusRuns()
+    {
+        const QDir corpus(QStringLiteral(BRISVALE_SOURCE_DIR "/tests/unit/platform/caldav/corpus"));
+        const QStringList names = corpus.entryList(QDir::Files);
+        QVERIFY(!names.isEmpty());
+        for (const QString& name : names) {
+            QFile file(corpus.filePath(name));
+            QVERIFY(file.open(QIODevice::ReadOnly));
+            const QByteArray bytes = file.readAll();
+            QCOMPARE(LLVMFuzzerTestOneInput(reinterpret_cast<const uint8_t*>(bytes.constData()),
+                                            static_cast<size_t>(bytes.size())),
+                     0);
+        }
+    }
+};
+
+QTEST_GUILESS_MAIN(TestDavInputs)
+#include "tst_davinputs.moc"

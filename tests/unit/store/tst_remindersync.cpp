@@ -1,0 +1,420 @@
+#include "l10n/l10n.h"
+#include "manualclock.h"
+#include "memorydefaults.h"
+#include "memoryreminders.h"
+#include "recordingnotificationcenter.h"
+#include "store/notificationids.h"
+#include "store/preferences.h"
+#include "store/entrystore.h"
+
+#include <QSignalSpy>
+#include <QTest>
+#include <cmath>
+#include <memory>
+
+namespace {
+const QString allowAccess = QStringLiteral("Brisvale Reminder could not open its reminder lists. Check that its reminders folder can be read and written.");
+const QString chooseList = QStringLiteral("No writable reminder list was found. Add a list folder to Brisvale Reminder's reminders folder (todoman can read the same lists).");
+} // namespace
+
+class TestReminderSync : public QObject
+{
+    Q_OBJECT
+
+    std::unique_ptr<MemoryDefaults> defaults;
+    std::unique_ptr<Preferences> preferences;
+    std::unique_ptr<L10n> l10n;
+    std::unique_ptr<RecordingNotificationCenter> center;
+    std::unique_ptr<MemoryReminders> database;
+    std::unique_ptr<ManualClock> clock;
+    std::unique_ptr<EntryStore> store;
+
+    void makeStore(bool syncing)
+    {
+        defaults->values.insert(PreferenceKeys::sync, syncing);
+        store = std::make_unique<EntryStore>(*defaults, *center, *l10n, *clock);
+        store->setRemindersDatabase(database.get());
+    }
+    Reminder reminderOf(const Entry& entry) const { return database->reminders.value(*entry.reminderId); }
+    Entry entryAt(qsizetype i) const { return store->items().at(i); }
+    // The local time of a moment, as a reminder's due date shows it.
+    static QDateTime local(Moment moment)
+    {
+        return QDateTime::fromSecsSinceEpoch(static_cast<qint64>(std::floor(moment.unixSeconds())),
+                                             Qt::LocalTime);
+    }
+    static QDateTime dueOf(const Reminder& reminder)
+    {
+        const DueDateComponents& c = *reminder.dueDateComponents;
+        return QDateTime(QDate(c.year, c.month, c.day), QTime(c.hour, c.minute, c.second), Qt::LocalTime);
+    }
+
+private Q_SLOTS:
+    void init()
+    {
+        defaults = std::make_unique<MemoryDefaults>();
+        preferences = std::make_unique<Preferences>(*defaults);
+        l10n = std::make_unique<L10n>(*preferences, QStringList{QStringLiteral("en-US")},
+                                      QStringLiteral("en_US"));
+        center = std::make_unique<RecordingNotificationCenter>();
+        database = std::make_unique<MemoryReminders>();
+        database->status = RemindersDatabase::AuthorizationStatus::FullAccess;
+        database->addCalendar(QStringLiteral("home"), QStringLiteral("Home"));
+        clock = std::make_unique<ManualClock>();
+        makeStore(true);
+    }
+    void cleanup() { store.reset(); }
+
+    void turningOnAsksForAccessAndAppliesTheAnswer_data()
+    {
+        QTest::addColumn<bool>("grant");
+        QTest::addColumn<QString>("error");
+        QTest::addColumn<QString>("message");
+        QTest::newRow("granted") << true << QString() << QString();
+        QTest::newRow("refused") << false << QString() << allowAccess;
+        QTest::newRow("failed") << false << QStringLiteral("Disk on fire") << QStringLiteral("Disk on fire");
+    }
+    void turningOnAsksForAccessAndAppliesTheAnswer()
+    {
+        QFETCH(bool, grant);
+        QFETCH(QString, error);
+        QFETCH(QString, message);
+        makeStore(false);
+        store->add(QStringLiteral("Tea"), 600);
+        store->add(QString(), 30);
+        clock->advance(60);
+        store->completeExpired();
+        database->deferAccessAnswer = true;
+        database->grantAccess = grant;
+        database->accessError = error;
+
+        QSignalSpy syncingChanged(store.get(), &EntryStore::syncingChanged);
+        store->setSyncEnabled(true);
+        QCOMPARE(database->accessRequests, 1);
+        QVERIFY2(!store->syncing(), "the toggle stays off while the request is open");
+        database->answerAccessRequest();
+        QTRY_COMPARE(syncingChanged.count(), 1);
+        QCOMPARE(store->syncing(), grant);
+
+        QCOMPARE(defaults->values.value(PreferenceKeys::sync), QVariant(grant));
+        QCOMPARE(store->message(), l10n->string(message));
+        // Only the active entry is mirrored on turning on.
+        QCOMPARE(database->reminders.size(), grant ? 1 : 0);
+        QCOMPARE(entryAt(0).reminderId.has_value(), grant);
+        QVERIFY(!entryAt(1).reminderId);
+    }
+
+    void turningOffFreezesTheLinks()
+    {
+        const Entry entry = store->add(QStringLiteral("Tea"), 600);
+        const QString reminderId = *store->entry(entry.id)->reminderId;
+        store->setSyncEnabled(false);
+        QVERIFY(!store->syncing());
+        QCOMPARE(defaults->values.value(PreferenceKeys::sync), QVariant(false));
+
+        store->rename(entry.id, QStringLiteral("Coffee"));
+        QCOMPARE(database->reminders.value(reminderId).title, QStringLiteral("Tea"));
+        database->reminders.clear();
+        store->reconcile();
+        QCOMPARE(store->items().size(), 1);
+        QCOMPARE(store->entry(entry.id)->reminderId, reminderId);
+    }
+
+    void turningOnAgainUpdatesInsteadOfCopying()
+    {
+        const Entry entry = store->add(QStringLiteral("Tea"), 600);
+        store->setSyncEnabled(false);
+        store->rename(entry.id, QStringLiteral("Coffee"));
+        store->setSyncEnabled(true);
+        QTRY_VERIFY(store->syncing());
+        QCOMPARE(database->reminders.size(), 1);
+        QCOMPARE(reminderOf(entryAt(0)).title, QStringLiteral("Coffee"));
+    }
+
+    void newReminderGoesIntoTheChosenList_data()
+    {
+        QTest::addColumn<QString>("chosen");
+        QTest::addColumn<QString>("expectedList");
+        QTest::newRow("default list") << QString() << QStringLiteral("home");
+        QTest::newRow("chosen list") << QStringLiteral("work") << QStringLiteral("work");
+        QTest::newRow("read-only list") << QStringLiteral("shared") << QStringLiteral("home");
+        QTest::newRow("deleted list") << QStringLiteral("gone") << QStringLiteral("home");
+    }
+    void newReminderGoesIntoTheChosenList()
+    {
+        QFETCH(QString, chosen);
+        QFETCH(QString, expectedList);
+        database->addCalendar(QStringLiteral("work"), QStringLiteral("Work"));
+        database->addCalendar(QStringLiteral("shared"), QStringLiteral("Shared"), false);
+        preferences->setReminderList(chosen);
+        clock->set(Moment::fromReferenceSeconds(800000000.75));
+
+        const Entry entry = store->add(QString(), 90.5);
+        const Entry stored = *store->entry(entry.id);
+        QVERIFY(stored.reminderId);
+        const Reminder reminder = reminderOf(stored);
+        QCOMPARE(reminder.calendarIdentifier, expectedList);
+        QCOMPARE(reminder.title, QStringLiteral("Timer"));
+        QVERIFY(!reminder.dueDateComponents->timeZone.isValid());
+        QCOMPARE(dueOf(reminder), local(entry.due));
+        QCOMPARE(store->message(), QString());
+    }
+
+    void noWritableListLeavesTheEntryUnlinked()
+    {
+        database->calendars.clear();
+        database->defaultCalendar.clear();
+        const Entry entry = store->add(QStringLiteral("Tea"), 600);
+        QCOMPARE(store->message(), l10n->string(chooseList));
+        QVERIFY(!store->entry(entry.id)->reminderId);
+        QCOMPARE(database->saves, 0);
+    }
+
+    void renameUpdatesTheReminderInItsList()
+    {
+        const Entry entry = store->add(QStringLiteral("Tea"), 600);
+        const QString reminderId = *store->entry(entry.id)->reminderId;
+        database->addCalendar(QStringLiteral("work"), QStringLiteral("Work"));
+        preferences->setReminderList(QStringLiteral("work"));
+        store->rename(entry.id, QStringLiteral("  "));
+        QCOMPARE(database->reminders.size(), 1);
+        QCOMPARE(store->entry(entry.id)->reminderId, reminderId);
+        QCOMPARE(database->reminders.value(reminderId).title, QStringLiteral("Timer"));
+        QCOMPARE(database->reminders.value(reminderId).calendarIdentifier, QStringLiteral("home"));
+    }
+
+    void mirrorOfADanglingLinkMakesANewReminder()
+    {
+        const Entry entry = store->add(QStringLiteral("Tea"), 600);
+        database->reminders.clear();
+        store->rename(entry.id, QStringLiteral("Coffee"));
+        QCOMPARE(database->reminders.size(), 1);
+        QCOMPARE(*store->entry(entry.id)->reminderId, database->reminders.firstKey());
+    }
+
+    void mirrorFailuresLeaveTheEntryAlone_data()
+    {
+        QTest::addColumn<bool>("unreadable");
+        QTest::newRow("save fails") << false;
+        QTest::newRow("reminder unreadable") << true;
+    }
+    void mirrorFailuresLeaveTheEntryAlone()
+    {
+        QFETCH(bool, unreadable);
+        const Entry entry = store->add(QStringLiteral("Tea"), 600);
+        const QString reminderId = *store->entry(entry.id)->reminderId;
+        if (unreadable)
+            database->unreadable.insert(reminderId, QStringLiteral("damaged"));
+        else
+            database->failSavesWith = QStringLiteral("damaged");
+        const int saves = database->saves;
+        store->rename(entry.id, QStringLiteral("Coffee"));
+        QCOMPARE(store->message(), QStringLiteral("damaged"));
+        QCOMPARE(store->entry(entry.id)->reminderId, reminderId);
+        // A damaged file is not replaced by a second copy.
+        QCOMPARE(database->reminders.size(), 1);
+        QCOMPARE(database->saves, unreadable ? saves : saves + 1);
+    }
+
+    void reconcileReadsChangesBack_data()
+    {
+        QTest::addColumn<QString>("title");
+        QTest::addColumn<bool>("completed");
+        QTest::addColumn<QVariant>("remoteTitle"); // null: the reminder has none
+        QTest::addColumn<QVariant>("remoteDue");   // seconds from now; null: no due date
+        QTest::addColumn<bool>("remoteCompleted");
+        QTest::addColumn<QString>("expectedTitle");
+        QTest::addColumn<double>("expectedDue"); // seconds from now
+        QTest::addColumn<bool>("expectedCompleted");
+        QTest::addColumn<bool>("saved");
+
+        // The entries fall due 600.5 seconds from now; the reminder holds whole seconds.
+        const QVariant none;
+        const QString timer = QStringLiteral("Timer");
+        QTest::newRow("as mirrored") << QString() << false << QVariant(timer) << QVariant(600.0) << false
+                                     << QString() << 600.5 << false << false;
+        QTest::newRow("ticked before due") << QString() << false << QVariant(timer) << QVariant(600.0) << true
+                                           << QString() << 600.5 << true << true;
+        QTest::newRow("moved 30 seconds") << QString() << false << QVariant(timer) << QVariant(630.0) << false
+                                          << QString() << 630.0 << false << true;
+        QTest::newRow("moved under a second") << QString() << false << QVariant(timer) << QVariant(601.0)
+                                              << false << QString() << 600.5 << false << false;
+        QTest::newRow("due date removed")
+            << QString() << false << QVariant(timer) << none << false << QString() << 600.5 << false << false;
+        QTest::newRow("moved into the past") << QString() << false << QVariant(timer) << QVariant(-10.0)
+                                             << false << QString() << -10.0 << true << true;
+        QTest::newRow("retitled") << QStringLiteral("Tea") << false << QVariant(QStringLiteral("Coffee"))
+                                  << QVariant(600.0) << false << QStringLiteral("Coffee") << 600.5 << false
+                                  << true;
+        QTest::newRow("retitled to empty") << QStringLiteral("Tea") << false << QVariant(QString())
+                                           << QVariant(600.0) << false << QString() << 600.5 << false << true;
+        QTest::newRow("title removed") << QStringLiteral("Tea") << false << none << QVariant(600.0) << false
+                                       << QString() << 600.5 << false << true;
+        QTest::newRow("reopened, due ahead") << QString() << true << QVariant(timer) << QVariant(600.0)
+                                             << false << QString() << 600.5 << false << true;
+        QTest::newRow("reopened, due passed") << QString() << true << QVariant(timer) << QVariant(-60.0)
+                                              << false << QString() << -60.0 << true << true;
+    }
+    void reconcileReadsChangesBack()
+    {
+        QFETCH(QString, title);
+        QFETCH(bool, completed);
+        QFETCH(QVariant, remoteTitle);
+        QFETCH(QVariant, remoteDue);
+        QFETCH(bool, remoteCompleted);
+        QFETCH(QString, expectedTitle);
+        QFETCH(double, expectedDue);
+        QFETCH(bool, expectedCompleted);
+        QFETCH(bool, saved);
+
+        clock->set(Moment::fromReferenceSeconds(800000000.0));
+        const Entry entry = store->add(title, 600.5);
+        const Moment now = clock->now();
+        if (completed) {
+            // Ticked earlier in the other program and read back.
+            Reminder ticked = reminderOf(*store->entry(entry.id));
+            ticked.completed = true;
+            database->reminders.insert(ticked.calendarItemIdentifier, ticked);
+            store->reconcile();
+            QVERIFY(store->entry(entry.id)->completed);
+        }
+        Reminder remote = reminderOf(*store->entry(entry.id));
+        remote.title = remoteTitle.isNull() ? std::nullopt : std::optional<QString>(remoteTitle.toString());
+        remote.dueDateComponents.reset();
+        if (!remoteDue.isNull())
+            remote.dueDateComponents = DueDateComponents::floatingFromMoment(now + remoteDue.toDouble());
+        remote.completed = remoteCompleted;
+        database->reminders.insert(remote.calendarItemIdentifier, remote);
+        center->calls.clear();
+        const int writes = defaults->writes;
+
+        store->reconcile();
+
+        const Entry after = *store->entry(entry.id);
+        QCOMPARE(after.title, expectedTitle);
+        QCOMPARE(after.due - now, expectedDue);
+        QCOMPARE(after.completed, expectedCompleted);
+        QCOMPARE(after.duration, 600.5);
+        QCOMPARE(defaults->writes > writes, saved);
+        const QString due = NotificationIds::dueRequest(entry.id);
+        if (expectedCompleted) {
+            QVERIFY(!center->pending.contains(due));
+            QVERIFY(!center->pending.contains(NotificationIds::advanceRequest(entry.id)));
+        } else {
+            QVERIFY(center->pending.contains(due));
+            QCOMPARE(center->pending.value(due).triggerSeconds, expectedDue);
+            QCOMPARE(center->pending.value(due).body,
+                     expectedTitle.isEmpty() ? QStringLiteral("Timer") : expectedTitle);
+        }
+        if (!saved)
+            QVERIFY(center->calls.isEmpty());
+        // Delivered alerts stay when the reminder is ticked.
+        for (const RecordingNotificationCenter::Call& call : std::as_const(center->calls))
+            QVERIFY(call.operation != QStringLiteral("removeDelivered"));
+    }
+
+    void anHourThatRepeatsReadsBackUnchanged_data()
+    {
+        // Clocks in Copenhagen go back at 03:00 on 25 October 2026: 02:00 to 03:00 happens twice.
+        QTest::addColumn<QDateTime>("now");
+        QTest::newRow("first 02:10") << QDateTime(QDate(2026, 10, 25), QTime(0, 10), Qt::UTC);
+        QTest::newRow("second 02:10") << QDateTime(QDate(2026, 10, 25), QTime(1, 10), Qt::UTC);
+    }
+    void anHourThatRepeatsReadsBackUnchanged()
+    {
+        QFETCH(QDateTime, now);
+        clock->set(Moment::fromDateTime(now));
+        const Entry entry = store->add(QStringLiteral("Tea"), 600);
+        QCOMPARE(reminderOf(*store->entry(entry.id)).dueDateComponents->hour, 2);
+        store->reconcile();
+        QVERIFY(!store->entry(entry.id)->completed);
+        QCOMPARE(store->entry(entry.id)->due, entry.due);
+        QVERIFY(center->pending.contains(NotificationIds::dueRequest(entry.id)));
+    }
+
+    void reconcileDeletesEntriesWhoseReminderIsGone()
+    {
+        const Entry kept = store->add(QStringLiteral("Kept"), 600);
+        const Entry deleted = store->add(QStringLiteral("Deleted"), 600);
+        const Entry replaced = store->add(QStringLiteral("Now an event"), 600);
+        const Entry damaged = store->add(QStringLiteral("Damaged"), 600);
+        database->failSavesWith = QStringLiteral("full");
+        const Entry unlinked = store->add(QStringLiteral("Unlinked"), 600);
+        database->failSavesWith.clear();
+        QVERIFY(!store->entry(unlinked.id)->reminderId);
+
+        database->reminders.remove(*store->entry(deleted.id)->reminderId);
+        database->otherItems.insert(*store->entry(replaced.id)->reminderId);
+        database->unreadable.insert(*store->entry(damaged.id)->reminderId, QStringLiteral("half written"));
+        center->calls.clear();
+
+        store->reconcile();
+
+        QStringList titles;
+        for (const Entry& entry : store->items())
+            titles.append(entry.title);
+        QCOMPARE(titles, (QStringList{QStringLiteral("Kept"), QStringLiteral("Damaged"),
+                                      QStringLiteral("Unlinked")}));
+        const QStringList identifiers =
+            NotificationIds::allRequests(deleted.id) + NotificationIds::allRequests(replaced.id);
+        QCOMPARE(center->calls.size(), 2);
+        QCOMPARE(center->calls.at(0).operation, QStringLiteral("removePending"));
+        QCOMPARE(center->calls.at(0).identifiers, identifiers);
+        QCOMPARE(center->calls.at(1).operation, QStringLiteral("removeDelivered"));
+        QCOMPARE(center->calls.at(1).identifiers, identifiers);
+        QVERIFY(center->pending.contains(NotificationIds::dueRequest(kept.id)));
+        QVERIFY(center->pending.contains(NotificationIds::dueRequest(damaged.id)));
+        QVERIFY(!center->pending.contains(NotificationIds::dueRequest(deleted.id)));
+    }
+
+    void reconcileNeedsSyncingAndFullAccess_data()
+    {
+        QTest::addColumn<bool>("syncing");
+        QTest::addColumn<RemindersDatabase::AuthorizationStatus>("status");
+        QTest::newRow("syncing off") << false << RemindersDatabase::AuthorizationStatus::FullAccess;
+        QTest::newRow("access denied") << true << RemindersDatabase::AuthorizationStatus::Denied;
+        QTest::newRow("write only") << true << RemindersDatabase::AuthorizationStatus::WriteOnly;
+    }
+    void reconcileNeedsSyncingAndFullAccess()
+    {
+        QFETCH(bool, syncing);
+        QFETCH(RemindersDatabase::AuthorizationStatus, status);
+        store->add(QStringLiteral("Tea"), 600);
+        database->reminders.clear();
+        makeStore(syncing);
+        database->status = status;
+        store->reconcile();
+        QCOMPARE(store->items().size(), 1);
+    }
+
+    void deleteRemovesTheReminders_data()
+    {
+        QTest::addColumn<bool>("syncing");
+        QTest::addColumn<QString>("failure");
+        QTest::newRow("removed") << true << QString();
+        QTest::newRow("removal fails") << true << QStringLiteral("read-only");
+        QTest::newRow("syncing off") << false << QString();
+    }
+    void deleteRemovesTheReminders()
+    {
+        QFETCH(bool, syncing);
+        QFETCH(QString, failure);
+        const Entry first = store->add(QStringLiteral("One"), 600);
+        const Entry second = store->add(QStringLiteral("Two"), 600);
+        const Entry kept = store->add(QStringLiteral("Kept"), 600);
+        if (!syncing)
+            store->setSyncEnabled(false);
+        database->failRemovesWith = failure;
+
+        store->remove({first.id, second.id});
+
+        QCOMPARE(store->items().size(), 1);
+        QCOMPARE(store->message(), failure);
+        QCOMPARE(database->removals, syncing ? 2 : 0);
+        QCOMPARE(database->reminders.size(), syncing && failure.isEmpty() ? 1 : 3);
+        QVERIFY(database->reminders.contains(*store->entry(kept.id)->reminderId));
+    }
+};
+
+QTEST_GUILESS_MAIN(TestReminderSync)
+#include "tst_remindersync.moc"

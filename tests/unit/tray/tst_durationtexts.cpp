@@ -1,0 +1,77 @@
+#include "l10n/l10n.h"
+#include "manualclock.h"
+#include "memorydefaults.h"
+#include "tray/durationtexts.h"
+#include "store/preferences.h"
+
+#include <QTest>
+
+class TestDurationTexts : public QObject
+{
+    Q_OBJECT
+private Q_SLOTS:
+    void englishTexts_data()
+    {
+        QTest::addColumn<QString>("function");
+        QTest::addColumn<double>("seconds");
+        QTest::addColumn<QString>("expected");
+        QTest::newRow("0.2 s rounds up") << "duration" << 0.2 << "1s";
+        QTest::newRow("negative shows zero") << "duration" << -3.0 << "0s";
+        QTest::newRow("59 s") << "duration" << 59.0 << "59s";
+        QTest::newRow("61 s rounds up to 2 minutes") << "duration" << 61.0 << "2m";
+        QTest::newRow("4 min 10 s shows 5 minutes") << "duration" << 250.0 << "5m";
+        QTest::newRow("an hour keeps its zero minutes") << "duration" << 3600.0 << "1h 0m";
+        QTest::newRow("1 h 30 m") << "duration" << 5400.0 << "1h 30m";
+        QTest::newRow("precise 90 s") << "precise" << 90.0 << "1m 30s";
+        QTest::newRow("precise 300 s") << "precise" << 300.0 << "5m";
+        QTest::newRow("precise 3690 s in minutes") << "precise" << 3690.0 << "61m 30s";
+        QTest::newRow("precise 45.7 s") << "precise" << 45.7 << "46s";
+        QTest::newRow("caption") << "caption" << 600.0 << "In 10m";
+    }
+
+    void englishTexts()
+    {
+        QFETCH(QString, function);
+        QFETCH(double, seconds);
+        QFETCH(QString, expected);
+        MemoryDefaults defaults;
+        Preferences preferences(defaults);
+        const L10n l10n(preferences, {QStringLiteral("en-US")}, QStringLiteral("en-US"));
+        const ManualClock clock;
+        const DurationTexts texts(l10n, clock);
+        const QString actual = function == u"duration"  ? texts.durationText(seconds)
+                               : function == u"precise" ? texts.preciseDurationText(seconds)
+                                                        : texts.pullCaption(seconds);
+        QCOMPARE(actual, expected);
+    }
+
+    void unitsFollowTheInterfaceLanguageAndTimesTheSystem()
+    {
+        MemoryDefaults defaults;
+        Preferences preferences(defaults);
+        const L10n l10n(preferences, {QStringLiteral("en-US")}, QStringLiteral("en-US"));
+        // 2026-12-16 10:00 in Copenhagen (TZ is fixed for the tests).
+        const ManualClock clock(Moment::fromDateTime(QDateTime(QDate(2026, 12, 16), QTime(9, 0), Qt::UTC)));
+        const DurationTexts texts(l10n, clock);
+        QCOMPARE(texts.pullDeadline(25 * 60), QStringLiteral("At 10:25 AM"));
+        const QString english = texts.durationText(5400);
+
+        preferences.setUiLanguage(QStringLiteral("da"));
+        const QString danish = texts.durationText(5400);
+        QVERIFY2(danish != english && danish.contains(u't'), qPrintable(danish));
+        const QString deadline = texts.pullDeadline(25 * 60);
+        QVERIFY2(deadline.contains(QStringLiteral("10:25 AM")), qPrintable(deadline));
+        QVERIFY2(
+            deadline.startsWith(l10n.string(QStringLiteral("At %@")).section(QStringLiteral("%@"), 0, 0)),
+            qPrintable(deadline));
+
+        preferences.setUiLanguage(QStringLiteral("ar"));
+        QVERIFY2(texts.durationText(5400).contains(QChar(0x0661)), "Arabic-Indic digits");
+
+        preferences.setUiLanguage(QStringLiteral("zh-Hans"));
+        QCOMPARE(texts.preciseDurationText(45), QStringLiteral("45秒"));
+    }
+};
+
+QTEST_GUILESS_MAIN(TestDurationTexts)
+#include "tst_durationtexts.moc"
