@@ -1,15 +1,15 @@
 // The core's hot paths: one pull sample, the texts, a lookup, and the store at 10 to 10,000 entries
 // with the real property-list file underneath.
 #include "l10n/l10n.h"
-#include "tray/durationcurve.h"
-#include "tray/durationtexts.h"
 #include "plistdefaults.h"
 #include "plistformat.h"
 #include "quietnotificationcenter.h"
 #include "store/clock.h"
 #include "store/entrylistcodec.h"
-#include "store/preferences.h"
 #include "store/entrystore.h"
+#include "store/preferences.h"
+#include "tray/durationcurve.h"
+#include "tray/durationtexts.h"
 
 #include <QCoreApplication>
 #include <QTemporaryDir>

@@ -3,12 +3,12 @@
 // memory before the panel was ever opened, while open, after closing and once the fonts went.
 // panel-bench [rounds] [huge-title]; run it on a display (Xvfb is fine) for the window system's
 // share. With huge-title the store also holds an entry whose title is a megabyte long.
-#include "trayview/anchoredpanel.h"
 #include "navigation.h"
 #include "newreminderform.h"
 #include "panel.h"
 #include "panelviews.h"
 #include "samplestore.h"
+#include "trayview/anchoredpanel.h"
 
 #include <QElapsedTimer>
 #include <QEventLoop>

@@ -1,13 +1,13 @@
 #pragma once
 
 #include "l10n/l10n.h"
-#include "tray/durationtexts.h"
 #include "plistdefaults.h"
 #include "quietnotificationcenter.h"
 #include "store/clock.h"
+#include "store/entrystore.h"
 #include "store/notificationcenter.h"
 #include "store/preferences.h"
-#include "store/entrystore.h"
+#include "tray/durationtexts.h"
 
 #include <QTemporaryDir>
 

@@ -2,15 +2,15 @@
 // damaged region, delivered to the X server, on a virtual screen of the size given with
 // --screen=WxH; without it, once at 1920x1080 and once at 3840x2160, each in a process of its own.
 
-#include "traycontroller.h"
 #include "l10n/l10n.h"
 #include "memorydefaults.h"
-#include "tray/durationcurve.h"
-#include "tray/durationtexts.h"
-#include "trayview/ropeoverlay.h"
 #include "recordingnotificationcenter.h"
 #include "store/clock.h"
 #include "store/preferences.h"
+#include "tray/durationcurve.h"
+#include "tray/durationtexts.h"
+#include "traycontroller.h"
+#include "trayview/ropeoverlay.h"
 #include "virtualdisplay.h"
 #include "xcbpointer.h"
 
@@ -49,7 +49,8 @@ void startPull(QPointF from, QPointF firstSample)
     PullGesture& gesture = theController->gesture();
     gesture.beginPull(false, from);
     gesture.trackPull(false, firstSample);
-    if (!QTest::qWaitFor([] { return theController->overlay() && theController->overlay()->isExposed(); }, 5000))
+    if (!QTest::qWaitFor([] { return theController->overlay() && theController->overlay()->isExposed(); },
+                         5000))
         std::fprintf(stderr, "the rope's window was not shown\n");
     QTest::qWait(100);
 }

@@ -1,12 +1,12 @@
 // The app as main() starts it, with a notification centre that keeps its requests in memory:
 // for measuring the tray process before the desktop notification centre is part of the build.
 
-#include "traycontroller.h"
 #include "l10n/l10n.h"
 #include "plistdefaults.h"
 #include "recordingnotificationcenter.h"
 #include "store/clock.h"
 #include "store/preferences.h"
+#include "traycontroller.h"
 
 #include <QGuiApplication>
 #include <QSocketNotifier>

@@ -1,8 +1,8 @@
 #include "instancecommands.h"
 
-#include "traycontroller.h"
 #include "instancerequest.h"
 #include "store/clock.h"
+#include "traycontroller.h"
 
 #include <QJsonArray>
 #include <QJsonDocument>

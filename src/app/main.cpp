@@ -6,7 +6,6 @@
 #include "caldavsync.h"
 #include "commandclient.h"
 #include "commandline.h"
-#include "traycontroller.h"
 #include "freedesktopnotificationcenter.h"
 #include "instancecommands.h"
 #include "instancerequest.h"
@@ -18,6 +17,7 @@
 #include "singleinstance.h"
 #include "store/clock.h"
 #include "store/preferences.h"
+#include "traycontroller.h"
 #include "updatessection.h"
 #include "vdirreminders.h"
 #include "waylandsession.h"
@@ -186,7 +186,8 @@ int main(int argc, char** argv)
     PanelViews::chooseRenderer();
     PanelViews views(controller.store(), l10n, panelDurations, services);
     controller.setPanelContent(&views);
-    QObject::connect(&controller, &TrayController::compositorChanged, &views, &PanelViews::setCompositorRunning);
+    QObject::connect(&controller, &TrayController::compositorChanged, &views,
+                     &PanelViews::setCompositorRunning);
     // A click on an alert opens the panel.
     QObject::connect(&controller, &TrayController::panelRequested, &controller,
                      [&controller] { controller.presentPanel(std::nullopt); });

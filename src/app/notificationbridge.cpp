@@ -24,7 +24,7 @@ QString NotificationBridge::entryIdText(const NotificationResponse& response)
 }
 
 void NotificationBridge::handleResponse(const NotificationResponse& response,
-                                            std::function<void()> completion)
+                                        std::function<void()> completion)
 {
     auto wrapped = std::make_shared<NotificationCompletion>(std::move(completion));
     QPointer<NotificationBridge> self(this);

@@ -1,8 +1,8 @@
 #include "notificationresponses.h"
 
 #include "store/clock.h"
-#include "store/notificationids.h"
 #include "store/entrystore.h"
+#include "store/notificationids.h"
 
 #include <QDateTime>
 #include <algorithm>

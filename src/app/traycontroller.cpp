@@ -3,18 +3,18 @@
 #include "compositorwatch.h"
 #include "desktopstatusitem.h"
 #include "l10n/l10n.h"
-#include "tray/panelcontent.h"
-#include "tray/panelplacement.h"
-#include "tray/statusitem.h"
-#include "trayview/ropeoverlay.h"
-#include "tray/trayclickplacement.h"
 #include "outsideclickmonitor.h"
 #include "reminderupdates.h"
 #include "store/clock.h"
 #include "store/notificationcenter.h"
 #include "store/notificationids.h"
 #include "store/remindersdatabase.h"
+#include "tray/panelcontent.h"
+#include "tray/panelplacement.h"
+#include "tray/statusitem.h"
+#include "tray/trayclickplacement.h"
 #include "traylessnotice.h"
+#include "trayview/ropeoverlay.h"
 #include "weakreminderpanelhandle.h"
 #include "windowshape.h"
 #include "xcbpointer.h"
@@ -48,8 +48,8 @@ QScreen* screenWithFrame(const QRectF& frame)
 
 } // namespace
 
-TrayController::TrayController(UserDefaults& defaults, NotificationCenter& center, L10n& l10n, const Clock& clock,
-                   QObject* parent)
+TrayController::TrayController(UserDefaults& defaults, NotificationCenter& center, L10n& l10n,
+                               const Clock& clock, QObject* parent)
     : QObject(parent), m_defaults(defaults), m_l10n(l10n), m_time(clock),
       m_store(defaults, center, l10n, clock), m_responses(m_store, clock), m_durationTexts(l10n, clock),
       m_gesture(*this, m_store, m_durationTexts, clock)
@@ -499,7 +499,7 @@ void TrayController::showRope(const QRectF& display, const Rope& rope, PullDirec
 {
     if (!m_overlay)
         m_overlay = std::make_unique<RopeOverlay>(screenWithFrame(display), display, direction,
-                                                    compositorRunning(), m_time);
+                                                  compositorRunning(), m_time);
     m_overlay->setRope(rope);
     m_overlay->showOnTop();
 }

@@ -1,12 +1,12 @@
 #pragma once
 
-#include "trayview/anchoredpanel.h"
-#include "tray/durationtexts.h"
-#include "tray/pullgesture.h"
-#include "tray/traychoice.h"
 #include "notificationbridge.h"
 #include "notificationresponses.h"
 #include "store/entrystore.h"
+#include "tray/durationtexts.h"
+#include "tray/pullgesture.h"
+#include "tray/traychoice.h"
+#include "trayview/anchoredpanel.h"
 
 #include <QElapsedTimer>
 #include <QObject>
@@ -35,7 +35,7 @@ class TrayController : public QObject, private PullGestureHost
     Q_OBJECT
 public:
     TrayController(UserDefaults& defaults, NotificationCenter& center, L10n& l10n, const Clock& clock,
-             QObject* parent = nullptr);
+                   QObject* parent = nullptr);
     ~TrayController() override;
 
     // Before start; the updates owner outlives the controller.

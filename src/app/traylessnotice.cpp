@@ -1,9 +1,9 @@
 #include "traylessnotice.h"
 
 #include "l10n/l10n.h"
-#include "tray/statusitem.h"
 #include "store/notificationcenter.h"
 #include "store/userdefaults.h"
+#include "tray/statusitem.h"
 
 TraylessNotice::TraylessNotice(StatusItem& status, NotificationCenter& center, UserDefaults& defaults,
                                const L10n& l10n, QObject* parent)

@@ -7,8 +7,8 @@
 #include "paneltexts.h"
 #include "reminderlistmodel.h"
 #include "settingspage.h"
-#include "store/preferences.h"
 #include "store/entrystore.h"
+#include "store/preferences.h"
 #include "store/userdefaults.h"
 #include "theme.h"
 

@@ -1,7 +1,7 @@
 #pragma once
 
-#include "tray/pulldirection.h"
 #include "store/reminderlistchoices.h"
+#include "tray/pulldirection.h"
 
 #include <functional>
 

@@ -41,8 +41,9 @@ constexpr Text texts[] = {
     {"languageNote", u"The interface updates immediately. System default follows your desktop's language."},
     {"notifications", u"NOTIFICATIONS"},
     {"advanceAlert", u"Alert 5 minutes before deadline"},
-    {"notificationsNote", u"Your desktop will show a notification with a sound when a reminder is 5 minutes away. "
-                          u"Allow notifications for Brisvale Reminder in your desktop's settings."},
+    {"notificationsNote",
+     u"Your desktop will show a notification with a sound when a reminder is 5 minutes away. "
+     u"Allow notifications for Brisvale Reminder in your desktop's settings."},
     {"general", u"GENERAL"},
     {"showCountdown", u"Show countdown in the tray"},
     {"dragSensitivity", u"Drag sensitivity"},

@@ -1,9 +1,9 @@
 #pragma once
 
-#include "tray/panelcontent.h"
 #include "panel.h"
 #include "panelservices.h"
 #include "quicktitle.h"
+#include "tray/panelcontent.h"
 
 #include <QList>
 #include <QObject>

@@ -1,13 +1,13 @@
 #include "quicktitle.h"
 
 #include "l10n/l10n.h"
-#include "tray/durationtexts.h"
 #include "paneltexts.h"
-#include "store/preferences.h"
 #include "store/entrystore.h"
+#include "store/preferences.h"
 #include "store/titletext.h"
 #include "store/userdefaults.h"
 #include "theme.h"
+#include "tray/durationtexts.h"
 
 #include <QLocale>
 

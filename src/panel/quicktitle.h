@@ -28,8 +28,8 @@ class QuickTitle : public QObject
 public:
     using FinishCallback = std::function<void(std::optional<QString> title)>;
 
-    QuickTitle(EntryStore& store, const L10n& l10n, const DurationTexts& durations, const PanelServices& services,
-               Entry entry, FinishCallback finish, QObject* parent = nullptr);
+    QuickTitle(EntryStore& store, const L10n& l10n, const DurationTexts& durations,
+               const PanelServices& services, Entry entry, FinishCallback finish, QObject* parent = nullptr);
     ~QuickTitle() override;
 
     QString title() const { return m_title; }

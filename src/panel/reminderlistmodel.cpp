@@ -2,12 +2,12 @@
 
 #include "datetexts.h"
 #include "l10n/l10n.h"
-#include "tray/durationtexts.h"
 #include "store/clock.h"
-#include "store/preferences.h"
 #include "store/entrystore.h"
+#include "store/preferences.h"
 #include "store/titletext.h"
 #include "store/userdefaults.h"
+#include "tray/durationtexts.h"
 
 #include <QLocale>
 #include <algorithm>

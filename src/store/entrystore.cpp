@@ -10,8 +10,8 @@
 
 #include <cmath>
 
-EntryStore::EntryStore(UserDefaults& defaults, NotificationCenter& center, const L10n& l10n, const Clock& clock,
-               QObject* parent)
+EntryStore::EntryStore(UserDefaults& defaults, NotificationCenter& center, const L10n& l10n,
+                       const Clock& clock, QObject* parent)
     : QObject(parent), m_defaults(defaults), m_preferences(defaults), m_center(center), m_l10n(l10n),
       m_clock(clock), m_syncing(m_preferences.sync())
 {

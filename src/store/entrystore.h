@@ -23,7 +23,7 @@ class EntryStore : public QObject
 
 public:
     EntryStore(UserDefaults& defaults, NotificationCenter& center, const L10n& l10n, const Clock& clock,
-           QObject* parent = nullptr);
+               QObject* parent = nullptr);
 
     const EntryList& items() const { return m_items; }
     QString message() const { return m_message; }

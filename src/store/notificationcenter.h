@@ -45,8 +45,7 @@ class NotificationResponseHandler
 public:
     virtual ~NotificationResponseHandler() = default;
     // completion must be called exactly once.
-    virtual void handleResponse(const NotificationResponse& response,
-                                    std::function<void()> completion) = 0;
+    virtual void handleResponse(const NotificationResponse& response, std::function<void()> completion) = 0;
 };
 
 // The notification centre the store schedules its alerts with. Completions may run later than

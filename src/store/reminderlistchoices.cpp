@@ -1,9 +1,9 @@
 #include "store/reminderlistchoices.h"
 
 #include "l10n/l10n.h"
+#include "store/entrystore.h"
 #include "store/preferences.h"
 #include "store/remindersdatabase.h"
-#include "store/entrystore.h"
 #include "store/userdefaults.h"
 
 ReminderListChoices::ReminderListChoices(EntryStore& store, RemindersDatabase& database, const L10n& l10n,

@@ -1,9 +1,9 @@
 #include "l10n/l10n.h"
 #include "store/clock.h"
+#include "store/entrystore.h"
 #include "store/notificationcenter.h"
 #include "store/notificationids.h"
 #include "store/remindersdatabase.h"
-#include "store/entrystore.h"
 
 #include <algorithm>
 #include <cmath>
@@ -38,7 +38,8 @@ void EntryStore::setSyncEnabled(bool on)
         return;
     }
     if (!m_database) {
-        setMessage(m_l10n.string(QStringLiteral("Brisvale Reminder could not open its reminder lists. Check that its reminders folder can be read and written.")));
+        setMessage(m_l10n.string(QStringLiteral("Brisvale Reminder could not open its reminder lists. Check "
+                                                "that its reminders folder can be read and written.")));
         return;
     }
     // syncing stays as it is until the answer, so the toggle shows off while the request is open.
@@ -49,9 +50,11 @@ void EntryStore::setSyncEnabled(bool on)
                 setSyncing(granted);
                 m_preferences.setSync(granted);
                 if (!granted) {
-                    setMessage(error.isEmpty() ? m_l10n.string(QStringLiteral(
-                                                     "Brisvale Reminder could not open its reminder lists. Check that its reminders folder can be read and written."))
-                                               : error);
+                    setMessage(error.isEmpty()
+                                   ? m_l10n.string(QStringLiteral(
+                                         "Brisvale Reminder could not open its reminder lists. Check that "
+                                         "its reminders folder can be read and written."))
+                                   : error);
                     return;
                 }
                 QList<QUuid> active;
@@ -105,7 +108,9 @@ void EntryStore::mirror(const QUuid& id)
         if (!list)
             list = m_database->defaultCalendarForNewReminders();
         if (!list) {
-            setMessage(m_l10n.string(QStringLiteral("No writable reminder list was found. Add a list folder to Brisvale Reminder's reminders folder (todoman can read the same lists).")));
+            setMessage(m_l10n.string(
+                QStringLiteral("No writable reminder list was found. Add a list folder to Brisvale "
+                               "Reminder's reminders folder (todoman can read the same lists).")));
             return;
         }
         reminder->calendarIdentifier = list->identifier;

@@ -1,8 +1,8 @@
 #include "l10n/l10n.h"
 #include "store/clock.h"
+#include "store/entrystore.h"
 #include "store/notificationcenter.h"
 #include "store/notificationids.h"
-#include "store/entrystore.h"
 #include "store/titletext.h"
 
 #include <QPointer>

@@ -1,16 +1,16 @@
 #include "tray/pullgesture.h"
 
+#include "store/clock.h"
+#include "store/entrystore.h"
 #include "tray/durationcurve.h"
 #include "tray/durationtexts.h"
 #include "tray/panelplacement.h"
-#include "store/clock.h"
-#include "store/entrystore.h"
 
 #include <QPointer>
 #include <algorithm>
 
-PullGesture::PullGesture(PullGestureHost& host, EntryStore& store, const DurationTexts& texts, const Clock& clock,
-                         QObject* parent)
+PullGesture::PullGesture(PullGestureHost& host, EntryStore& store, const DurationTexts& texts,
+                         const Clock& clock, QObject* parent)
     : QObject(parent), m_host(host), m_store(store), m_texts(texts), m_clock(clock)
 {
 }

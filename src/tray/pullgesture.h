@@ -1,9 +1,9 @@
 #pragma once
 
-#include "tray/pulldirection.h"
-#include "tray/ropegeometry.h"
 #include "store/entry.h"
 #include "store/moment.h"
+#include "tray/pulldirection.h"
+#include "tray/ropegeometry.h"
 
 #include <QObject>
 #include <QPointF>

@@ -1,15 +1,15 @@
 #include "trayview/ropeoverlay.h"
 
-#include "trayview/ropepainter.h"
 #include "store/clock.h"
+#include "trayview/ropepainter.h"
 
 #include <QBackingStore>
 #include <QExposeEvent>
 #include <QPainter>
 #include <algorithm>
 
-RopeOverlay::RopeOverlay(QScreen* screen, const QRectF& display, PullDirection direction,
-                             bool compositing, const Clock& clock)
+RopeOverlay::RopeOverlay(QScreen* screen, const QRectF& display, PullDirection direction, bool compositing,
+                         const Clock& clock)
     : m_backingStore(std::make_unique<QBackingStore>(this)), m_direction(direction),
       m_compositing(compositing), m_clock(clock)
 {

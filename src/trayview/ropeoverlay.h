@@ -1,9 +1,9 @@
 #pragma once
 
+#include "store/moment.h"
 #include "tray/pulldirection.h"
 #include "tray/ropegeometry.h"
 #include "trayview/ropepainter.h"
-#include "store/moment.h"
 
 #include <QRegion>
 #include <QTimer>
@@ -24,7 +24,7 @@ public:
 
     // Without a compositor the window cannot be see-through, so it is cut to the rope's shape.
     RopeOverlay(QScreen* screen, const QRectF& display, PullDirection direction, bool compositing,
-                  const Clock& clock);
+                const Clock& clock);
     ~RopeOverlay() override;
 
     const Rope& rope() const { return m_rope; }

@@ -24,7 +24,7 @@ QRectF labelBox(const Rope& rope, const QRectF& bounds)
 {
     const QFontMetricsF metrics(labelFont());
     return RopeGeometry::labelBox(rope.end, bounds.size(), metrics.horizontalAdvance(rope.caption),
-                                    metrics.horizontalAdvance(rope.deadline));
+                                  metrics.horizontalAdvance(rope.deadline));
 }
 
 QRegion coverage(const Rope& rope, const QRectF& bounds)
@@ -121,9 +121,8 @@ void paint(QPainter& painter, const Rope& rope, const QRectF& bounds, PullDirect
     if (!rope.retracting) {
         const QFont font = labelFont();
         const QFontMetricsF metrics(font);
-        QRectF box =
-            RopeGeometry::labelBox(rope.end, bounds.size(), metrics.horizontalAdvance(rope.caption),
-                                     metrics.horizontalAdvance(rope.deadline));
+        QRectF box = RopeGeometry::labelBox(rope.end, bounds.size(), metrics.horizontalAdvance(rope.caption),
+                                            metrics.horizontalAdvance(rope.deadline));
         // On whole device pixels, so the kept picture of the box is the box drawn in place.
         const qreal ratio = painter.device() ? painter.device()->devicePixelRatioF() : 1.0;
         box.moveTopLeft(QPointF(std::round(box.x() * ratio) / ratio, std::round(box.y() * ratio) / ratio));

@@ -4,8 +4,8 @@
 #include "manualclock.h"
 #include "memorydefaults.h"
 #include "recordingnotificationcenter.h"
-#include "store/preferences.h"
 #include "store/entrystore.h"
+#include "store/preferences.h"
 
 #include <memory>
 

@@ -1,8 +1,8 @@
 #include "snistatusitem.h"
 
-#include "trayview/bellpainter.h"
 #include "sniwatcher.h"
 #include "statusnotifieradaptor.h"
+#include "trayview/bellpainter.h"
 
 #include <QCoreApplication>
 #include <QDBusConnectionInterface>

@@ -1,8 +1,8 @@
 #pragma once
 
 #include "changethrottle.h"
-#include "tray/statusitem.h"
 #include "snitypes.h"
+#include "tray/statusitem.h"
 
 #include <QDBusConnection>
 #include <memory>

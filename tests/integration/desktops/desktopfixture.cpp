@@ -1,13 +1,13 @@
 #include "desktopfixture.h"
 
-#include "traycontroller.h"
 #include "l10n/l10n.h"
-#include "trayview/anchoredpanel.h"
-#include "tray/panelcontent.h"
 #include "plistdefaults.h"
 #include "recordingnotificationcenter.h"
 #include "store/clock.h"
 #include "store/preferences.h"
+#include "tray/panelcontent.h"
+#include "traycontroller.h"
+#include "trayview/anchoredpanel.h"
 
 #include <QDir>
 #include <QProcess>

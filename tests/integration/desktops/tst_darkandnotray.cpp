@@ -1,8 +1,8 @@
-#include "traycontroller.h"
 #include "desktopfixture.h"
-#include "tray/statusitem.h"
 #include "plistdefaults.h"
 #include "recordingnotificationcenter.h"
+#include "tray/statusitem.h"
+#include "traycontroller.h"
 #include "traylessnotice.h"
 
 #include <QGuiApplication>
@@ -57,7 +57,8 @@ private Q_SLOTS:
         QTRY_VERIFY_WITH_TIMEOUT(second.controller().status()->hasButton(), 10000);
         QRect bell;
         QTRY_VERIFY_WITH_TIMEOUT(
-            (bell = second.controller().status()->screenRect().value_or(QRectF()).toRect()).width() > 0, 5000);
+            (bell = second.controller().status()->screenRect().value_or(QRectF()).toRect()).width() > 0,
+            5000);
         QTest::qWait(400);
         const QImage shot = Screen::grab(m_display, QStringLiteral("dark-trayer-bell.png"));
         QVERIFY2(Screen::countLighter(shot, bell, 150) >= 8, "the bell stands out on the dark tray");

@@ -1,7 +1,7 @@
-#include "traycontroller.h"
 #include "desktopfixture.h"
-#include "tray/statusitem.h"
 #include "privatesessionbus.h"
+#include "tray/statusitem.h"
+#include "traycontroller.h"
 #include "xembedtraywatch.h"
 
 #include <QDBusConnectionInterface>

@@ -1,16 +1,16 @@
 #include "trayfixture.h"
 
-#include "traycontroller.h"
 #include "l10n/l10n.h"
-#include "trayview/anchoredpanel.h"
-#include "tray/durationtexts.h"
-#include "tray/statusitem.h"
 #include "panelviews.h"
 #include "plistdefaults.h"
 #include "recordingnotificationcenter.h"
 #include "store/clock.h"
 #include "store/entrylistcodec.h"
 #include "store/preferences.h"
+#include "tray/durationtexts.h"
+#include "tray/statusitem.h"
+#include "traycontroller.h"
+#include "trayview/anchoredpanel.h"
 
 #include <QDir>
 #include <QGuiApplication>
@@ -54,7 +54,8 @@ bool TrayFixture::start(bool waitForTray)
 
 bool TrayFixture::waitUntilDocked()
 {
-    return QTest::qWaitFor([this] { return m_controller->status()->hasButton() && bell().width() > 0; }, 10000);
+    return QTest::qWaitFor([this] { return m_controller->status()->hasButton() && bell().width() > 0; },
+                           10000);
 }
 
 QRectF TrayFixture::bell() const

@@ -1,9 +1,9 @@
+#include "tray/statusitem.h"
 #include "traycontroller.h"
+#include "trayfixture.h"
 #include "trayview/anchoredpanel.h"
 #include "trayview/panelshadow.h"
-#include "tray/statusitem.h"
 #include "trayview/ropeoverlay.h"
-#include "trayfixture.h"
 
 #include <QQuickItem>
 #include <QQuickWindow>

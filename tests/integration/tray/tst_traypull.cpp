@@ -1,9 +1,9 @@
-#include "traycontroller.h"
-#include "trayview/anchoredpanel.h"
-#include "tray/statusitem.h"
-#include "trayview/ropeoverlay.h"
 #include "tooltipwindow.h"
+#include "tray/statusitem.h"
+#include "traycontroller.h"
 #include "trayfixture.h"
+#include "trayview/anchoredpanel.h"
+#include "trayview/ropeoverlay.h"
 
 #include <QQuickItem>
 #include <QQuickWindow>

@@ -1,7 +1,7 @@
-#include "traycontroller.h"
-#include "trayview/anchoredpanel.h"
 #include "tray/statusitem.h"
+#include "traycontroller.h"
 #include "trayfixture.h"
+#include "trayview/anchoredpanel.h"
 
 #include <QImage>
 #include <QProcess>
@@ -168,7 +168,8 @@ private Q_SLOTS:
         const QRectF sheet = controller().panel().frame();
         QCOMPARE(sheet.top(), m_fixture.bar().bottom() + 3);
         // The window reaches round the sheet by its shadow.
-        QVERIFY(controller().panel().window()->geometry().contains(sheet.toRect().adjusted(-20, -10, 20, 30)));
+        QVERIFY(
+            controller().panel().window()->geometry().contains(sheet.toRect().adjusted(-20, -10, 20, 30)));
         TrayFixture::settle(300);
         const QImage shown = picture(QStringLiteral("small-panel-composited.png"));
         for (const QPoint& corner : corners()) {
@@ -204,7 +205,8 @@ private Q_SLOTS:
         compositor.start(QStringLiteral("xcompmgr"), {});
         QVERIFY(compositor.waitForStarted());
         QTRY_VERIFY_WITH_TIMEOUT(controller().panel().composited(), 10000);
-        QVERIFY(controller().panel().window()->geometry().contains(sheet.toRect().adjusted(-20, -10, 20, 30)));
+        QVERIFY(
+            controller().panel().window()->geometry().contains(sheet.toRect().adjusted(-20, -10, 20, 30)));
         controller().panel().hide();
         compositor.terminate();
         QVERIFY(compositor.waitForFinished(5000));

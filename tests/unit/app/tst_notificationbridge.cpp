@@ -45,9 +45,8 @@ private Q_SLOTS:
         const NotificationResponse r =
             response(QStringLiteral("five"), entryId, {{QStringLiteral("entryID"), entryId}});
         if (fromAnotherThread) {
-            std::unique_ptr<QThread> thread(QThread::create([&bridge, r, completions] {
-                bridge.handleResponse(r, [completions] { ++*completions; });
-            }));
+            std::unique_ptr<QThread> thread(QThread::create(
+                [&bridge, r, completions] { bridge.handleResponse(r, [completions] { ++*completions; }); }));
             thread->start();
             QVERIFY(thread->wait(5000));
         } else {
@@ -99,7 +98,7 @@ private Q_SLOTS:
         int completions = 0;
         bridge->setOwner(owner.get(), [&answers](const QString&, const QString&) { ++answers; });
         bridge->handleResponse(response(QStringLiteral("hour"), entryId, {}),
-                                   [&completions] { ++completions; });
+                               [&completions] { ++completions; });
         if (dropBridge)
             bridge.reset();
         else
@@ -113,7 +112,7 @@ private Q_SLOTS:
         NotificationBridge bridge;
         int completions = 0;
         bridge.handleResponse(response(QStringLiteral("default"), entryId, {}),
-                                  [&completions] { ++completions; });
+                              [&completions] { ++completions; });
         QTRY_COMPARE(completions, 1);
     }
 

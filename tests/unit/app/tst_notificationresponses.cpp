@@ -3,9 +3,9 @@
 #include "memorydefaults.h"
 #include "notificationresponses.h"
 #include "recordingnotificationcenter.h"
+#include "store/entrystore.h"
 #include "store/notificationids.h"
 #include "store/preferences.h"
-#include "store/entrystore.h"
 
 #include <QTest>
 #include <ctime>

@@ -1,10 +1,10 @@
-#include "traycontroller.h"
 #include "l10n/l10n.h"
 #include "manualclock.h"
 #include "plistdefaults.h"
 #include "recordingnotificationcenter.h"
 #include "store/preferences.h"
 #include "storedentries.h"
+#include "traycontroller.h"
 
 #include <QFile>
 #include <QJsonArray>

@@ -1,18 +1,18 @@
-#include "traycontroller.h"
 #include "l10n/l10n.h"
 #include "manualclock.h"
 #include "memorydefaults.h"
 #include "recordingnotificationcenter.h"
 #include "store/notificationids.h"
 #include "store/preferences.h"
+#include "traycontroller.h"
 
 #include <QSignalSpy>
 #include <QTest>
 
 namespace {
 
-const QString refusal =
-    QStringLiteral("Turn on notifications for Brisvale Reminder in your desktop's settings to receive alerts.");
+const QString refusal = QStringLiteral(
+    "Turn on notifications for Brisvale Reminder in your desktop's settings to receive alerts.");
 
 struct Fixture
 {
@@ -104,7 +104,7 @@ private Q_SLOTS:
         int completions = 0;
 
         f.center.handler->handleResponse({QStringLiteral("hour"), entry.idText(), userInfo},
-                                              [&completions] { ++completions; });
+                                         [&completions] { ++completions; });
         QTRY_COMPARE(completions, 1);
         QCOMPARE(controller.store().items().size(), 2);
         QCOMPARE(controller.store().items().at(1).title, QStringLiteral("Tea"));

@@ -1,10 +1,10 @@
-#include "traycontroller.h"
 #include "l10n/l10n.h"
 #include "manualclock.h"
 #include "memorydefaults.h"
 #include "recordingnotificationcenter.h"
 #include "reminderupdates.h"
 #include "store/preferences.h"
+#include "traycontroller.h"
 #include "updatessection.h"
 
 #include <QSignalSpy>

@@ -76,7 +76,8 @@ private Q_SLOTS:
         // English needs no table: each key is the English text.
         preferences.setUiLanguage(QStringLiteral("en"));
         QVERIFY(L10n::hasTable(QStringLiteral("en")));
-        QCOMPARE(l10n.string(QStringLiteral("Sync with reminder lists")), QStringLiteral("Sync with reminder lists"));
+        QCOMPARE(l10n.string(QStringLiteral("Sync with reminder lists")),
+                 QStringLiteral("Sync with reminder lists"));
         QCOMPARE(l10n.string(QStringLiteral("Reminder")), QStringLiteral("Reminder"));
     }
 

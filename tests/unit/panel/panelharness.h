@@ -2,12 +2,12 @@
 
 #include "l10n/l10n.h"
 #include "manualclock.h"
-#include "tray/durationtexts.h"
 #include "panelviews.h"
 #include "plistdefaults.h"
 #include "recordingnotificationcenter.h"
-#include "store/preferences.h"
 #include "store/entrystore.h"
+#include "store/preferences.h"
+#include "tray/durationtexts.h"
 
 #include <QKeyEvent>
 #include <QQuickItem>

@@ -3,9 +3,9 @@
 #include "memorydefaults.h"
 #include "memoryreminders.h"
 #include "recordingnotificationcenter.h"
+#include "store/entrystore.h"
 #include "store/notificationids.h"
 #include "store/preferences.h"
-#include "store/entrystore.h"
 
 #include <QSignalSpy>
 #include <QTest>
@@ -13,8 +13,11 @@
 #include <memory>
 
 namespace {
-const QString allowAccess = QStringLiteral("Brisvale Reminder could not open its reminder lists. Check that its reminders folder can be read and written.");
-const QString chooseList = QStringLiteral("No writable reminder list was found. Add a list folder to Brisvale Reminder's reminders folder (todoman can read the same lists).");
+const QString allowAccess = QStringLiteral("Brisvale Reminder could not open its reminder lists. Check that "
+                                           "its reminders folder can be read and written.");
+const QString chooseList =
+    QStringLiteral("No writable reminder list was found. Add a list folder to Brisvale Reminder's reminders "
+                   "folder (todoman can read the same lists).");
 } // namespace
 
 class TestReminderSync : public QObject

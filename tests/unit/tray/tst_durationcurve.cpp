@@ -1,6 +1,6 @@
 #include "memorydefaults.h"
-#include "tray/durationcurve.h"
 #include "store/preferences.h"
+#include "tray/durationcurve.h"
 
 #include <QTest>
 #include <cmath>

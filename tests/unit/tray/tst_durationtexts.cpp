@@ -1,8 +1,8 @@
 #include "l10n/l10n.h"
 #include "manualclock.h"
 #include "memorydefaults.h"
-#include "tray/durationtexts.h"
 #include "store/preferences.h"
+#include "tray/durationtexts.h"
 
 #include <QTest>
 

@@ -1,11 +1,11 @@
 #include "l10n/l10n.h"
 #include "manualclock.h"
 #include "memorydefaults.h"
+#include "recordingnotificationcenter.h"
+#include "store/entrystore.h"
+#include "store/preferences.h"
 #include "tray/durationtexts.h"
 #include "tray/pullgesture.h"
-#include "recordingnotificationcenter.h"
-#include "store/preferences.h"
-#include "store/entrystore.h"
 
 #include <QTest>
 

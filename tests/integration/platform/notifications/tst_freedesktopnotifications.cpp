@@ -1,4 +1,3 @@
-#include "traycontroller.h"
 #include "filelimits.h"
 #include "freedesktopnotificationcenter.h"
 #include "l10n/l10n.h"
@@ -10,6 +9,7 @@
 #include "store/entrylistcodec.h"
 #include "store/notificationids.h"
 #include "store/preferences.h"
+#include "traycontroller.h"
 #include "traylessnotice.h"
 
 #include <QDBusArgument>
@@ -31,8 +31,8 @@ namespace {
 
 constexpr int waitMs = 15000;
 
-const QString refusal =
-    QStringLiteral("Turn on notifications for Brisvale Reminder in your desktop's settings to receive alerts.");
+const QString refusal = QStringLiteral(
+    "Turn on notifications for Brisvale Reminder in your desktop's settings to receive alerts.");
 
 // The arguments of Notify, by position.
 enum NotifyArgument { AppName, ReplacesId, Icon, Summary, Body, Actions, Hints, Timeout };

@@ -2,9 +2,9 @@
 #include "memorydefaults.h"
 #include "recordingnotificationcenter.h"
 #include "store/clock.h"
+#include "store/entrystore.h"
 #include "store/notificationids.h"
 #include "store/preferences.h"
-#include "store/entrystore.h"
 #include "vdirreminders.h"
 
 #include <QDir>

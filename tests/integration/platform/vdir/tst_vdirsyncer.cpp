@@ -2,8 +2,8 @@
 #include "memorydefaults.h"
 #include "recordingnotificationcenter.h"
 #include "store/clock.h"
-#include "store/preferences.h"
 #include "store/entrystore.h"
+#include "store/preferences.h"
 #include "vdirreminders.h"
 
 #include <QNetworkAccessManager>

@@ -5,8 +5,8 @@
 #include "plistformat.h"
 #include "recordingnotificationcenter.h"
 #include "store/entrylistcodec.h"
-#include "store/preferences.h"
 #include "store/entrystore.h"
+#include "store/preferences.h"
 
 #include <QDir>
 #include <QFile>

@@ -3,11 +3,11 @@
 #include "updatefeed.h"
 
 #include <QDir>
-#include <QTimeZone>
 #include <QJsonDocument>
 #include <QJsonObject>
 #include <QTemporaryDir>
 #include <QTest>
+#include <QTimeZone>
 
 using Problem = SignedFeed::Problem;
 Q_DECLARE_METATYPE(SignedFeed::Problem)
