@@ -32,6 +32,25 @@ QString desktopEntryValue(const QString& path, const QString& key)
     return QString();
 }
 
+// A plain string value of a desktop entry (TryExec=): only the backslash escapes apply.
+QString escapedString(const QString& value)
+{
+    QString escaped;
+    for (const QChar c : value) {
+        if (c == u'\\')
+            escaped += QStringLiteral("\\\\");
+        else if (c == u'\n')
+            escaped += QStringLiteral("\\n");
+        else if (c == u'\t')
+            escaped += QStringLiteral("\\t");
+        else if (c == u'\r')
+            escaped += QStringLiteral("\\r");
+        else
+            escaped += c;
+    }
+    return escaped;
+}
+
 // Exec= quoting of the desktop entry specification: a path with spaces or specials in quotes.
 QString quotedExec(const QString& path)
 {
@@ -78,10 +97,11 @@ QString XdgAutostart::entryText() const
                           "Name=Brisvale Reminder\n"
                           "Comment=Reminders and countdown timers from the tray\n"
                           "Exec=%1\n"
+                          "TryExec=%3\n"
                           "Icon=%2\n"
                           "Terminal=false\n"
                           "X-GNOME-Autostart-enabled=true\n")
-        .arg(quotedExec(m_executable), QStringLiteral(BRISVALE_APP_ID));
+        .arg(quotedExec(m_executable), QStringLiteral(BRISVALE_APP_ID), escapedString(m_executable));
 }
 
 QString XdgAutostart::registerItem()

@@ -130,7 +130,7 @@ private Q_SLOTS:
         // From the binary's libraries, and what it loads at run time.
         for (const char* package :
              {"libqt6core6", "libqt6quick6", "libqt6dbus6", "libicu", "qml6-module-qtquick-controls",
-              "qml6-module-qtquick-shapes", "libqt6svg6"})
+              "qml6-module-qtquick-shapes", "libqt6svg6", "qt6-qpa-plugins"})
             QVERIFY2(depends.contains(package), qPrintable(depends));
     }
 

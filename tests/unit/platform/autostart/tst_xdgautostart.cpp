@@ -53,6 +53,8 @@ private Q_SLOTS:
         QVERIFY(text.startsWith("[Desktop Entry]\n"));
         QVERIFY(text.contains("\nType=Application\n"));
         QVERIFY(text.contains("\nExec=/opt/brisvale/bin/brisvale-reminder\n"));
+        // Once the package is removed, sessions skip the entry instead of starting a missing binary.
+        QVERIFY(text.contains("\nTryExec=/opt/brisvale/bin/brisvale-reminder\n"));
         QVERIFY(!text.contains("Hidden"));
         file.close();
         // Again is fine, and leaves no temporary files behind.
@@ -100,6 +102,9 @@ private Q_SLOTS:
     {
         XdgAutostart item(entryPath(), QStringLiteral("/home/a b/bin/$x\"y"));
         QVERIFY(item.entryText().contains(QStringLiteral("\nExec=\"/home/a b/bin/\\\\$x\\\\\"y\"\n")));
+        // TryExec is a plain string: no quotes, only backslashes escaped.
+        XdgAutostart slashed(entryPath(), QStringLiteral("/home/a\\b/$x\"y"));
+        QVERIFY(slashed.entryText().contains(QStringLiteral("\nTryExec=/home/a\\\\b/$x\"y\n")));
     }
 
     void failuresAreReportedAndChangeNothing()
