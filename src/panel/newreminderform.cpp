@@ -6,8 +6,20 @@
 #include "store/entrystore.h"
 #include "store/titletext.h"
 
+#include <cmath>
+
+namespace {
+
+// The form offers minutes only, so a reminder set for a minute is due as that minute begins.
+Moment startOfMinute(Moment moment)
+{
+    return Moment::fromUnixSeconds(std::floor(moment.unixSeconds() / 60.0) * 60.0);
+}
+
+} // namespace
+
 NewReminderForm::NewReminderForm(EntryStore& store, const L10n& l10n, QObject* parent)
-    : QObject(parent), m_store(store), m_l10n(l10n), m_due(store.clock().now() + 3600.0)
+    : QObject(parent), m_store(store), m_l10n(l10n), m_due(startOfMinute(store.clock().now() + 3600.0))
 {
 }
 
@@ -118,8 +130,9 @@ void NewReminderForm::close()
 
 void NewReminderForm::setDue(Moment due)
 {
+    const Moment minute = startOfMinute(due);
     const Moment now = m_store.clock().now();
-    m_due = due < now ? now : due;
+    m_due = minute < now ? now : minute;
     Q_EMIT dueChanged();
 }
 
@@ -140,7 +153,7 @@ void NewReminderForm::setHour(int hour)
 {
     QDateTime local = m_due.toDateTime().toLocalTime();
     const QTime time = local.time();
-    local.setTime(QTime(std::clamp(hour, 0, 23), time.minute(), time.second(), time.msec()));
+    local.setTime(QTime(std::clamp(hour, 0, 23), time.minute()));
     setLocalDateTime(local);
 }
 
@@ -148,7 +161,7 @@ void NewReminderForm::setMinute(int minute)
 {
     QDateTime local = m_due.toDateTime().toLocalTime();
     const QTime time = local.time();
-    local.setTime(QTime(time.hour(), std::clamp(minute, 0, 59), time.second(), time.msec()));
+    local.setTime(QTime(time.hour(), std::clamp(minute, 0, 59)));
     setLocalDateTime(local);
 }
 
