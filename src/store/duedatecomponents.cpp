@@ -18,6 +18,21 @@ DueDateComponents DueDateComponents::floatingFromMoment(Moment moment)
     return components;
 }
 
+DueDateComponents DueDateComponents::utcFromMoment(Moment moment)
+{
+    const auto seconds = static_cast<qint64>(std::floor(moment.unixSeconds()));
+    const QDateTime utc = QDateTime::fromSecsSinceEpoch(seconds, Qt::UTC);
+    DueDateComponents components;
+    components.year = utc.date().year();
+    components.month = utc.date().month();
+    components.day = utc.date().day();
+    components.hour = utc.time().hour();
+    components.minute = utc.time().minute();
+    components.second = utc.time().second();
+    components.timeZone = QTimeZone::utc();
+    return components;
+}
+
 std::optional<Moment> DueDateComponents::toMoment() const
 {
     const QDate date(year, month, day);

@@ -21,6 +21,8 @@ struct DueDateComponents
 
     // The moment's fields in the current time zone, floating; sub-seconds are dropped.
     static DueDateComponents floatingFromMoment(Moment moment);
+    // The moment's fields in UTC: the same moment in any time zone. Sub-seconds are dropped.
+    static DueDateComponents utcFromMoment(Moment moment);
     // The moment the fields name; none when they name no date or time.
     std::optional<Moment> toMoment() const;
 };

@@ -116,7 +116,8 @@ void EntryStore::mirror(const QUuid& id)
         reminder->calendarIdentifier = list->identifier;
     }
     reminder->title = displayTitle(*found, m_l10n);
-    reminder->dueDateComponents = DueDateComponents::floatingFromMoment(found->due);
+    // An exact moment: a floating time would move with the time zone the list is read in.
+    reminder->dueDateComponents = DueDateComponents::utcFromMoment(found->due);
 
     const QString error = m_database->save(*reminder);
     if (!error.isEmpty()) {
@@ -207,10 +208,12 @@ void EntryStore::reconcile()
         const Reminder& reminder = item.reminder;
         Entry& entry = m_items[i];
         std::optional<Moment> remoteDue;
-        // The wall-clock time mirror wrote is the entry's own due moment, also in the hour that
-        // repeats when clocks go back, where the fields alone could name the other occurrence.
+        // A floating wall-clock time (as older versions wrote) that names the entry's own moment
+        // keeps it, also in the hour that repeats when clocks go back, where the fields alone could
+        // name the other occurrence. Anything else is read as the moment it names.
         if (reminder.dueDateComponents &&
-            *reminder.dueDateComponents != DueDateComponents::floatingFromMoment(entry.due))
+            (reminder.dueDateComponents->timeZone.isValid() ||
+             *reminder.dueDateComponents != DueDateComponents::floatingFromMoment(entry.due)))
             remoteDue = reminder.dueDateComponents->toMoment();
         const Moment due = remoteDue.value_or(entry.due);
         const QString remoteTitle = reminder.title.value_or(QString());
@@ -221,7 +224,8 @@ void EntryStore::reconcile()
 
         if (titleDiffers)
             entry.title = remoteTitle;
-        entry.due = due;
+        if (std::abs(due - entry.due) >= 1.0)
+            entry.due = due;
         entry.completed = remoteDone;
         Q_EMIT itemsChanged();
         if (!entry.completed)

@@ -12,6 +12,7 @@
 #include <QUuid>
 #include <algorithm>
 #include <cerrno>
+#include <cmath>
 #include <cstring>
 #include <dirent.h>
 #include <fcntl.h>
@@ -67,6 +68,16 @@ QString fileNameFor(const QString& uid)
         return uid + icsSuffix;
     return QString::fromLatin1(QCryptographicHash::hash(uid.toUtf8(), QCryptographicHash::Sha1).toHex()) +
            icsSuffix;
+}
+
+// Due times that name the same moment, however each is written (a zone, UTC, floating).
+bool sameDue(const std::optional<DueDateComponents>& a, const std::optional<DueDateComponents>& b)
+{
+    if (!a || !b)
+        return a.has_value() == b.has_value();
+    const std::optional<Moment> first = a->toMoment();
+    const std::optional<Moment> second = b->toMoment();
+    return first && second ? std::abs(*first - *second) < 1.0 : *a == *b;
 }
 
 } // namespace
@@ -414,8 +425,8 @@ QString VdirReminders::save(Reminder& reminder)
             const bool moved = found.reminder.calendarIdentifier != reminder.calendarIdentifier &&
                                m_files.value(path).uids.size() == 1;
             // Rewriting an unchanged item would only make sync tools upload it again.
-            if (!moved && todo->summary() == reminder.title && todo->due() == reminder.dueDateComponents &&
-                todo->completed() == reminder.completed)
+            if (!moved && todo->summary() == reminder.title &&
+                sameDue(todo->due(), reminder.dueDateComponents) && todo->completed() == reminder.completed)
                 return QString();
             if (reminder.title)
                 todo->setSummary(*reminder.title);

@@ -2,6 +2,7 @@
 
 #include <QHash>
 #include <QList>
+#include <cmath>
 #include <libical/ical.h>
 
 namespace {
@@ -209,21 +210,57 @@ void VTodo::setSummary(const QString& summary)
 
 void VTodo::setDue(const DueDateComponents& due)
 {
+    const icaltimetype current = icalcomponent_get_due(m_item);
+    const bool hasDue = !icaltime_is_null_time(current) && icaltime_is_valid_time(current);
+    // A due time that still names the same moment stays exactly as another client wrote it, with
+    // its zone and value type.
+    if (hasDue) {
+        const std::optional<Moment> was = this->due() ? this->due()->toMoment() : std::nullopt;
+        const std::optional<Moment> wanted = due.toMoment();
+        if (was && wanted && std::abs(*was - *wanted) < 1.0)
+            return;
+    }
     icaltimetype t = icaltime_null_time();
-    t.year = due.year;
-    t.month = due.month;
-    t.day = due.day;
-    t.hour = due.hour;
-    t.minute = due.minute;
-    t.second = due.second;
+    const char* tzid = nullptr;
     if (due.timeZone.isValid()) {
         const QDateTime moment(QDate(due.year, due.month, due.day), QTime(due.hour, due.minute, due.second),
                                due.timeZone);
-        t = utcTime(moment);
+        const QDateTime local = moment.toLocalTime();
+        if (hasDue && current.is_date && local.time() == QTime(0, 0)) {
+            // An all-day item moved to another day stays all-day.
+            t.year = local.date().year();
+            t.month = local.date().month();
+            t.day = local.date().day();
+            t.is_date = 1;
+        } else {
+            // A new moment keeps the zone the item was written in, where it had one.
+            icaltimezone* zone = hasDue && !current.is_date && current.zone && !icaltime_is_utc(current)
+                                     ? const_cast<icaltimezone*>(current.zone)
+                                     : icaltimezone_get_utc_timezone();
+            t = icaltime_convert_to_zone(utcTime(moment), zone);
+            if (zone != icaltimezone_get_utc_timezone())
+                tzid = icaltimezone_get_tzid(zone);
+        }
+    } else {
+        t.year = due.year;
+        t.month = due.month;
+        t.day = due.day;
+        t.hour = due.hour;
+        t.minute = due.minute;
+        t.second = due.second;
     }
     // A DURATION would compete with DUE.
     removeAll(m_item, ICAL_DURATION_PROPERTY);
-    replace(m_item, icalproperty_new_due(t));
+    icalproperty* property = icalproperty_new_due(t);
+    if (tzid)
+        icalproperty_add_parameter(property, icalparameter_new_tzid(tzid));
+    replace(m_item, property);
+    // DTSTART and DUE must be of one value type: an all-day start becomes its midnight.
+    const icaltimetype start = icalcomponent_get_dtstart(m_item);
+    if (!t.is_date && !icaltime_is_null_time(start) && start.is_date) {
+        const QDateTime midnight(QDate(start.year, start.month, start.day), QTime(0, 0), Qt::LocalTime);
+        replace(m_item, icalproperty_new_dtstart(utcTime(midnight)));
+    }
 }
 
 void VTodo::setCompleted(bool completed, const QDateTime& now)

@@ -44,7 +44,8 @@ public:
     bool completed() const;
 
     void setSummary(const QString& summary);
-    // Floating components become a floating DUE, to the second.
+    // Floating components become a floating DUE, to the second; exact ones a UTC DUE, or one in the
+    // zone (or as the all-day date) the item already had. A DUE naming the same moment is kept as it is.
     void setDue(const DueDateComponents& due);
     void setCompleted(bool completed, const QDateTime& now);
     // Marks an edit: DTSTAMP, LAST-MODIFIED and SEQUENCE.

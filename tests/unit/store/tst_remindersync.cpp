@@ -48,8 +48,7 @@ class TestReminderSync : public QObject
     }
     static QDateTime dueOf(const Reminder& reminder)
     {
-        const DueDateComponents& c = *reminder.dueDateComponents;
-        return QDateTime(QDate(c.year, c.month, c.day), QTime(c.hour, c.minute, c.second), Qt::LocalTime);
+        return reminder.dueDateComponents->toMoment()->toDateTime().toLocalTime();
     }
 
 private Q_SLOTS:
@@ -158,7 +157,8 @@ private Q_SLOTS:
         const Reminder reminder = reminderOf(stored);
         QCOMPARE(reminder.calendarIdentifier, expectedList);
         QCOMPARE(reminder.title, QStringLiteral("Timer"));
-        QVERIFY(!reminder.dueDateComponents->timeZone.isValid());
+        // An exact moment, which reads the same in any time zone.
+        QCOMPARE(reminder.dueDateComponents->timeZone, QTimeZone::utc());
         QCOMPARE(dueOf(reminder), local(entry.due));
         QCOMPARE(store->message(), QString());
     }
@@ -328,11 +328,19 @@ private Q_SLOTS:
         QFETCH(QDateTime, now);
         clock->set(Moment::fromDateTime(now));
         const Entry entry = store->add(QStringLiteral("Tea"), 600);
-        QCOMPARE(reminderOf(*store->entry(entry.id)).dueDateComponents->hour, 2);
+        // Written in UTC, the reminder names one moment even where the local hour repeats.
+        QCOMPARE(reminderOf(*store->entry(entry.id)).dueDateComponents->hour, now.time().hour());
         store->reconcile();
         QVERIFY(!store->entry(entry.id)->completed);
         QCOMPARE(store->entry(entry.id)->due, entry.due);
         QVERIFY(center->pending.contains(NotificationIds::dueRequest(entry.id)));
+        // A floating 02:10 as older versions wrote it still means the entry's own occurrence.
+        Reminder older = reminderOf(*store->entry(entry.id));
+        older.dueDateComponents = DueDateComponents::floatingFromMoment(entry.due);
+        QCOMPARE(older.dueDateComponents->hour, 2);
+        database->reminders[*entry.reminderId] = older;
+        store->reconcile();
+        QCOMPARE(store->entry(entry.id)->due, entry.due);
     }
 
     void reconcileDeletesEntriesWhoseReminderIsGone()

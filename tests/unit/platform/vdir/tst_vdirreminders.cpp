@@ -220,6 +220,66 @@ private Q_SLOTS:
         QCOMPARE(text.count("DUE"), 1);
     }
 
+    // What another client wrote stays as written unless its moment changed; a changed moment keeps
+    // the item's zone or all-day form, and a moment of this app's own is written in UTC.
+    void dueTimesKeepTheirZoneAndValueType_data()
+    {
+        QTest::addColumn<QByteArray>("properties");
+        QTest::addColumn<QDateTime>("newDue"); // invalid: only the title changes
+        QTest::addColumn<QByteArrayList>("expected");
+        const QByteArray berlin = "DTSTART;TZID=Europe/Berlin:20270105T090000\r\n"
+                                  "DUE;TZID=Europe/Berlin:20270105T170000\r\n";
+        const QByteArray allDay = "DTSTART;VALUE=DATE:20270110\r\nDUE;VALUE=DATE:20270111\r\n";
+        const QTimeZone local("Europe/Copenhagen");
+        QTest::newRow("zone, renamed")
+            << berlin << QDateTime()
+            << QByteArrayList{"\r\nDUE;TZID=Europe/Berlin:20270105T170000\r\n",
+                              "\r\nDTSTART;TZID=Europe/Berlin:20270105T090000\r\n"};
+        QTest::newRow("zone, moved") << berlin << QDateTime(QDate(2027, 1, 5), QTime(18, 0), local)
+                                     << QByteArrayList{"\r\nDUE;TZID=Europe/Berlin:20270105T180000\r\n"};
+        QTest::newRow("all day, renamed")
+            << allDay << QDateTime()
+            << QByteArrayList{"\r\nDUE;VALUE=DATE:20270111\r\n", "\r\nDTSTART;VALUE=DATE:20270110\r\n"};
+        QTest::newRow("all day, another day") << allDay << QDateTime(QDate(2027, 1, 12), QTime(0, 0), local)
+                                              << QByteArrayList{"\r\nDUE;VALUE=DATE:20270112\r\n"};
+        QTest::newRow("all day, given a time")
+            << allDay << QDateTime(QDate(2027, 1, 11), QTime(9, 15), local)
+            << QByteArrayList{"\r\nDUE:20270111T081500Z\r\n", "\r\nDTSTART:20270109T230000Z\r\n"};
+        QTest::newRow("floating, moved")
+            << QByteArray("DUE:20270105T170000\r\n") << QDateTime(QDate(2027, 1, 5), QTime(18, 0), local)
+            << QByteArrayList{"\r\nDUE:20270105T170000Z\r\n"};
+    }
+
+    void dueTimesKeepTheirZoneAndValueType()
+    {
+        QFETCH(QByteArray, properties);
+        QFETCH(QDateTime, newDue);
+        QFETCH(QByteArrayList, expected);
+        auto database = grantedDatabase();
+        QVERIFY(database);
+        const QString path = list + QStringLiteral("/elsewhere.ics");
+        writeFile(path,
+                  "BEGIN:VCALENDAR\r\nVERSION:2.0\r\nPRODID:-//test//EN\r\n"
+                  "BEGIN:VTIMEZONE\r\nTZID:Europe/Berlin\r\n"
+                  "BEGIN:STANDARD\r\nDTSTART:19701025T030000\r\nRRULE:FREQ=YEARLY;BYMONTH=10;BYDAY=-1SU\r\n"
+                  "TZOFFSETFROM:+0200\r\nTZOFFSETTO:+0100\r\nEND:STANDARD\r\n"
+                  "BEGIN:DAYLIGHT\r\nDTSTART:19700329T020000\r\nRRULE:FREQ=YEARLY;BYMONTH=3;BYDAY=-1SU\r\n"
+                  "TZOFFSETFROM:+0100\r\nTZOFFSETTO:+0200\r\nEND:DAYLIGHT\r\nEND:VTIMEZONE\r\n"
+                  "BEGIN:VTODO\r\nUID:elsewhere@phone\r\nDTSTAMP:20260101T000000Z\r\nSUMMARY:Call\r\n" +
+                      properties + "END:VTODO\r\nEND:VCALENDAR\r\n");
+        CalendarItem item = database->calendarItem(QStringLiteral("elsewhere@phone"));
+        QCOMPARE(item.kind, CalendarItem::Kind::Reminder);
+        item.reminder.title = QStringLiteral("Call back");
+        if (newDue.isValid())
+            item.reminder.dueDateComponents = DueDateComponents::utcFromMoment(Moment::fromDateTime(newDue));
+        QCOMPARE(database->save(item.reminder), QString());
+        const QByteArray text = readFile(path);
+        QVERIFY(text.contains("\r\nSUMMARY:Call back\r\n"));
+        QCOMPARE(text.count("\r\nDUE"), 1);
+        for (const QByteArray& line : expected)
+            QVERIFY2(text.contains(line), text.constData());
+    }
+
     void readsCompletion_data()
     {
         QTest::addColumn<QByteArray>("properties");
