@@ -12,7 +12,7 @@
 #include "traycontroller.h"
 #include "trayview/ropeoverlay.h"
 #include "virtualdisplay.h"
-#include "xcbpointer.h"
+#include "x11connection.h"
 
 #include <QGuiApplication>
 #include <QTest>
@@ -35,7 +35,7 @@ QSize screenSize(1920, 1080);
 // One round trip: the server has taken everything sent before it.
 void sync()
 {
-    xcb_connection_t* c = XcbPointer::connection();
+    xcb_connection_t* c = X11::connection();
     std::free(xcb_get_input_focus_reply(c, xcb_get_input_focus(c), nullptr));
 }
 

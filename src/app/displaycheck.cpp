@@ -1,6 +1,6 @@
 #include "displaycheck.h"
 
-#include <xcb/xcb.h>
+#include "x11connection.h"
 
 QString displayProblem()
 {
@@ -14,10 +14,7 @@ QString displayProblem()
     if (display.isEmpty())
         return QStringLiteral(
             "No display: the bell needs a desktop session (DISPLAY and WAYLAND_DISPLAY are not set).");
-    xcb_connection_t* connection = xcb_connect(display.constData(), nullptr);
-    const bool failed = xcb_connection_has_error(connection) != 0;
-    xcb_disconnect(connection);
-    if (failed)
+    if (!X11::openConnection())
         return QStringLiteral("Cannot open the display %1: the bell needs a running desktop session.")
             .arg(QString::fromLocal8Bit(display));
     return {};

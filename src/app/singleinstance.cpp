@@ -1,6 +1,7 @@
 #include "singleinstance.h"
 
 #include "instancerequest.h"
+#include "xdgfolders.h"
 
 #include <QDeadlineTimer>
 #include <QDir>
@@ -22,7 +23,7 @@ namespace {
 
 QString runtimeFolder()
 {
-    const QString runtime = qEnvironmentVariable("XDG_RUNTIME_DIR");
+    const QString runtime = XdgFolders::runtimeDir();
     return !runtime.isEmpty() && QDir(runtime).exists() ? runtime : QDir::tempPath();
 }
 

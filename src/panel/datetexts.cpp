@@ -1,5 +1,7 @@
 #include "datetexts.h"
 
+#include "l10n/iculocale.h"
+
 #include <memory>
 #include <unicode/datefmt.h>
 #include <unicode/dtfmtsym.h>
@@ -7,13 +9,6 @@
 #include <unicode/numfmt.h>
 
 namespace {
-
-icu::Locale icuLocale(const QString& name)
-{
-    UErrorCode status = U_ZERO_ERROR;
-    icu::Locale locale = icu::Locale::forLanguageTag(name.toStdString(), status);
-    return U_FAILURE(status) ? icu::Locale::getRoot() : locale;
-}
 
 QString fromUnicode(const icu::UnicodeString& text)
 {

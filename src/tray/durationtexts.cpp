@@ -1,5 +1,6 @@
 #include "tray/durationtexts.h"
 
+#include "l10n/iculocale.h"
 #include "l10n/l10n.h"
 #include "store/clock.h"
 
@@ -23,10 +24,7 @@ struct DurationTexts::FormatterCache
             return formatter.get();
         localeName = name;
         UErrorCode status = U_ZERO_ERROR;
-        const icu::Locale locale = icu::Locale::forLanguageTag(name.toStdString(), status);
-        status = U_ZERO_ERROR;
-        formatter = std::make_unique<icu::MeasureFormat>(U_FAILURE(status) ? icu::Locale::getRoot() : locale,
-                                                         UMEASFMT_WIDTH_NARROW, status);
+        formatter = std::make_unique<icu::MeasureFormat>(icuLocale(name), UMEASFMT_WIDTH_NARROW, status);
         if (U_FAILURE(status))
             formatter.reset();
         return formatter.get();

@@ -1,9 +1,10 @@
 #include "compositorwatch.h"
 
 #include "compositor.h"
+#include "x11connection.h"
+#include "x11selections.h"
 
 #include <QCoreApplication>
-#include <QGuiApplication>
 #include <cstdlib>
 #include <memory>
 #include <xcb/xcb.h>
@@ -13,28 +14,11 @@ namespace {
 
 template <typename T> using Reply = std::unique_ptr<T, decltype(&std::free)>;
 
-xcb_connection_t* x11Connection()
-{
-    auto* gui = qobject_cast<QGuiApplication*>(QCoreApplication::instance());
-    if (!gui || QGuiApplication::platformName() != u"xcb")
-        return nullptr;
-    auto* x11 = gui->nativeInterface<QNativeInterface::QX11Application>();
-    return x11 ? x11->connection() : nullptr;
-}
-
-int screenNumber()
-{
-    const QByteArray display = qgetenv("DISPLAY");
-    const qsizetype dot = display.lastIndexOf('.');
-    const qsizetype colon = display.lastIndexOf(':');
-    return dot > colon ? display.mid(dot + 1).toInt() : 0;
-}
-
 } // namespace
 
 CompositorWatch::CompositorWatch(QObject* parent) : QObject(parent), m_running(compositorRunning())
 {
-    xcb_connection_t* c = x11Connection();
+    xcb_connection_t* c = X11::connection();
     if (!c)
         return;
     const xcb_query_extension_reply_t* xfixes = xcb_get_extension_data(c, &xcb_xfixes_id);
@@ -44,19 +28,13 @@ CompositorWatch::CompositorWatch(QObject* parent) : QObject(parent), m_running(c
         xcb_xfixes_query_version_reply(c, xcb_xfixes_query_version(c, 1, 0), nullptr), &std::free);
     if (!version)
         return;
-    const QByteArray name = "_NET_WM_CM_S" + QByteArray::number(screenNumber());
-    Reply<xcb_intern_atom_reply_t> atom(
-        xcb_intern_atom_reply(c, xcb_intern_atom(c, 0, static_cast<uint16_t>(name.size()), name.constData()),
-                              nullptr),
-        &std::free);
-    xcb_screen_iterator_t screens = xcb_setup_roots_iterator(xcb_get_setup(c));
-    for (int i = screenNumber(); i > 0 && screens.rem > 0; --i)
-        xcb_screen_next(&screens);
-    if (!atom || screens.rem == 0)
+    const xcb_atom_t selection = X11::compositorSelection();
+    const xcb_window_t root = X11::rootWindow(c);
+    if (selection == XCB_NONE || root == XCB_NONE)
         return;
-    m_selection = atom->atom;
+    m_selection = selection;
     m_selectionNotify = xfixes->first_event + XCB_XFIXES_SELECTION_NOTIFY;
-    xcb_xfixes_select_selection_input(c, screens.data->root, m_selection,
+    xcb_xfixes_select_selection_input(c, root, m_selection,
                                       XCB_XFIXES_SELECTION_EVENT_MASK_SET_SELECTION_OWNER |
                                           XCB_XFIXES_SELECTION_EVENT_MASK_SELECTION_WINDOW_DESTROY |
                                           XCB_XFIXES_SELECTION_EVENT_MASK_SELECTION_CLIENT_CLOSE);

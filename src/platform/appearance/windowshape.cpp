@@ -1,6 +1,7 @@
 #include "windowshape.h"
 
-#include <QGuiApplication>
+#include "x11connection.h"
+
 #include <QVector>
 #include <QWindow>
 #include <algorithm>
@@ -10,18 +11,9 @@
 
 namespace {
 
-xcb_connection_t* x11Connection()
-{
-    auto* gui = qobject_cast<QGuiApplication*>(QCoreApplication::instance());
-    if (!gui || QGuiApplication::platformName() != u"xcb")
-        return nullptr;
-    auto* x11 = gui->nativeInterface<QNativeInterface::QX11Application>();
-    return x11 ? x11->connection() : nullptr;
-}
-
 void apply(QWindow* window, xcb_shape_kind_t kind, const QRegion& region)
 {
-    xcb_connection_t* c = x11Connection();
+    xcb_connection_t* c = X11::connection();
     if (!c || !window)
         return;
     const xcb_query_extension_reply_t* shape = xcb_get_extension_data(c, &xcb_shape_id);

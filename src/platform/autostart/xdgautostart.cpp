@@ -1,12 +1,12 @@
 #include "xdgautostart.h"
 
+#include "atomicfile.h"
 #include "l10n/l10n.h"
+#include "xdgfolders.h"
 
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
-#include <QSaveFile>
-#include <QStandardPaths>
 
 namespace {
 
@@ -75,11 +75,7 @@ XdgAutostart::XdgAutostart(QString entryPath, QString executable, const L10n* l1
 
 QString XdgAutostart::defaultEntryPath()
 {
-    QString config = qEnvironmentVariable("XDG_CONFIG_HOME");
-    if (config.isEmpty() || !QDir::isAbsolutePath(config))
-        config = QDir::homePath() + QStringLiteral("/.config");
-    return config + QStringLiteral("/autostart/") + QStringLiteral(BRISVALE_APP_ID) +
-           QStringLiteral(".desktop");
+    return XdgFolders::configHome() + QStringLiteral("/autostart/" BRISVALE_APP_ID ".desktop");
 }
 
 bool XdgAutostart::isEnabled() const
@@ -109,12 +105,8 @@ QString XdgAutostart::registerItem()
     const QFileInfo info(m_entryPath);
     if (!QDir().mkpath(info.absolutePath()))
         return failure(QStringLiteral("Could not create the folder %@."), {info.absolutePath()});
-    QSaveFile file(m_entryPath);
-    if (!file.open(QIODevice::WriteOnly))
-        return failure(QStringLiteral("Could not write %@: %@"), {m_entryPath, file.errorString()});
-    file.write(entryText().toUtf8());
-    if (!file.commit())
-        return failure(QStringLiteral("Could not write %@: %@"), {m_entryPath, file.errorString()});
+    if (QString reason; !AtomicFile::write(m_entryPath, entryText().toUtf8(), &reason, AtomicFile::userFile))
+        return failure(QStringLiteral("Could not write %@: %@"), {m_entryPath, reason});
     return QString();
 }
 

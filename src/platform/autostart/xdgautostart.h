@@ -15,7 +15,7 @@ public:
     // language when l10n is given.
     XdgAutostart(QString entryPath, QString executable, const L10n* l10n = nullptr);
 
-    // $XDG_CONFIG_HOME/autostart/<app id>.desktop, with ~/.config when the variable is unset.
+    // $XDG_CONFIG_HOME/autostart/<app id>.desktop (XdgFolders says which folder stands for the variable).
     static QString defaultEntryPath();
 
     bool isEnabled() const override;

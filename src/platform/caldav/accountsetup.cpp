@@ -1,12 +1,12 @@
 #include "accountsetup.h"
 
 #include "accountkeyring.h"
+#include "atomicfile.h"
 #include "discovery.h"
 #include "l10n/l10n.h"
 
 #include <QDir>
 #include <QFile>
-#include <QSaveFile>
 
 QString serverFailureText(const L10n& l10n, const QString& server, DavFailure failure, const QString& detail)
 {
@@ -105,11 +105,11 @@ AccountSetupResult addAccount(CalDavAccounts& accounts, AccountKeyring& keyring,
         if (list.folder.isEmpty())
             list.folder = accounts.newFolderName(account, list.url);
         const QString folder = accounts.remindersRoot() + u'/' + list.folder;
-        QSaveFile displayName(folder + QStringLiteral("/displayname"));
-        if (!QDir().mkpath(folder) || !displayName.open(QIODevice::WriteOnly) ||
-            displayName.write(list.name.toUtf8()) < 0 || !displayName.commit()) {
-            result.error =
-                l10n.format(QStringLiteral("Could not write %@: %@"), {folder, displayName.errorString()});
+        // Qt's words for a folder it could not make.
+        QString reason = QStringLiteral("Unknown error");
+        if (!QDir().mkpath(folder) || !AtomicFile::write(folder + QStringLiteral("/displayname"),
+                                                         list.name.toUtf8(), &reason, AtomicFile::userFile)) {
+            result.error = l10n.format(QStringLiteral("Could not write %@: %@"), {folder, reason});
             return result;
         }
         account.lists.append(list);

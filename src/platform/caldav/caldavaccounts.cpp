@@ -1,5 +1,8 @@
 #include "caldavaccounts.h"
 
+#include "atomicfile.h"
+#include "xdgfolders.h"
+
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
@@ -7,8 +10,6 @@
 #include <QJsonDocument>
 #include <QJsonObject>
 #include <QRegularExpression>
-#include <QSaveFile>
-#include <QStandardPaths>
 
 namespace {
 
@@ -37,8 +38,7 @@ CalDavAccounts::CalDavAccounts(const QString& filePath, const QString& reminders
 
 QString CalDavAccounts::defaultPath()
 {
-    return QStandardPaths::writableLocation(QStandardPaths::GenericConfigLocation) +
-           QStringLiteral("/" BRISVALE_APP_ID "/caldav-accounts.json");
+    return XdgFolders::appConfigFolder() + QStringLiteral("/caldav-accounts.json");
 }
 
 QString CalDavAccounts::accountId(const QUrl& server, const QString& user)
@@ -169,10 +169,9 @@ QString CalDavAccounts::save()
                                     {QLatin1String("lists"), lists}});
     }
     QDir().mkpath(QFileInfo(m_path).path());
-    QSaveFile file(m_path);
     const QByteArray text = QJsonDocument(QJsonObject{{QLatin1String("accounts"), accounts}}).toJson();
-    if (!file.open(QIODevice::WriteOnly) || file.write(text) != text.size() || !file.commit())
-        return file.errorString();
+    if (QString error; !AtomicFile::write(m_path, text, &error, AtomicFile::userFile))
+        return error;
     Q_EMIT changed();
     return QString();
 }

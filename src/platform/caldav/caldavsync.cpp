@@ -3,9 +3,9 @@
 #include "accountkeyring.h"
 #include "accountsetup.h"
 #include "l10n/l10n.h"
+#include "xdgfolders.h"
 
 #include <QNetworkInformation>
-#include <QStandardPaths>
 
 AccountRoundResult runAccountRound(const AccountRound& round, const QList<QSslCertificate>& extraCa)
 {
@@ -57,11 +57,7 @@ CalDavSync::~CalDavSync()
 
 QString CalDavSync::defaultStateDirectory()
 {
-    QString state = qEnvironmentVariable("XDG_STATE_HOME");
-    if (state.isEmpty())
-        state =
-            QStandardPaths::writableLocation(QStandardPaths::HomeLocation) + QStringLiteral("/.local/state");
-    return state + QStringLiteral("/" BRISVALE_APP_ID "/caldav");
+    return XdgFolders::appStateFolder() + QStringLiteral("/caldav");
 }
 
 QString CalDavSync::statePath(const CalDavList& list) const

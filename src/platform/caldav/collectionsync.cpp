@@ -1,5 +1,6 @@
 #include "collectionsync.h"
 
+#include "atomicfile.h"
 #include "davxml.h"
 #include "todomerge.h"
 
@@ -12,9 +13,6 @@
 #include <QJsonDocument>
 #include <QJsonObject>
 #include <QRegularExpression>
-#include <QSaveFile>
-#include <fcntl.h>
-#include <unistd.h>
 
 namespace {
 
@@ -35,15 +33,6 @@ bool safeName(const QString& name)
 {
     static const QRegularExpression safe(QStringLiteral("^[A-Za-z0-9@._-]{1,200}$"));
     return safe.match(name).hasMatch() && !name.startsWith(u'.');
-}
-
-void syncFolder(const QString& folder)
-{
-    const int fd = ::open(QFile::encodeName(folder).constData(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
-    if (fd < 0)
-        return;
-    ::fsync(fd);
-    ::close(fd);
 }
 
 bool isInvalidTokenAnswer(const DavReply& reply)
@@ -124,8 +113,7 @@ bool CollectionSync::saveState()
     if (text == m_savedState)
         return true; // a round that changed nothing writes nothing
     QDir().mkpath(QFileInfo(m_statePath).path());
-    QSaveFile file(m_statePath);
-    return file.open(QIODevice::WriteOnly) && file.write(text) == text.size() && file.commit();
+    return AtomicFile::write(m_statePath, text, nullptr, AtomicFile::userFile);
 }
 
 bool CollectionSync::fatal(const DavReply& reply)
@@ -306,10 +294,8 @@ bool CollectionSync::writeLocal(Item& item, const QByteArray& text,
     } else if (current.exists()) {
         return false;
     }
-    QSaveFile file(path);
-    if (!file.open(QIODevice::WriteOnly) || file.write(text) != text.size() || !file.commit())
+    if (!AtomicFile::write(path, text, nullptr, AtomicFile::userFile))
         return false;
-    syncFolder(m_folder);
     item.hash = hashOf(text);
     ++m_outcome.downloaded;
     return true;
@@ -326,7 +312,7 @@ bool CollectionSync::removeLocal(const Item& item)
     current.close();
     if (!current.remove())
         return false;
-    syncFolder(m_folder);
+    AtomicFile::syncFolder(m_folder);
     ++m_outcome.removedLocally;
     return true;
 }

@@ -2,9 +2,9 @@
 
 #include "atomicfile.h"
 #include "plistformat.h"
+#include "xdgfolders.h"
 
 #include <QDateTime>
-#include <QDir>
 #include <QFile>
 #include <QFileInfo>
 
@@ -26,10 +26,7 @@ PlistDefaults::PlistDefaults(QString path, QObject* parent) : UserDefaults(paren
 
 QString PlistDefaults::defaultPath()
 {
-    QString base = qEnvironmentVariable("XDG_CONFIG_HOME");
-    if (base.isEmpty() || QDir::isRelativePath(base))
-        base = QDir::homePath() + QStringLiteral("/.config");
-    return base + QStringLiteral("/" BRISVALE_APP_ID "/defaults.plist");
+    return XdgFolders::appConfigFolder() + QStringLiteral("/defaults.plist");
 }
 
 QString PlistDefaults::sideFilePath(const QString& stem, const QString& suffix) const

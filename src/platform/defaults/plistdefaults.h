@@ -13,7 +13,7 @@ public:
     // A file that cannot be parsed is moved aside (see setAsideFile) and the defaults start empty.
     explicit PlistDefaults(QString path, QObject* parent = nullptr);
 
-    // $XDG_CONFIG_HOME/<app id>/defaults.plist, with ~/.config when the variable is unset.
+    // $XDG_CONFIG_HOME/<app id>/defaults.plist (XdgFolders says which folder stands for the variable).
     static QString defaultPath();
 
     QVariant object(const QString& key) const override;

@@ -3,6 +3,7 @@
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
+#include <QRandomGenerator>
 #include <cerrno>
 #include <cstring>
 #include <fcntl.h>
@@ -16,16 +17,6 @@ namespace {
 QString systemError(int code)
 {
     return QString::fromLocal8Bit(std::strerror(code));
-}
-
-// A rename is only durable once its folder is synced.
-void syncFolder(const QByteArray& folder)
-{
-    const int fd = ::open(folder.constData(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
-    if (fd >= 0) {
-        ::fsync(fd);
-        ::close(fd);
-    }
 }
 
 bool writeAll(int fd, const QByteArray& bytes)
@@ -49,7 +40,45 @@ bool writeAll(int fd, const QByteArray& bytes)
     return true;
 }
 
+// The file a chain of symbolic links ends at, as an editor that writes through links finds it.
+QFileInfo linkedFile(const QString& path)
+{
+    QFileInfo file(path);
+    for (int depth = 0; depth < 128 && file.isSymLink(); ++depth)
+        file.setFile(file.symLinkTarget());
+    return file.isSymLink() ? QFileInfo(path) : file;
+}
+
+// A new file of its own beside target, named so that folder listings pass over it; -1 and errno
+// when none can be made.
+int createBeside(const QFileInfo& target, mode_t mode, QByteArray* name)
+{
+    static constexpr char letters[] = "ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz0123456789";
+    const QString stem =
+        target.absolutePath() + QStringLiteral("/.") + target.fileName() + QStringLiteral(".new-");
+    for (int attempt = 0; attempt < 100; ++attempt) {
+        QString candidate = stem;
+        for (int i = 0; i < 6; ++i)
+            candidate += QLatin1Char(
+                letters[QRandomGenerator::global()->bounded(static_cast<int>(sizeof letters - 1))]);
+        *name = QFile::encodeName(candidate);
+        const int fd = ::open(name->constData(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC | O_NOFOLLOW, mode);
+        if (fd >= 0 || errno != EEXIST)
+            return fd;
+    }
+    return -1;
+}
+
 } // namespace
+
+void syncFolder(const QString& folder)
+{
+    const int fd = ::open(QFile::encodeName(folder).constData(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+    if (fd >= 0) {
+        ::fsync(fd);
+        ::close(fd);
+    }
+}
 
 bool makePrivateFolder(const QString& folder, QString* error)
 {
@@ -75,23 +104,30 @@ bool makePrivateFolder(const QString& folder, QString* error)
     return true;
 }
 
-bool write(const QString& path, const QByteArray& bytes, QString* error)
+bool write(const QString& path, const QByteArray& bytes, QString* error, const Options& options)
 {
-    const QFileInfo info(path);
-    if (!makePrivateFolder(info.absolutePath(), error))
+    const auto fail = [error](const QString& reason) {
+        if (error)
+            *error = reason;
+        return false;
+    };
+    const QFileInfo info = options.asTheUserLeftIt ? linkedFile(path) : QFileInfo(path);
+    if (options.asTheUserLeftIt && info.exists() && !info.isWritable())
+        return fail(QStringLiteral("Existing file %1 is not writable").arg(path));
+    if (options.makeFolders && !makePrivateFolder(info.absolutePath(), error))
         return false;
     const QByteArray target = QFile::encodeName(info.absoluteFilePath());
-    QByteArray temporary = QFile::encodeName(info.absolutePath() + QStringLiteral("/.") + info.fileName() +
-                                             QStringLiteral(".new-XXXXXX"));
-    // mkostemp creates the file with mode 0600.
-    const int fd = ::mkostemp(temporary.data(), O_CLOEXEC);
-    if (fd < 0) {
-        if (error)
-            *error = systemError(errno);
-        return false;
-    }
+    struct stat existing
+    {
+    };
+    const bool keepMode = options.keepMode && ::stat(target.constData(), &existing) == 0;
+    QByteArray temporary;
+    const int fd = createBeside(info, options.newFileMode, &temporary);
+    if (fd < 0)
+        return fail(systemError(errno));
     // Every step is checked: a full disk may show only at the sync or the close.
-    bool ok = writeAll(fd, bytes) && ::fsync(fd) == 0;
+    bool ok =
+        (!keepMode || ::fchmod(fd, existing.st_mode & 07777) == 0) && writeAll(fd, bytes) && ::fsync(fd) == 0;
     int code = ok ? 0 : errno;
     if (::close(fd) != 0 && ok) {
         ok = false;
@@ -103,11 +139,9 @@ bool write(const QString& path, const QByteArray& bytes, QString* error)
     }
     if (!ok) {
         ::unlink(temporary.constData());
-        if (error)
-            *error = systemError(code);
-        return false;
+        return fail(systemError(code));
     }
-    syncFolder(QFile::encodeName(info.absolutePath()));
+    syncFolder(info.absolutePath());
     return true;
 }
 

@@ -2,13 +2,13 @@
 
 #include "store/clock.h"
 #include "store/notificationids.h"
+#include "xdgfolders.h"
 
 #include <QDBusArgument>
 #include <QDBusError>
 #include <QDBusMessage>
 #include <QDBusMetaType>
 #include <QDBusPendingCallWatcher>
-#include <QDir>
 #include <QFileInfo>
 #include <QImageReader>
 #include <algorithm>
@@ -66,13 +66,7 @@ constexpr int iconPixels = 64;
 
 bool iconInstalled()
 {
-    QString dataHome = qEnvironmentVariable("XDG_DATA_HOME");
-    if (dataHome.isEmpty())
-        dataHome = QDir::homePath() + QStringLiteral("/.local/share");
-    QString dataDirs = qEnvironmentVariable("XDG_DATA_DIRS");
-    if (dataDirs.isEmpty())
-        dataDirs = QStringLiteral("/usr/local/share:/usr/share");
-    const QStringList folders = QStringList{dataHome} + dataDirs.split(QLatin1Char(':'), Qt::SkipEmptyParts);
+    const QStringList folders = QStringList{XdgFolders::dataHome()} + XdgFolders::dataDirs();
     for (const QString& folder : folders) {
         if (QFileInfo::exists(folder +
                               QStringLiteral("/icons/hicolor/scalable/apps/" BRISVALE_APP_ID ".svg")) ||
@@ -162,10 +156,7 @@ FreedesktopNotificationCenter::~FreedesktopNotificationCenter()
 
 QString FreedesktopNotificationCenter::defaultStateDirectory()
 {
-    QString base = qEnvironmentVariable("XDG_STATE_HOME");
-    if (base.isEmpty() || QDir::isRelativePath(base))
-        base = QDir::homePath() + QStringLiteral("/.local/state");
-    return base + QStringLiteral("/" BRISVALE_APP_ID);
+    return XdgFolders::appStateFolder();
 }
 
 void FreedesktopNotificationCenter::requestAuthorization(std::function<void(bool granted)> completion)

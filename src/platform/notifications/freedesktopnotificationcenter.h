@@ -38,7 +38,7 @@ public:
                                   QObject* parent = nullptr);
     ~FreedesktopNotificationCenter() override;
 
-    // $XDG_STATE_HOME/<app id>, with ~/.local/state when the variable is unset.
+    // $XDG_STATE_HOME/<app id> (XdgFolders says which folder stands for the variable).
     static QString defaultStateDirectory();
     // How long a failed write of the pending alerts waits before it is tried again.
     void setSaveRetryInterval(std::chrono::milliseconds interval) { m_saveRetryTimer.setInterval(interval); }

@@ -1,6 +1,7 @@
 #include "trayappearance.h"
 
-#include "xcbpointer.h"
+#include "x11atoms.h"
+#include "x11connection.h"
 
 #include <QList>
 #include <QRect>
@@ -20,13 +21,6 @@ template <typename T> struct Freed
     ~Freed() { std::free(p); }
 };
 
-xcb_atom_t internAtom(xcb_connection_t* c, const char* name)
-{
-    Freed<xcb_intern_atom_reply_t> reply{xcb_intern_atom_reply(
-        c, xcb_intern_atom(c, 0, static_cast<uint16_t>(std::strlen(name)), name), nullptr)};
-    return reply.p ? reply.p->atom : XCB_NONE;
-}
-
 double luminance(const QColor& colour)
 {
     auto linear = [](double v) { return v <= 0.04045 ? v / 12.92 : std::pow((v + 0.055) / 1.055, 2.4); };
@@ -38,10 +32,10 @@ double luminance(const QColor& colour)
 
 std::optional<QColor> trayForeground(std::uint32_t manager)
 {
-    xcb_connection_t* c = XcbPointer::connection();
+    xcb_connection_t* c = X11::connection();
     if (!c || manager == XCB_NONE)
         return std::nullopt;
-    const xcb_atom_t colours = internAtom(c, "_NET_SYSTEM_TRAY_COLORS");
+    const xcb_atom_t colours = X11::atom("_NET_SYSTEM_TRAY_COLORS");
     Freed<xcb_get_property_reply_t> property{xcb_get_property_reply(
         c, xcb_get_property(c, 0, manager, colours, XCB_ATOM_CARDINAL, 0, 12), nullptr)};
     if (!property.p || property.p->format != 32 || xcb_get_property_value_length(property.p) < 12)
@@ -54,7 +48,7 @@ std::optional<QColor> trayForeground(std::uint32_t manager)
 
 std::optional<QColor> backgroundAround(std::uint32_t window)
 {
-    xcb_connection_t* c = XcbPointer::connection();
+    xcb_connection_t* c = X11::connection();
     if (!c || window == XCB_NONE)
         return std::nullopt;
     Freed<xcb_get_geometry_reply_t> geometry{xcb_get_geometry_reply(c, xcb_get_geometry(c, window), nullptr)};

@@ -1,7 +1,7 @@
 #include "traybellwindow.h"
 
 #include "trayview/bellpainter.h"
-#include "xcbpointer.h"
+#include "x11connection.h"
 
 #include <QGuiApplication>
 #include <QKeyEvent>
@@ -62,7 +62,7 @@ void TrayBellWindow::resizeEvent(QResizeEvent* event)
 void TrayBellWindow::copyBackground()
 {
     // The window's background is the tray's (ParentRelative): let the server paint it, then read it.
-    xcb_connection_t* c = XcbPointer::connection();
+    xcb_connection_t* c = X11::connection();
     if (!c)
         return;
     const auto window = static_cast<xcb_window_t>(winId());

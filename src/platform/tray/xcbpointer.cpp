@@ -1,5 +1,7 @@
 #include "xcbpointer.h"
 
+#include "x11connection.h"
+
 #include <QGuiApplication>
 #include <QScreen>
 #include <cstdlib>
@@ -17,42 +19,14 @@ template <typename T> Reply<T> reply(T* raw)
     return Reply<T>(raw, &std::free);
 }
 
-xcb_window_t rootOf(xcb_connection_t* c)
-{
-    const xcb_setup_t* setup = xcb_get_setup(c);
-    xcb_screen_iterator_t it = xcb_setup_roots_iterator(setup);
-    for (int i = 0; i < defaultScreenNumber() && it.rem > 1; ++i)
-        xcb_screen_next(&it);
-    return it.data ? it.data->root : XCB_NONE;
-}
-
 } // namespace
-
-xcb_connection_t* connection()
-{
-    // Under a plain QCoreApplication (headless runs) there is no display to ask.
-    auto* gui = qobject_cast<QGuiApplication*>(QCoreApplication::instance());
-    auto* x11 = gui ? gui->nativeInterface<QNativeInterface::QX11Application>() : nullptr;
-    return x11 ? x11->connection() : nullptr;
-}
-
-int defaultScreenNumber()
-{
-    int screen = 0;
-    char* host = nullptr;
-    int display = 0;
-    if (xcb_parse_display(nullptr, &host, &display, &screen) == 0)
-        return 0;
-    std::free(host);
-    return screen;
-}
 
 std::optional<PointerSample> sample()
 {
-    xcb_connection_t* c = connection();
+    xcb_connection_t* c = X11::connection();
     if (!c)
         return std::nullopt;
-    auto pointer = reply(xcb_query_pointer_reply(c, xcb_query_pointer(c, rootOf(c)), nullptr));
+    auto pointer = reply(xcb_query_pointer_reply(c, xcb_query_pointer(c, X11::rootWindow(c)), nullptr));
     if (!pointer)
         return std::nullopt;
     PointerSample result;
@@ -84,7 +58,7 @@ QRectF toLogical(const QRectF& native)
 
 std::optional<QRectF> windowRect(std::uint32_t window)
 {
-    xcb_connection_t* c = connection();
+    xcb_connection_t* c = X11::connection();
     if (!c || window == XCB_NONE)
         return std::nullopt;
     auto geometry = reply(xcb_get_geometry_reply(c, xcb_get_geometry(c, window), nullptr));
@@ -99,7 +73,7 @@ std::optional<QRectF> windowRect(std::uint32_t window)
 
 std::optional<QRectF> topLevelRect(std::uint32_t window)
 {
-    xcb_connection_t* c = connection();
+    xcb_connection_t* c = X11::connection();
     if (!c)
         return std::nullopt;
     xcb_window_t current = window;
@@ -112,20 +86,6 @@ std::optional<QRectF> topLevelRect(std::uint32_t window)
         current = tree->parent;
     }
     return std::nullopt;
-}
-
-bool compositorRunning()
-{
-    xcb_connection_t* c = connection();
-    if (!c)
-        return false;
-    const QByteArray name = "_NET_WM_CM_S" + QByteArray::number(defaultScreenNumber());
-    auto atom = reply(xcb_intern_atom_reply(
-        c, xcb_intern_atom(c, 1, static_cast<uint16_t>(name.size()), name.constData()), nullptr));
-    if (!atom || atom->atom == XCB_NONE)
-        return false;
-    auto owner = reply(xcb_get_selection_owner_reply(c, xcb_get_selection_owner(c, atom->atom), nullptr));
-    return owner && owner->owner != XCB_NONE;
 }
 
 } // namespace XcbPointer

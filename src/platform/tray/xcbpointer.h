@@ -8,14 +8,9 @@
 #include <cstdint>
 #include <optional>
 
-struct xcb_connection_t;
-
 // Reads the pointer and window positions straight from the X server, for moments when no event
 // tells them (the pointer far from any window of ours, a tray that moved).
 namespace XcbPointer {
-
-// Qt's own connection, or null when the application does not run on X11.
-xcb_connection_t* connection();
 
 // Position, primary button and Alt key as the server has them now.
 std::optional<PointerSample> sample();
@@ -28,11 +23,5 @@ QRectF toLogical(const QRectF& native);
 // A window's rectangle on the screen, and the rectangle of the top-level window holding it.
 std::optional<QRectF> windowRect(std::uint32_t window);
 std::optional<QRectF> topLevelRect(std::uint32_t window);
-
-// Whether a compositing manager runs, so that see-through windows show what lies below them.
-bool compositorRunning();
-
-// The X screen number Qt's connection uses by default.
-int defaultScreenNumber();
 
 } // namespace XcbPointer

@@ -3,6 +3,9 @@
 #include "tooltipwindow.h"
 #include "trayappearance.h"
 #include "traybellwindow.h"
+#include "x11atoms.h"
+#include "x11connection.h"
+#include "x11selections.h"
 #include "xcbpointer.h"
 
 #include <QGuiApplication>
@@ -22,32 +25,14 @@ constexpr int tooltipDelayMs = 700;
 
 XEmbedStatusItem::XEmbedStatusItem(QObject* parent) : StatusItem(parent)
 {
-    m_connection = XcbPointer::connection();
+    m_connection = X11::connection();
     if (!m_connection) {
         std::fprintf(stderr, "brisvale-reminder: the bell needs an X11 session with a system tray; "
                              "it cannot be shown here.\n");
         return;
     }
-    const QByteArray selection = "_NET_SYSTEM_TRAY_S" + QByteArray::number(XcbPointer::defaultScreenNumber());
-    m_selection = atom(selection.constData());
-    m_opcode = atom("_NET_SYSTEM_TRAY_OPCODE");
-    m_visualAtom = atom("_NET_SYSTEM_TRAY_VISUAL");
-    m_managerAtom = atom("MANAGER");
-    m_xembed = atom("_XEMBED");
-
-    xcb_screen_iterator_t screens = xcb_setup_roots_iterator(xcb_get_setup(m_connection));
-    for (int i = 0; i < XcbPointer::defaultScreenNumber() && screens.rem > 1; ++i)
-        xcb_screen_next(&screens);
-    m_root = screens.data->root;
-
-    // A tray that starts later announces itself with a MANAGER message to the root window.
-    auto* attributes = xcb_get_window_attributes_reply(
-        m_connection, xcb_get_window_attributes(m_connection, m_root), nullptr);
-    if (attributes) {
-        const uint32_t mask = attributes->your_event_mask | XCB_EVENT_MASK_STRUCTURE_NOTIFY;
-        xcb_change_window_attributes(m_connection, m_root, XCB_CW_EVENT_MASK, &mask);
-        std::free(attributes);
-    }
+    X11::hearManagerAnnouncements();
+    X11::atom("_XEMBED"); // asked now, not while an event is being handled
     QCoreApplication::instance()->installNativeEventFilter(this);
 
     m_tooltipDelay.setSingleShot(true);
@@ -65,16 +50,6 @@ XEmbedStatusItem::~XEmbedStatusItem()
         QCoreApplication::instance()->removeNativeEventFilter(this);
 }
 
-std::uint32_t XEmbedStatusItem::atom(const char* name) const
-{
-    auto* reply = xcb_intern_atom_reply(
-        m_connection, xcb_intern_atom(m_connection, 0, static_cast<uint16_t>(std::strlen(name)), name),
-        nullptr);
-    const uint32_t result = reply ? reply->atom : XCB_NONE;
-    std::free(reply);
-    return result;
-}
-
 quintptr XEmbedStatusItem::nativeWindow() const
 {
     return m_window ? m_window->winId() : 0;
@@ -82,9 +57,11 @@ quintptr XEmbedStatusItem::nativeWindow() const
 
 bool XEmbedStatusItem::managerVisualHasAlpha(std::uint32_t manager) const
 {
-    auto* property = xcb_get_property_reply(
-        m_connection, xcb_get_property(m_connection, 0, manager, m_visualAtom, XCB_ATOM_VISUALID, 0, 1),
-        nullptr);
+    auto* property = xcb_get_property_reply(m_connection,
+                                            xcb_get_property(m_connection, 0, manager,
+                                                             X11::atom("_NET_SYSTEM_TRAY_VISUAL"),
+                                                             XCB_ATOM_VISUALID, 0, 1),
+                                            nullptr);
     if (!property)
         return false;
     xcb_visualid_t visual = XCB_NONE;
@@ -109,10 +86,7 @@ bool XEmbedStatusItem::managerVisualHasAlpha(std::uint32_t manager) const
 
 void XEmbedStatusItem::dock()
 {
-    auto* owner = xcb_get_selection_owner_reply(m_connection,
-                                                xcb_get_selection_owner(m_connection, m_selection), nullptr);
-    m_manager = owner ? owner->owner : XCB_NONE;
-    std::free(owner);
+    m_manager = X11::trayManager();
     if (m_manager == XCB_NONE) {
         if (!m_saidWaiting) {
             std::fprintf(stderr,
@@ -154,7 +128,7 @@ void XEmbedStatusItem::dock()
     message.response_type = XCB_CLIENT_MESSAGE;
     message.format = 32;
     message.window = m_manager;
-    message.type = m_opcode;
+    message.type = X11::atom("_NET_SYSTEM_TRAY_OPCODE");
     message.data.data32[0] = XCB_CURRENT_TIME;
     message.data.data32[1] = requestDock;
     message.data.data32[2] = window;
@@ -220,24 +194,21 @@ bool XEmbedStatusItem::nativeEventFilter(const QByteArray& eventType, void* mess
     if (eventType != "xcb_generic_event_t")
         return false;
     const auto* event = static_cast<const xcb_generic_event_t*>(message);
-    switch (event->response_type & 0x7f) {
-    case XCB_CLIENT_MESSAGE: {
-        const auto* client = reinterpret_cast<const xcb_client_message_event_t*>(event);
-        if (client->type == m_managerAtom && client->data.data32[1] == m_selection && !m_docked)
+    switch (X11::trayNews(*event, m_manager)) {
+    case X11::TrayNews::Announced:
+        if (!m_docked)
             QMetaObject::invokeMethod(this, &XEmbedStatusItem::dock, Qt::QueuedConnection);
-        else if (client->type == m_xembed && m_window && client->window == m_window->winId() &&
-                 client->data.data32[1] == embeddedNotify)
+        break;
+    case X11::TrayNews::ManagerGone:
+        QMetaObject::invokeMethod(this, &XEmbedStatusItem::trayLost, Qt::QueuedConnection);
+        break;
+    case X11::TrayNews::None:
+        if ((event->response_type & 0x7f) != XCB_CLIENT_MESSAGE)
+            break;
+        if (const auto* client = reinterpret_cast<const xcb_client_message_event_t*>(event);
+            client->type == X11::atom("_XEMBED") && m_window && client->window == m_window->winId() &&
+            client->data.data32[1] == embeddedNotify)
             embedded(); // before Qt maps the window on this message itself, so that Qt knows it is shown
-
-        break;
-    }
-    case XCB_DESTROY_NOTIFY: {
-        const auto* destroyed = reinterpret_cast<const xcb_destroy_notify_event_t*>(event);
-        if (m_manager != XCB_NONE && destroyed->window == m_manager)
-            QMetaObject::invokeMethod(this, &XEmbedStatusItem::trayLost, Qt::QueuedConnection);
-        break;
-    }
-    default:
         break;
     }
     return false;

@@ -41,16 +41,9 @@ private:
     void checkRoom();
     std::optional<QSize> parentSize() const;
     void showToolTip();
-    std::uint32_t atom(const char* name) const;
     bool managerVisualHasAlpha(std::uint32_t manager) const;
 
     xcb_connection_t* m_connection = nullptr;
-    std::uint32_t m_root = 0;
-    std::uint32_t m_selection = 0;
-    std::uint32_t m_opcode = 0;
-    std::uint32_t m_visualAtom = 0;
-    std::uint32_t m_managerAtom = 0;
-    std::uint32_t m_xembed = 0;
     std::uint32_t m_manager = 0;
     bool m_docked = false;
     bool m_saidWaiting = false;

@@ -27,8 +27,6 @@ private:
     void refresh();
 
     xcb_connection_t* m_connection = nullptr;
-    std::uint32_t m_selection = 0;
-    std::uint32_t m_managerAtom = 0;
     std::uint32_t m_owner = 0;
     bool m_proxy = false;
 };

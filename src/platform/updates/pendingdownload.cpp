@@ -1,5 +1,6 @@
 #include "pendingdownload.h"
 
+#include "atomicfile.h"
 #include "ed25519.h"
 #include "updatefeed.h"
 
@@ -9,23 +10,12 @@
 #include <QRegularExpression>
 #include <QUrl>
 #include <cerrno>
-#include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
 namespace {
 
 constexpr int maximumNameAttempts = 100;
-
-// So a rename just made survives a crash of the machine.
-void syncFolder(const QString& folder)
-{
-    const int fd = ::open(QFile::encodeName(folder).constData(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
-    if (fd < 0)
-        return;
-    ::fsync(fd);
-    ::close(fd);
-}
 
 } // namespace
 
@@ -105,7 +95,7 @@ bool PendingDownload::rename(const QString& fileName)
         }
         m_file.setAutoRemove(false);
         m_keptPath = target;
-        syncFolder(m_folder);
+        AtomicFile::syncFolder(m_folder);
         return true;
     }
     m_error = QStringLiteral("%1: %2").arg(

@@ -1,5 +1,6 @@
 #include "updater.h"
 
+#include "atomicfile.h"
 #include "folderreveal.h"
 #include "httpsfetch.h"
 #include "l10n/l10n.h"
@@ -10,7 +11,6 @@
 #include <QDesktopServices>
 #include <QDir>
 #include <QNetworkAccessManager>
-#include <QSaveFile>
 #include <QStandardPaths>
 
 namespace {
@@ -379,11 +379,8 @@ void Updater::rememberFeed(const QDateTime& published)
         return;
     // Not kept on disk is not fatal: this run still refuses older feeds.
     QDir().mkpath(QFileInfo(m_options.newestFeedPath).absolutePath());
-    QSaveFile file(m_options.newestFeedPath);
-    if (file.open(QIODevice::WriteOnly)) {
-        file.write(published.toUTC().toString(Qt::ISODate).toLatin1() + '\n');
-        file.commit();
-    }
+    AtomicFile::write(m_options.newestFeedPath, published.toUTC().toString(Qt::ISODate).toLatin1() + '\n',
+                      nullptr, AtomicFile::userFile);
 }
 
 QString Updater::downloadFolder() const

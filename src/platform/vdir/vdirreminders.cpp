@@ -1,21 +1,21 @@
 #include "vdirreminders.h"
 
+#include "atomicfile.h"
 #include "l10n/l10n.h"
 #include "vtodo.h"
+#include "xdgfolders.h"
 
 #include <QCryptographicHash>
 #include <QDir>
 #include <QFile>
 #include <QRegularExpression>
 #include <QSet>
-#include <QStandardPaths>
 #include <QUuid>
 #include <algorithm>
 #include <cerrno>
 #include <cmath>
 #include <cstring>
 #include <dirent.h>
-#include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -37,16 +37,6 @@ QString systemError(int error)
 bool writable(const QString& path)
 {
     return ::access(encoded(path).constData(), W_OK) == 0;
-}
-
-// A rename is only durable once its folder is synced.
-void syncFolder(const QString& folder)
-{
-    const int fd = ::open(encoded(folder).constData(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
-    if (fd < 0)
-        return;
-    ::fsync(fd);
-    ::close(fd);
 }
 
 QString folderOf(const QString& path)
@@ -113,8 +103,7 @@ VdirReminders::VdirReminders(const QString& rootPath, const L10n& l10n, QObject*
 
 QString VdirReminders::defaultPath()
 {
-    return QStandardPaths::writableLocation(QStandardPaths::GenericDataLocation) +
-           QStringLiteral("/" BRISVALE_APP_ID "/reminders");
+    return XdgFolders::appDataFolder() + QStringLiteral("/reminders");
 }
 
 RemindersDatabase::AuthorizationStatus VdirReminders::authorizationStatus() const
@@ -128,15 +117,10 @@ RemindersDatabase::AuthorizationStatus VdirReminders::authorizationStatus() cons
 void VdirReminders::requestFullAccess(std::function<void(bool, const QString&)> completion)
 {
     // Titles are personal: every folder made on the way is the user's alone.
-    QString folder = m_root.startsWith(u'/') ? QStringLiteral("/") : QString();
-    for (const QString& part : m_root.split(u'/', Qt::SkipEmptyParts)) {
-        folder += part;
-        if (::mkdir(encoded(folder).constData(), 0700) != 0 && errno != EEXIST) {
-            completion(false, m_l10n.format(QStringLiteral("Could not create the folder %@: %@"),
-                                            {m_root, systemError(errno)}));
-            return;
-        }
-        folder += u'/';
+    if (QString reason; !AtomicFile::makePrivateFolder(m_root, &reason)) {
+        completion(false,
+                   m_l10n.format(QStringLiteral("Could not create the folder %@: %@"), {m_root, reason}));
+        return;
     }
     if (!QFileInfo(m_root).isDir()) {
         completion(false, m_l10n.format(QStringLiteral("Could not create the folder %@: %@"),
@@ -445,7 +429,7 @@ QString VdirReminders::save(Reminder& reminder)
                 if (!old.remove())
                     return m_l10n.format(QStringLiteral("Could not remove %@: %@"),
                                          {path, old.errorString()});
-                syncFolder(folderOf(path));
+                AtomicFile::syncFolder(folderOf(path));
                 refreshFile(path);
             }
             refreshFile(target);
@@ -503,7 +487,7 @@ QString VdirReminders::remove(const Reminder& reminder)
     QFile file(path);
     if (!file.remove())
         return m_l10n.format(QStringLiteral("Could not remove %@: %@"), {path, file.errorString()});
-    syncFolder(folderOf(path));
+    AtomicFile::syncFolder(folderOf(path));
     refreshFile(path);
     return QString();
 }
@@ -541,47 +525,13 @@ QString VdirReminders::writeUnconfirmed(const QStringList& identifiers)
     return QString();
 }
 
-// The old file stays whole until the new text is complete on disk: written beside it, flushed
-// and synced, and only then renamed over it. A failure at any step (a full disk often shows only
-// when the data is synced) leaves the old file as it was and is reported.
+// The old file stays whole until the new text is complete on disk; a failure at any step (a full
+// disk often shows only when the data is synced) leaves it as it was and is reported.
 QString VdirReminders::writeFile(const QString& path, const QByteArray& text) const
 {
-    const QString temporary =
-        folderOf(path) + QStringLiteral("/.") + fileNameOf(path) + QStringLiteral(".part");
-    const QByteArray temporaryName = encoded(temporary);
-    const auto failed = [this, &path, &temporaryName](int error) {
-        ::unlink(temporaryName.constData());
-        return m_l10n.format(QStringLiteral("Could not write %@: %@"), {path, systemError(error)});
-    };
-    // An edit keeps the mode another program gave the file; a new file is the user's alone.
-    struct stat existing = {};
-    const mode_t mode =
-        ::stat(encoded(path).constData(), &existing) == 0 ? (existing.st_mode & 07777) : mode_t(0600);
-    const int fd =
-        ::open(temporaryName.constData(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC | O_NOFOLLOW, 0600);
-    if (fd < 0)
-        return failed(errno);
-    int error = 0;
-    if (mode != 0600 && ::fchmod(fd, mode) != 0)
-        error = errno;
-    for (qsizetype done = 0; !error && done < text.size();) {
-        const ssize_t n = ::write(fd, text.constData() + done, static_cast<size_t>(text.size() - done));
-        if (n < 0 && errno == EINTR)
-            continue;
-        if (n <= 0)
-            error = n < 0 ? errno : EIO;
-        else
-            done += n;
-    }
-    if (!error && ::fsync(fd) != 0)
-        error = errno;
-    if (::close(fd) != 0 && !error)
-        error = errno;
-    if (!error && ::rename(temporaryName.constData(), encoded(path).constData()) != 0)
-        error = errno;
-    if (error)
-        return failed(error);
-    syncFolder(folderOf(path));
+    QString reason;
+    if (!AtomicFile::write(path, text, &reason, AtomicFile::sharedItem))
+        return m_l10n.format(QStringLiteral("Could not write %@: %@"), {path, reason});
     return QString();
 }
 

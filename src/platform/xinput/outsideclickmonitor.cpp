@@ -13,52 +13,44 @@ constexpr std::uint32_t rightButton = 3;
 OutsideClickMonitor::OutsideClickMonitor(std::function<QList<std::uint32_t>()> ownWindows, QObject* parent)
     : QObject(parent), m_ownWindows(std::move(ownWindows))
 {
-    int screenNumber = 0;
-    m_connection = xcb_connect(nullptr, &screenNumber);
-    if (xcb_connection_has_error(m_connection)) {
-        xcb_disconnect(m_connection);
-        m_connection = nullptr;
+    m_connection = X11::openConnection();
+    if (!m_connection)
         return;
-    }
-    const xcb_query_extension_reply_t* extension = xcb_get_extension_data(m_connection, &xcb_input_id);
+    const xcb_query_extension_reply_t* extension = xcb_get_extension_data(m_connection.get(), &xcb_input_id);
     if (!extension || !extension->present)
         return;
     m_opcode = extension->major_opcode;
-    auto* version = xcb_input_xi_query_version_reply(m_connection,
-                                                     xcb_input_xi_query_version(m_connection, 2, 2), nullptr);
+    auto* version = xcb_input_xi_query_version_reply(
+        m_connection.get(), xcb_input_xi_query_version(m_connection.get(), 2, 2), nullptr);
     const bool supported = version && (version->major_version > 2 ||
                                        (version->major_version == 2 && version->minor_version >= 2));
     std::free(version);
     if (!supported)
         return;
 
-    xcb_screen_iterator_t screens = xcb_setup_roots_iterator(xcb_get_setup(m_connection));
-    for (int i = 0; i < screenNumber && screens.rem > 1; ++i)
-        xcb_screen_next(&screens);
-    m_root = screens.data->root;
+    m_root = X11::rootWindow(m_connection.get());
 
     struct
     {
         xcb_input_event_mask_t header;
         std::uint32_t mask;
     } selection = {{XCB_INPUT_DEVICE_ALL_MASTER, 1}, XCB_INPUT_XI_EVENT_MASK_RAW_BUTTON_PRESS};
-    xcb_input_xi_select_events(m_connection, m_root, 1, &selection.header);
-    xcb_flush(m_connection);
+    xcb_input_xi_select_events(m_connection.get(), m_root, 1, &selection.header);
+    xcb_flush(m_connection.get());
 
-    m_notifier = new QSocketNotifier(xcb_get_file_descriptor(m_connection), QSocketNotifier::Read, this);
+    m_notifier =
+        new QSocketNotifier(xcb_get_file_descriptor(m_connection.get()), QSocketNotifier::Read, this);
     connect(m_notifier, &QSocketNotifier::activated, this, &OutsideClickMonitor::drain);
 }
 
 OutsideClickMonitor::~OutsideClickMonitor()
 {
     delete m_notifier;
-    if (m_connection)
-        xcb_disconnect(m_connection);
 }
 
 void OutsideClickMonitor::drain()
 {
-    while (xcb_generic_event_t* event = xcb_poll_for_event(m_connection)) {
+    while (xcb_generic_event_t* event = xcb_poll_for_event(m_connection.get())) {
         const bool raw =
             (event->response_type & 0x7f) == XCB_GE_GENERIC &&
             reinterpret_cast<xcb_ge_generic_event_t*>(event)->extension == m_opcode &&
@@ -69,7 +61,7 @@ void OutsideClickMonitor::drain()
         if ((button == leftButton || button == rightButton) && !landsInOwnWindow())
             Q_EMIT outsideClick(static_cast<int>(button));
     }
-    if (xcb_connection_has_error(m_connection))
+    if (xcb_connection_has_error(m_connection.get()))
         m_notifier->setEnabled(false);
 }
 
@@ -81,8 +73,8 @@ bool OutsideClickMonitor::landsInOwnWindow()
     for (int depth = 0; depth < 32 && window != XCB_NONE; ++depth) {
         if (own.contains(window))
             return true;
-        auto* pointer =
-            xcb_query_pointer_reply(m_connection, xcb_query_pointer(m_connection, window), nullptr);
+        auto* pointer = xcb_query_pointer_reply(m_connection.get(),
+                                                xcb_query_pointer(m_connection.get(), window), nullptr);
         if (!pointer)
             return false;
         window = pointer->child;

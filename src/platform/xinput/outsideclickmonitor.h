@@ -1,12 +1,13 @@
 #pragma once
 
+#include "x11connection.h"
+
 #include <QList>
 #include <QObject>
 #include <cstdint>
 #include <functional>
 
 class QSocketNotifier;
-struct xcb_connection_t;
 
 // Hears every left and right button press on the display, wherever it lands, without grabbing
 // anything: XInput2 raw events on the root window, on a connection of its own (Qt's connection
@@ -32,7 +33,7 @@ private:
     bool landsInOwnWindow();
 
     std::function<QList<std::uint32_t>()> m_ownWindows;
-    xcb_connection_t* m_connection = nullptr;
+    X11::OwnConnection m_connection;
     std::uint32_t m_root = 0;
     std::uint8_t m_opcode = 0;
     QSocketNotifier* m_notifier = nullptr;

@@ -71,6 +71,32 @@ private Q_SLOTS:
         preferences.setUiLanguage(QStringLiteral("zh-Hans"));
         QCOMPARE(texts.preciseDurationText(45), QStringLiteral("45秒"));
     }
+
+    // A locale name ICU cannot use still gives units: its neutral ones for a name that is no
+    // language tag, the process's for a language it has no data for.
+    void unusableLocaleNamesStillFormat_data()
+    {
+        QTest::addColumn<QString>("localeName");
+        QTest::addColumn<QString>("expected");
+        QTest::newRow("POSIX name, not a tag") << "en_US.UTF-8"
+                                               << "1 min, 30 s";
+        QTest::newRow("ill-formed tag") << "da-DK-"
+                                        << "1 min, 30 s";
+        QTest::newRow("unknown language") << "xx-YY"
+                                          << "1m 30s";
+    }
+
+    void unusableLocaleNamesStillFormat()
+    {
+        QFETCH(QString, localeName);
+        QFETCH(QString, expected);
+        MemoryDefaults defaults;
+        Preferences preferences(defaults);
+        const L10n l10n(preferences, {QStringLiteral("en-US")}, localeName);
+        const ManualClock clock;
+        const DurationTexts texts(l10n, clock);
+        QCOMPARE(texts.preciseDurationText(90), expected);
+    }
 };
 
 QTEST_GUILESS_MAIN(TestDurationTexts)
