@@ -51,25 +51,19 @@ int main(int argc, char** argv)
     QStringList arguments;
     for (int i = 1; i < argc; ++i)
         arguments.append(QString::fromLocal8Bit(argv[i]));
+    const ParsedCommand parsed = parseArguments(arguments, qEnvironmentVariable("BRISVALE_TRAY"));
+    if (!parsed.error.isEmpty()) {
+        std::fprintf(stderr, "brisvale-reminder: %s\n", qPrintable(parsed.error));
+        return 2;
+    }
     // Accounts are set up from scripts and terminals too: no display needed.
-    if (AccountCommands::requested(arguments)) {
+    if (parsed.account) {
         QCoreApplication app(argc, argv);
         QCoreApplication::setApplicationName(QStringLiteral(BRISVALE_APP_ID));
-        return AccountCommands::run(QCoreApplication::arguments());
-    }
-    const CommandLineParse parse = parseCommandLine(arguments);
-    if (!parse.commandLine) {
-        std::fprintf(stderr, "brisvale-reminder: %s\n", qPrintable(parse.error));
-        return 2;
-    }
-    const TrayChoice::Request tray = TrayChoice::fromCommandLine(QStringList{QString()} + arguments,
-                                                                 qEnvironmentVariable("BRISVALE_TRAY"));
-    if (!tray.error.isEmpty()) {
-        std::fprintf(stderr, "brisvale-reminder: %s\n", qPrintable(tray.error));
-        return 2;
+        return AccountCommands::run(*parsed.account);
     }
     SingleInstance instance;
-    if (const std::optional<int> status = runCommandLine(*parse.commandLine, instance))
+    if (const std::optional<int> status = runCommandLine(*parsed.commandLine, instance))
         return *status;
 
     // Qt is given no arguments: every one was ours, and a title must never reach Qt as an option.
@@ -96,7 +90,7 @@ int main(int argc, char** argv)
     quitOnTerminationSignals(app);
 
     AppAssemblyOptions options;
-    options.trayMode = tray.mode;
+    options.trayMode = parsed.trayMode;
     AppAssembly assembly(options);
     InstanceCommands& commands = assembly.commands();
     instance.setHandler([&commands](const QByteArray& request) { return commands.handle(request); });
