@@ -2,6 +2,7 @@
 // damaged region, delivered to the X server, on a virtual screen of the size given with
 // --screen=WxH; without it, once at 1920x1080 and once at 3840x2160, each in a process of its own.
 
+#include "appassembly.h"
 #include "l10n/l10n.h"
 #include "memorydefaults.h"
 #include "recordingnotificationcenter.h"
@@ -170,12 +171,17 @@ int main(int argc, char** argv)
     QGuiApplication app(count, arguments.data());
 
     MemoryDefaults defaults;
-    Preferences preferences(defaults);
-    L10n l10n(preferences);
-    SystemClock clock;
     RecordingNotificationCenter center;
-    TrayController controller(defaults, center, l10n, clock);
-    theController = &controller;
+    AppAssemblyOptions appOptions;
+    appOptions.defaults = &defaults;
+    appOptions.center = &center;
+    appOptions.reminderFolders = false;
+    appOptions.calDav = false;
+    appOptions.updates = false;
+    appOptions.panelViews = false;
+    appOptions.bellAccessibility = false;
+    AppAssembly assembly(appOptions);
+    theController = &assembly.controller();
     theDisplay = &display;
 
     std::printf("screen %dx%d, compositor running\n", screenSize.width(), screenSize.height());

@@ -1,12 +1,8 @@
 // The app as main() starts it, with a notification centre that keeps its requests in memory:
 // for measuring the tray process before the desktop notification centre is part of the build.
 
-#include "l10n/l10n.h"
-#include "plistdefaults.h"
+#include "appassembly.h"
 #include "recordingnotificationcenter.h"
-#include "store/clock.h"
-#include "store/preferences.h"
-#include "traycontroller.h"
 
 #include <QGuiApplication>
 #include <QSocketNotifier>
@@ -37,14 +33,17 @@ int main(int argc, char** argv)
         std::signal(SIGINT, onSignal);
     }
 
-    PlistDefaults defaults(PlistDefaults::defaultPath());
-    Preferences preferences(defaults);
-    L10n l10n(preferences);
-    SystemClock clock;
     RecordingNotificationCenter center;
-    TrayController controller(defaults, center, l10n, clock);
-    controller.start();
+    AppAssemblyOptions options;
+    options.center = &center;
+    options.reminderFolders = false;
+    options.calDav = false;
+    options.updates = false;
+    options.panelViews = false;
+    options.bellAccessibility = false;
+    AppAssembly assembly(options);
+    assembly.start();
     const int status = app.exec();
-    controller.store().save();
+    assembly.stop();
     return status;
 }

@@ -4,6 +4,7 @@
 #include "accountsetup.h"
 #include "caldavaccounts.h"
 #include "caldavsync.h"
+#include "commandline.h"
 #include "instancerequest.h"
 #include "l10n/l10n.h"
 #include "plistdefaults.h"
@@ -20,12 +21,6 @@
 #include <unistd.h>
 
 namespace {
-
-const QString addOption = QStringLiteral("--add-account");
-const QString removeOption = QStringLiteral("--remove-account");
-const QString syncOption = QStringLiteral("--sync-now");
-const QString userOption = QStringLiteral("--user");
-const QString listOption = QStringLiteral("--list");
 
 void say(const QString& text)
 {
@@ -56,54 +51,6 @@ QString readPassword()
     while (line.endsWith('\n') || line.endsWith('\r'))
         line.chop(1);
     return QString::fromUtf8(line);
-}
-
-struct Command
-{
-    QString action; // one of the three options
-    QString server;
-    QString user;
-    QString list;
-    QString error;
-};
-
-Command parse(const QStringList& arguments)
-{
-    Command command;
-    for (qsizetype i = 1; i < arguments.size(); ++i) {
-        const QString& argument = arguments.at(i);
-        const auto value = [&]() -> QString {
-            if (i + 1 >= arguments.size() || arguments.at(i + 1).startsWith(QLatin1String("--"))) {
-                command.error = argument + QStringLiteral(" needs a value.");
-                return QString();
-            }
-            return arguments.at(++i);
-        };
-        if (argument == addOption || argument == removeOption) {
-            if (!command.action.isEmpty())
-                command.error =
-                    QStringLiteral("One of --add-account, --remove-account and --sync-now at a time.");
-            command.action = argument;
-            command.server = value();
-        } else if (argument == syncOption) {
-            if (!command.action.isEmpty())
-                command.error =
-                    QStringLiteral("One of --add-account, --remove-account and --sync-now at a time.");
-            command.action = argument;
-        } else if (argument == userOption) {
-            command.user = value();
-        } else if (argument == listOption) {
-            command.list = value();
-        } else {
-            command.error = QStringLiteral("Unknown argument: ") + argument;
-        }
-    }
-    if (command.error.isEmpty() && command.action == addOption && command.user.isEmpty())
-        command.error = QStringLiteral("--add-account needs --user NAME.");
-    if (command.error.isEmpty() && command.action != addOption &&
-        (!command.user.isEmpty() || !command.list.isEmpty()))
-        command.error = QStringLiteral("--user and --list belong to --add-account.");
-    return command;
 }
 
 // One round over every account, in this process; 0 when every server answered.
@@ -139,19 +86,8 @@ InstanceRequest syncRequest()
 
 } // namespace
 
-bool AccountCommands::requested(const QStringList& arguments)
+int AccountCommands::run(const AccountCommand& command)
 {
-    return arguments.contains(addOption) || arguments.contains(removeOption) ||
-           arguments.contains(syncOption);
-}
-
-int AccountCommands::run(const QStringList& arguments)
-{
-    const Command command = parse(arguments);
-    if (!command.error.isEmpty()) {
-        say(command.error);
-        return 2;
-    }
     SingleInstance instance;
     const bool alone = instance.becomePrimary();
     PlistDefaults defaults(PlistDefaults::defaultPath());
@@ -160,12 +96,12 @@ int AccountCommands::run(const QStringList& arguments)
     CalDavAccounts accounts(CalDavAccounts::defaultPath(), VdirReminders::defaultPath());
     AccountKeyring keyring;
 
-    if (command.action == syncOption) {
+    if (command.action == AccountCommand::Action::SyncNow) {
         if (!alone)
             return tell(instance, syncRequest()) ? 0 : 1;
         return syncHere(accounts, keyring, l10n);
     }
-    if (command.action == removeOption) {
+    if (command.action == AccountCommand::Action::Remove) {
         const QString error =
             removeAccount(accounts, keyring, l10n, command.server, CalDavSync::defaultStateDirectory());
         if (!error.isEmpty()) {

@@ -137,7 +137,111 @@ CommandLineParse finish(const QHash<QString, QString>& given)
     return {line, {}};
 }
 
+const QString addAccountOption = QStringLiteral("--add-account");
+const QString removeAccountOption = QStringLiteral("--remove-account");
+const QString syncNowOption = QStringLiteral("--sync-now");
+
+bool accountCommandRequested(const QStringList& arguments)
+{
+    return arguments.contains(addAccountOption) || arguments.contains(removeAccountOption) ||
+           arguments.contains(syncNowOption);
+}
+
+// The account commands take their own few options and nothing else.
+ParsedCommand parseAccountCommand(const QStringList& arguments)
+{
+    ParsedCommand parsed;
+    AccountCommand command;
+    QString action;
+    QString error;
+    for (qsizetype i = 0; i < arguments.size(); ++i) {
+        const QString& argument = arguments.at(i);
+        const auto value = [&]() -> QString {
+            if (i + 1 >= arguments.size() || arguments.at(i + 1).startsWith(QLatin1String("--"))) {
+                error = argument + QStringLiteral(" needs a value.");
+                return QString();
+            }
+            return arguments.at(++i);
+        };
+        if (argument == addAccountOption || argument == removeAccountOption) {
+            if (!action.isEmpty())
+                error = QStringLiteral("One of --add-account, --remove-account and --sync-now at a time.");
+            action = argument;
+            command.server = value();
+        } else if (argument == syncNowOption) {
+            if (!action.isEmpty())
+                error = QStringLiteral("One of --add-account, --remove-account and --sync-now at a time.");
+            action = argument;
+        } else if (argument == QLatin1String("--user")) {
+            command.user = value();
+        } else if (argument == QLatin1String("--list")) {
+            command.list = value();
+        } else {
+            error = QStringLiteral("Unknown argument: ") + argument;
+        }
+    }
+    if (error.isEmpty() && action == addAccountOption && command.user.isEmpty())
+        error = QStringLiteral("--add-account needs --user NAME.");
+    if (error.isEmpty() && action != addAccountOption && (!command.user.isEmpty() || !command.list.isEmpty()))
+        error = QStringLiteral("--user and --list belong to --add-account.");
+    if (!error.isEmpty()) {
+        parsed.error = error;
+        return parsed;
+    }
+    command.action = action == addAccountOption      ? AccountCommand::Action::Add
+                     : action == removeAccountOption ? AccountCommand::Action::Remove
+                                                     : AccountCommand::Action::SyncNow;
+    parsed.account = command;
+    return parsed;
+}
+
+// The tray: --tray wins over the variable; either, when given, must name a kind of tray.
+QString trayMode(const QStringList& arguments, const QString& trayVariable, TrayChoice::Mode& mode)
+{
+    QString chosen = trayVariable;
+    QString source = QStringLiteral("BRISVALE_TRAY");
+    for (qsizetype i = 0; i < arguments.size(); ++i) {
+        const QString& argument = arguments.at(i);
+        if (argument.startsWith(u"--tray=")) {
+            chosen = argument.mid(7);
+            source = QStringLiteral("--tray");
+        } else if (argument == u"--tray" && i + 1 < arguments.size()) {
+            chosen = arguments.at(++i);
+            source = QStringLiteral("--tray");
+        } else if (argument == u"--tray") {
+            return QStringLiteral("--tray needs a value: auto, sni or xembed.");
+        }
+    }
+    if (chosen.isEmpty())
+        return {};
+    if (const std::optional<TrayChoice::Mode> chosenMode = TrayChoice::parseMode(chosen)) {
+        mode = *chosenMode;
+        return {};
+    }
+    return QStringLiteral("%1 is \"%2\"; it must be auto, sni or xembed.").arg(source, chosen);
+}
+
 } // namespace
+
+ParsedCommand parseArguments(const QStringList& arguments, const QString& trayVariable)
+{
+    if (accountCommandRequested(arguments))
+        return parseAccountCommand(arguments);
+    ParsedCommand parsed;
+    const CommandLineParse line = parseCommandLine(arguments);
+    if (!line.commandLine) {
+        parsed.error = line.error;
+        return parsed;
+    }
+    TrayChoice::Mode mode = TrayChoice::Mode::Auto;
+    if (const QString error = trayMode(arguments, trayVariable, mode); !error.isEmpty()) {
+        parsed.error = error;
+        return parsed;
+    }
+    parsed.commandLine = line.commandLine;
+    parsed.trayMode = mode;
+    return parsed;
+}
 
 bool CommandLine::startsInstance() const
 {

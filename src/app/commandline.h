@@ -1,5 +1,7 @@
 #pragma once
 
+#include "tray/traychoice.h"
+
 #include <QString>
 #include <QStringList>
 #include <QTime>
@@ -41,6 +43,32 @@ struct CommandLineParse
 
 // arguments without the program name.
 CommandLineParse parseCommandLine(const QStringList& arguments);
+
+// The command line for CalDAV accounts, for scripts and set-up:
+//   --add-account URL --user NAME [--list LISTNAME]   (the password comes from standard input)
+//   --remove-account URL
+//   --sync-now
+struct AccountCommand
+{
+    enum class Action { Add, Remove, SyncNow };
+    Action action = Action::SyncNow;
+    QString server; // Add, Remove
+    QString user;   // Add
+    QString list;   // Add; empty lets the account choose
+};
+
+// Everything the command line asks for, read once: an account command, or a command for the app
+// with the kind of tray it puts the bell into.
+struct ParsedCommand
+{
+    std::optional<AccountCommand> account;
+    std::optional<CommandLine> commandLine; // when there is no account command
+    TrayChoice::Mode trayMode = TrayChoice::Mode::Auto;
+    QString error; // one plain sentence; nothing else is set then
+};
+
+// arguments without the program name; trayVariable is BRISVALE_TRAY's value, which --tray overrides.
+ParsedCommand parseArguments(const QStringList& arguments, const QString& trayVariable);
 
 // "10m", "1h30m", "90s", "2h", or a bare number of minutes ("25"): whole seconds, or an error.
 struct DurationParse

@@ -1,36 +1,30 @@
 #pragma once
 
-#include "notificationbridge.h"
-#include "notificationresponses.h"
+#include "countdownclock.h"
+#include "panelpresenter.h"
+#include "reminderalerts.h"
+#include "ropehost.h"
 #include "store/entrystore.h"
 #include "tray/durationtexts.h"
 #include "tray/pullgesture.h"
 #include "tray/traychoice.h"
-#include "trayview/anchoredpanel.h"
+#include "traybell.h"
 
-#include <QElapsedTimer>
 #include <QObject>
-#include <QTimer>
 #include <memory>
 #include <optional>
 
 class Clock;
-class CompositorWatch;
 class L10n;
 class NotificationCenter;
 class ReminderUpdates;
-class OutsideClickMonitor;
-class PanelContent;
-class QQuickItem;
 class StatusItem;
-class RopeOverlay;
 class TraylessNotice;
 class UserDefaults;
 
-// The hub of the running app: owns the store, the bell, the panel, the rope of a pull, the
-// event monitors and the one-second clock, and wires the desktop's services to them. Lives for
-// the whole process; nothing it owns is torn down before it.
-class TrayController : public QObject, private PullGestureHost
+// The running app's store and the parts that show it: the bell, its countdown, the panel, the
+// rope of a pull and the alerts. Wires them to each other at start; lives for the whole process.
+class TrayController : public QObject
 {
     Q_OBJECT
 public:
@@ -42,54 +36,41 @@ public:
     void setUpdates(ReminderUpdates* updates) { m_updates = updates; }
     // Before start: which kind of tray the bell goes into.
     void setTrayMode(TrayChoice::Mode mode) { m_trayMode = mode; }
+    // The panel's views; without them the panel does not open.
+    void setPanelContent(PanelContent* content) { m_presenter.setContent(content); }
+    // Before the panel's views go: their items must not outlive the engine that made them.
+    void dropPanelContent() { m_presenter.dropContent(); }
 
     // The start-up sequence, once the event loop is about to run.
     void start();
-    // The bell's tooltip and the alerts' actions, in the current interface language.
-    void applyLanguage();
-    // Once: notification permission and the saved alerts, then the reminders database read back
-    // at once and on every change.
-    void prepareReminderServices();
 
     // Expires what is due and works out the countdown beside the bell; redraws only on a change.
-    void refreshCountdownLabel() override;
-    std::optional<QString> currentCountdownLabel() const { return m_currentCountdownLabel; }
-
-    // An answer to an alert, handed over by the bridge on the main thread: a snooze makes a new
-    // timer, a click asks for the panel.
-    void handleNotificationAction(const QString& entryIdText, const QString& actionIdentifier);
+    void refreshCountdownLabel() { m_countdown.refresh(); }
+    std::optional<QString> currentCountdownLabel() const { return m_countdown.label(); }
+    bool clockRunning() const { return m_countdown.running(); }
     // Opens the panel under the bell: the main panel, or the quick title prompt for entry.
-    void presentPanel(const std::optional<Entry>& entry) override;
+    void presentPanel(const std::optional<Entry>& entry) { m_presenter.present(entry); }
     // Closes the panel when it shows, opens the main panel otherwise.
-    void togglePanel();
-    // The panel's views; without them the panel does not open.
-    void setPanelContent(PanelContent* content) { m_content = content; }
-    // Before the panel's views go: their items must not outlive the engine that made them.
-    void dropPanelContent() { m_panel.dropContent(); }
-    // Handed to the main panel: a press on its handle at a global position.
-    void pull(QPointF position);
-    // Handed to the quick title prompt: names the new timer, or drops it when there is no title.
-    void finish(const Entry& entry, const std::optional<QString>& title);
+    void togglePanel() { m_presenter.toggle(); }
 
     // Away from the tray's edge: up from a tray at the bottom of its screen, else down.
-    PullDirection pullDirection() const;
+    PullDirection pullDirection() const { return m_bell.pullDirection(); }
     // "Click to view reminders · Drag down to set a timer", or "up" from a tray at the bottom.
-    QString bellToolTip() const;
-
-    EntryStore& store() { return m_store; }
-    bool clockRunning() const { return m_clock.isActive(); }
-    PullGesture& gesture() { return m_gesture; }
-    AnchoredPanel& panel() { return m_panel; }
-    StatusItem* status() const { return m_status.get(); }
-    RopeOverlay* overlay() const { return m_overlay.get(); }
-    bool lastActiveTitle() const { return m_lastActiveTitle; }
-    qint64 contentGeneration() const { return m_contentGeneration; }
+    QString bellToolTip() const { return m_bell.toolTip(m_l10n); }
     // Whether the bell in the tray can be pulled; where it cannot, the pull starts from the
     // panel's pull card, and the card's second line (pullCardHint) says so.
-    bool bellCanBePulled() const;
+    bool bellCanBePulled() const { return m_bell.canBePulled(); }
     QString pullCardHint() const;
+    bool compositorRunning() const { return m_presenter.compositorRunning(); }
+
+    EntryStore& store() { return m_store; }
+    PullGesture& gesture() { return m_gesture; }
+    AnchoredPanel& panel() { return m_presenter.panel(); }
+    StatusItem* status() const { return m_bell.status(); }
+    RopeOverlay* overlay() const { return m_ropeHost.overlay(); }
+    bool lastActiveTitle() const { return m_presenter.lastActiveTitle(); }
+    qint64 contentGeneration() const { return m_presenter.contentGeneration(); }
     TraylessNotice* traylessNotice() const { return m_traylessNotice.get(); }
-    bool compositorRunning() const;
 
 Q_SIGNALS:
     // The bell should show this countdown, or the plain bell when there is none.
@@ -100,64 +81,23 @@ Q_SIGNALS:
     // A compositor started or stopped: translucent surfaces follow.
     void compositorChanged(bool running);
 
-protected:
-    // The local monitor of the panel's window: a pull from its handle goes on there.
-    bool eventFilter(QObject* watched, QEvent* event) override;
-
 private:
-    // Where the pull meets the desktop.
-    std::optional<QRectF> screenContaining(QPointF point) const override;
-    std::optional<QRectF> bellRect() const override;
-    std::optional<QRectF> barRect() const override;
-    bool panelShowsMain() const override;
-    void hidePanel() override;
-    void startTracking() override;
-    void stopTracking() override;
-    void showRope(const QRectF& display, const Rope& rope, PullDirection direction) override;
-    void hideRope() override;
-    void discardRope() override;
-    bool hasRope() const override { return m_overlay != nullptr; }
-    void retractRope(std::function<void()> done) override;
-
+    // The bell's tooltip and the alerts' actions, in the current interface language.
+    void applyLanguage();
     void installStatusItem();
-    // A tray that reports only clicks: the panel opens (or closes) at the click.
-    void trayClicked(QPointF position, bool positionKnown, bool toggles);
-    void installOutsideClickMonitor();
-    void samplePointer();
-    void hostInPanel(QQuickItem* content);
-    void placePanel(QSizeF size);
-    // The part of the panel's screen it may cover: the work area, where the desktop reserves one.
-    std::optional<QRectF> panelBounds() const;
-    void updateClockRunning();
 
     UserDefaults& m_defaults;
     L10n& m_l10n;
-    const Clock& m_time;
     EntryStore m_store;
-    NotificationBridge m_notificationBridge;
-    NotificationResponses m_responses;
     DurationTexts m_durationTexts;
     TrayChoice::Mode m_trayMode = TrayChoice::Mode::Auto;
-    std::unique_ptr<StatusItem> m_status;
-    std::unique_ptr<TraylessNotice> m_traylessNotice;
-    // When a click outside last closed the panel: the click on a tray icon that reports only
-    // clicks closes it that way before the tray tells us of it.
-    QElapsedTimer m_closedByOutsideClick;
-    QElapsedTimer m_openedByTrayClick;
-    bool m_placedWithoutBell = false; // hung at the top centre for want of a bell
-    AnchoredPanel m_panel;
-    PullGesture
-        m_gesture; // origin, display, anchor, dragged, wasOpen, pressStartedAt, fromHandle, gestureNumber
-    std::unique_ptr<RopeOverlay> m_overlay;
-    std::unique_ptr<OutsideClickMonitor> m_outsideClickMonitor;
-    QTimer m_pointerTimer;
-    qint64 m_contentGeneration = 0;
-    QTimer m_clock;
-    bool m_lastActiveTitle = false;
-    bool m_reminderServicesPrepared = false;
     ReminderUpdates* m_updates = nullptr;
-    std::optional<QString> m_currentCountdownLabel;
-
-    PanelContent* m_content = nullptr;
-    std::unique_ptr<CompositorWatch> m_compositor;
+    TrayBell m_bell;
+    CountdownClock m_countdown;
+    ReminderAlerts m_alerts;
+    // The presenter places the panel where the gesture says; the gesture is made last, on the host.
+    PanelPresenter m_presenter;
+    RopeHost m_ropeHost;
+    PullGesture m_gesture;
+    std::unique_ptr<TraylessNotice> m_traylessNotice;
 };

@@ -1,7 +1,7 @@
 #include "l10n/l10n.h"
 
 #include "l10n/applanguage.h"
-#include "store/preferences.h"
+#include "l10n/languagechoice.h"
 
 #include <QFile>
 #include <QJsonDocument>
@@ -22,9 +22,9 @@ void L10n::setMissingKeyHandler(MissingKeyHandler handler)
     missingKeyHandler = std::move(handler);
 }
 
-L10n::L10n(const Preferences& preferences, QStringList systemUiLanguages, QString systemLocaleName,
+L10n::L10n(const LanguageChoice& choice, QStringList systemUiLanguages, QString systemLocaleName,
            QObject* parent)
-    : QObject(parent), m_preferences(preferences), m_systemUiLanguages(std::move(systemUiLanguages)),
+    : QObject(parent), m_choice(choice), m_systemUiLanguages(std::move(systemUiLanguages)),
       m_systemLocaleName(std::move(systemLocaleName))
 {
 }
@@ -68,7 +68,7 @@ const QHash<QString, QString>& L10n::table(const QString& code) const
 
 QString L10n::effectiveLanguageCode() const
 {
-    const QString chosen = m_preferences.uiLanguage();
+    const QString chosen = m_choice.uiLanguage();
     if (hasTable(chosen))
         return chosen;
     for (const QString& language : m_systemUiLanguages) {
@@ -98,7 +98,7 @@ QString L10n::format(const QString& key, const QStringList& arguments) const
 
 QString L10n::localeName() const
 {
-    const QString chosen = m_preferences.uiLanguage();
+    const QString chosen = m_choice.uiLanguage();
     return chosen.isEmpty() ? m_systemLocaleName : chosen;
 }
 

@@ -5,7 +5,7 @@
 #include <QStringList>
 #include <functional>
 
-class Preferences;
+class LanguageChoice;
 
 // Looks every user-visible text up by its English text, in the chosen interface language or,
 // when none is chosen, in the first of the system's languages that has a table. Reads the
@@ -15,7 +15,7 @@ class L10n : public QObject
     Q_OBJECT
 public:
     // The system's languages and locale are passed in so tests can fix them.
-    explicit L10n(const Preferences& preferences, QStringList systemUiLanguages = defaultSystemUiLanguages(),
+    explicit L10n(const LanguageChoice& choice, QStringList systemUiLanguages = defaultSystemUiLanguages(),
                   QString systemLocaleName = defaultSystemLocaleName(), QObject* parent = nullptr);
 
     Q_INVOKABLE QString string(const QString& key) const;
@@ -51,7 +51,7 @@ Q_SIGNALS:
 private:
     const QHash<QString, QString>& table(const QString& code) const;
 
-    const Preferences& m_preferences;
+    const LanguageChoice& m_choice;
     QStringList m_systemUiLanguages;
     QString m_systemLocaleName;
     mutable QHash<QString, QHash<QString, QString>> m_tables; // compiled-in, immutable

@@ -17,8 +17,7 @@
 Panel::Panel(EntryStore& store, L10n& l10n, const DurationTexts& durations, const PanelServices& services,
              PullCallback pull, QObject* parent)
     : QObject(parent), m_store(store), m_l10n(l10n), m_pull(std::move(pull)), m_quit(services.quit),
-      m_close(services.closePanel), m_language(store.preferences().uiLanguage()),
-      m_advanceAlert(store.preferences().advanceAlert()),
+      m_close(services.closePanel),
       m_theme(new Theme(store.preferences().defaults(), store.preferences(), l10n, services.colorScheme,
                         services.compositorRunning && services.compositorRunning(), this)),
       m_texts(new PanelTexts(l10n, services.pullDirection ? services.pullDirection() : PullDirection::Down,
@@ -27,7 +26,8 @@ Panel::Panel(EntryStore& store, L10n& l10n, const DurationTexts& durations, cons
       m_list(new ReminderListModel(store, l10n, durations, this)),
       m_settings(new SettingsPage(store, l10n, services, this)), m_maintenance(new Maintenance(store, this))
 {
-    connect(&store.preferences().defaults(), &UserDefaults::changed, this, &Panel::preferenceChanged);
+    // The store tells the app of a new interface language, whether or not a panel is open.
+    connect(&l10n, &L10n::languageChanged, this, &Panel::retranslate);
     m_ticker.setInterval(1000);
     m_ticker.setTimerType(Qt::CoarseTimer);
     connect(&m_ticker, &QTimer::timeout, this, &Panel::tick);
@@ -35,25 +35,6 @@ Panel::Panel(EntryStore& store, L10n& l10n, const DurationTexts& durations, cons
 }
 
 Panel::~Panel() = default;
-
-void Panel::preferenceChanged(const QString& key)
-{
-    // Only real changes count, never the value found when the panel opened.
-    if (key == PreferenceKeys::uiLanguage) {
-        const QString language = m_store.preferences().uiLanguage();
-        if (language == m_language)
-            return;
-        m_language = language;
-        retranslate();
-        m_l10n.postLanguageChanged();
-    } else if (key == PreferenceKeys::advanceAlert) {
-        const bool advanceAlert = m_store.preferences().advanceAlert();
-        if (advanceAlert == m_advanceAlert)
-            return;
-        m_advanceAlert = advanceAlert;
-        m_store.resetSchedules();
-    }
-}
 
 void Panel::retranslate()
 {

@@ -65,7 +65,6 @@ Q_SIGNALS:
     void retranslated();
 
 private:
-    void preferenceChanged(const QString& key);
     void retranslate();
 
     QObject* navigationObject() const;
@@ -81,8 +80,6 @@ private:
     PullCallback m_pull;
     std::function<void()> m_quit;
     std::function<void()> m_close;
-    QString m_language;
-    bool m_advanceAlert;
     QTimer m_ticker;
 
     Theme* m_theme;

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "store/reminderlistchoices.h"
+#include "reminderlistchoices.h"
 #include "tray/pulldirection.h"
 
 #include <functional>

@@ -3,10 +3,10 @@
 #include "accountssection.h"
 #include "l10n/applanguage.h"
 #include "l10n/l10n.h"
+#include "loginitem.h"
+#include "reminderlistchoices.h"
 #include "store/entrystore.h"
-#include "store/loginitem.h"
 #include "store/preferences.h"
-#include "store/reminderlistchoices.h"
 #include "store/remindersdatabase.h"
 #include "store/userdefaults.h"
 

@@ -1,7 +1,7 @@
 #include "theme.h"
 
+#include "colorscheme.h"
 #include "l10n/l10n.h"
-#include "store/colorscheme.h"
 #include "store/preferences.h"
 #include "store/userdefaults.h"
 

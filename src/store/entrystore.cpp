@@ -10,11 +10,29 @@
 
 #include <cmath>
 
-EntryStore::EntryStore(UserDefaults& defaults, NotificationCenter& center, const L10n& l10n,
-                       const Clock& clock, QObject* parent)
+EntryStore::EntryStore(UserDefaults& defaults, NotificationCenter& center, L10n& l10n, const Clock& clock,
+                       QObject* parent)
     : QObject(parent), m_defaults(defaults), m_preferences(defaults), m_center(center), m_l10n(l10n),
-      m_clock(clock), m_syncing(m_preferences.sync())
+      m_clock(clock), m_syncing(m_preferences.sync()), m_language(m_preferences.uiLanguage()),
+      m_advanceAlert(m_preferences.advanceAlert())
 {
+    // Wherever the choice is made, and whether or not a panel is open: the alerts follow the
+    // advance alert setting, and the app hears of a new interface language once.
+    connect(&m_defaults, &UserDefaults::changed, this, [this](const QString& key) {
+        if (key == PreferenceKeys::uiLanguage) {
+            const QString language = m_preferences.uiLanguage();
+            if (language == m_language)
+                return;
+            m_language = language;
+            m_l10n.postLanguageChanged();
+        } else if (key == PreferenceKeys::advanceAlert) {
+            const bool advanceAlert = m_preferences.advanceAlert();
+            if (advanceAlert == m_advanceAlert)
+                return;
+            m_advanceAlert = advanceAlert;
+            resetSchedules();
+        }
+    });
     connect(&m_defaults, &UserDefaults::writeFailed, this, [this](const QString& error) {
         m_saveFailure = m_l10n.format(QStringLiteral("Could not save your reminders: %@"), error);
         setMessage(m_saveFailure);

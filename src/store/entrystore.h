@@ -22,7 +22,7 @@ class EntryStore : public QObject
     Q_PROPERTY(bool syncing READ syncing NOTIFY syncingChanged)
 
 public:
-    EntryStore(UserDefaults& defaults, NotificationCenter& center, const L10n& l10n, const Clock& clock,
+    EntryStore(UserDefaults& defaults, NotificationCenter& center, L10n& l10n, const Clock& clock,
                QObject* parent = nullptr);
 
     const EntryList& items() const { return m_items; }
@@ -76,13 +76,16 @@ private:
     UserDefaults& m_defaults;
     Preferences m_preferences;
     NotificationCenter& m_center;
-    const L10n& m_l10n;
+    L10n& m_l10n;
     const Clock& m_clock;
 
     EntryList m_items;
     QString m_message;
     QString m_saveFailure; // the message of the last failed save, until a save succeeds
     bool m_syncing = false;
+    // The values last seen, so that only a real change counts.
+    QString m_language;
+    bool m_advanceAlert = true;
     QString m_unreadableListCopy;
     RemindersDatabase* m_database = nullptr;
 };

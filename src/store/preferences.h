@@ -1,5 +1,7 @@
 #pragma once
 
+#include "l10n/languagechoice.h"
+
 #include <QString>
 
 class UserDefaults;
@@ -17,18 +19,18 @@ inline const QString appearance = QStringLiteral("reminder.appearance");
 
 // The settings as their readers see them: each applies its own fallback to an absent or
 // mistyped value, and nothing here writes a default back.
-class Preferences
+class Preferences final : public LanguageChoice
 {
 public:
     explicit Preferences(UserDefaults& defaults) : m_defaults(defaults) {}
 
-    bool sync() const;            // the store's Boolean conversion; absent gives false
-    QString reminderList() const; // absent gives ""
-    bool countdown() const;       // only a stored false turns it off
-    double dragScale() const;     // a number, or 1.0
-    bool advanceAlert() const;    // only a stored false turns it off
-    QString uiLanguage() const;   // absent gives ""
-    QString appearance() const;   // "automatic", "light" or "dark"
+    bool sync() const;                   // the store's Boolean conversion; absent gives false
+    QString reminderList() const;        // absent gives ""
+    bool countdown() const;              // only a stored false turns it off
+    double dragScale() const;            // a number, or 1.0
+    bool advanceAlert() const;           // only a stored false turns it off
+    QString uiLanguage() const override; // absent gives ""
+    QString appearance() const;          // "automatic", "light" or "dark"
 
     void setSync(bool on);
     void setReminderList(const QString& calendarId);

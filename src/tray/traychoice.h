@@ -1,7 +1,6 @@
 #pragma once
 
 #include <QString>
-#include <QStringList>
 #include <optional>
 
 // Which kind of tray holds the bell: chosen by --tray=auto|sni|xembed or BRISVALE_TRAY (the
@@ -12,14 +11,6 @@ enum class Mode { Auto, Sni, XEmbed };
 enum class Kind { None, Sni, XEmbed };
 
 std::optional<Mode> parseMode(const QString& text);
-
-struct Request
-{
-    Mode mode = Mode::Auto;
-    QString error; // set when a value was not understood; nothing should start then
-};
-// From the program's arguments (the first is the program) and the variable's value.
-Request fromCommandLine(const QStringList& arguments, const QString& environment);
 
 struct Desktop
 {

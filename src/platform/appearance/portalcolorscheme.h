@@ -1,6 +1,6 @@
 #pragma once
 
-#include "store/colorscheme.h"
+#include "panel/colorscheme.h"
 
 #include <QDBusConnection>
 #include <optional>

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "store/loginitem.h"
+#include "panel/loginitem.h"
 
 #include <QString>
 

@@ -1,10 +1,8 @@
 #include "desktopfixture.h"
 
-#include "l10n/l10n.h"
+#include "appassembly.h"
 #include "plistdefaults.h"
 #include "recordingnotificationcenter.h"
-#include "store/clock.h"
-#include "store/preferences.h"
 #include "tray/panelcontent.h"
 #include "traycontroller.h"
 #include "trayview/anchoredpanel.h"
@@ -45,43 +43,53 @@ DesktopApp::DesktopApp(const QString& home, TrayChoice::Mode mode)
     qputenv("XDG_STATE_HOME", QDir(home).filePath(QStringLiteral("state")).toLocal8Bit());
     qputenv("XDG_DATA_HOME", QDir(home).filePath(QStringLiteral("data")).toLocal8Bit());
     m_defaults = std::make_unique<PlistDefaults>(PlistDefaults::defaultPath());
-    m_preferences = std::make_unique<Preferences>(*m_defaults);
-    m_l10n =
-        std::make_unique<L10n>(*m_preferences, QStringList{QStringLiteral("en-US")}, QStringLiteral("en-US"));
-    m_clock = std::make_unique<SystemClock>();
     m_center = std::make_unique<RecordingNotificationCenter>();
     m_content = std::make_unique<PlainContent>();
-    m_controller = std::make_unique<TrayController>(*m_defaults, *m_center, *m_l10n, *m_clock);
-    m_controller->setPanelContent(m_content.get());
-    m_controller->setTrayMode(mode);
-    m_controller->start();
+    AppAssemblyOptions options;
+    options.defaults = m_defaults.get();
+    options.center = m_center.get();
+    options.systemUiLanguages = {QStringLiteral("en-US")};
+    options.systemLocaleName = QStringLiteral("en-US");
+    options.trayMode = mode;
+    options.reminderFolders = false;
+    options.calDav = false;
+    options.updates = false;
+    options.panelContent = m_content.get();
+    options.desktopSettings = false;
+    options.bellAccessibility = false;
+    m_app = std::make_unique<AppAssembly>(options);
+    m_app->controller().start();
 }
 
 DesktopApp::~DesktopApp()
 {
-    m_controller->dropPanelContent();
-    m_controller.reset();
+    m_app.reset();
+}
+
+TrayController& DesktopApp::controller()
+{
+    return m_app->controller();
 }
 
 bool DesktopApp::panelShown()
 {
-    QQuickWindow* window = m_controller->panel().window();
+    QQuickWindow* window = controller().panel().window();
     return window && window->isVisible();
 }
 
 void DesktopApp::addTimer(double seconds)
 {
-    m_controller->store().add(QString(), seconds);
-    m_controller->refreshCountdownLabel();
+    controller().store().add(QString(), seconds);
+    controller().refreshCountdownLabel();
 }
 
 void DesktopApp::clearTimers()
 {
     QSet<QUuid> ids;
-    for (const Entry& entry : m_controller->store().items())
+    for (const Entry& entry : controller().store().items())
         ids.insert(entry.id);
-    m_controller->store().remove(ids);
-    m_controller->refreshCountdownLabel();
+    controller().store().remove(ids);
+    controller().refreshCountdownLabel();
 }
 
 namespace Screen {

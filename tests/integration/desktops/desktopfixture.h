@@ -8,13 +8,11 @@
 #include <QTemporaryDir>
 #include <memory>
 
+class AppAssembly;
 class TrayController;
-class L10n;
 class PanelContent;
 class PlistDefaults;
-class Preferences;
 class RecordingNotificationCenter;
-class SystemClock;
 
 // One start of the app as main() makes it, with the tray mode given, its settings in a folder
 // that outlives it (so a second start finds what the first one stored), and a small stand-in
@@ -25,7 +23,7 @@ public:
     DesktopApp(const QString& home, TrayChoice::Mode mode);
     ~DesktopApp();
 
-    TrayController& controller() { return *m_controller; }
+    TrayController& controller();
     RecordingNotificationCenter& center() { return *m_center; }
     PlistDefaults& defaults() { return *m_defaults; }
     bool panelShown();
@@ -35,12 +33,9 @@ public:
 
 private:
     std::unique_ptr<PlistDefaults> m_defaults;
-    std::unique_ptr<Preferences> m_preferences;
-    std::unique_ptr<L10n> m_l10n;
-    std::unique_ptr<SystemClock> m_clock;
     std::unique_ptr<RecordingNotificationCenter> m_center;
     std::unique_ptr<PanelContent> m_content;
-    std::unique_ptr<TrayController> m_controller;
+    std::unique_ptr<AppAssembly> m_app;
 };
 
 namespace Screen {

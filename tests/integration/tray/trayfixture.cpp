@@ -1,13 +1,9 @@
 #include "trayfixture.h"
 
-#include "l10n/l10n.h"
-#include "panelviews.h"
+#include "appassembly.h"
 #include "plistdefaults.h"
 #include "recordingnotificationcenter.h"
-#include "store/clock.h"
 #include "store/entrylistcodec.h"
-#include "store/preferences.h"
-#include "tray/durationtexts.h"
 #include "tray/statusitem.h"
 #include "traycontroller.h"
 #include "trayview/anchoredpanel.h"
@@ -19,11 +15,16 @@
 
 TrayFixture::TrayFixture(const VirtualDisplay& display) : m_display(display) {}
 
-TrayFixture::~TrayFixture()
+TrayFixture::~TrayFixture() = default;
+
+TrayController& TrayFixture::controller()
 {
-    // The panel's items go while the views and the engine that made them still exist.
-    if (m_controller)
-        m_controller->dropPanelContent();
+    return m_app->controller();
+}
+
+L10n& TrayFixture::l10n()
+{
+    return m_app->l10n();
 }
 
 bool TrayFixture::start(bool waitForTray)
@@ -33,39 +34,35 @@ bool TrayFixture::start(bool waitForTray)
     qputenv("XDG_CONFIG_HOME", m_home.filePath(QStringLiteral("config")).toLocal8Bit());
     qputenv("XDG_STATE_HOME", m_home.filePath(QStringLiteral("state")).toLocal8Bit());
     qputenv("XDG_DATA_HOME", m_home.filePath(QStringLiteral("data")).toLocal8Bit());
-    m_defaults = std::make_unique<PlistDefaults>(PlistDefaults::defaultPath());
-    m_preferences = std::make_unique<Preferences>(*m_defaults);
-    m_l10n =
-        std::make_unique<L10n>(*m_preferences, QStringList{QStringLiteral("en-US")}, QStringLiteral("en-US"));
-    m_clock = std::make_unique<SystemClock>();
     m_center = std::make_unique<RecordingNotificationCenter>();
-    m_controller = std::make_unique<TrayController>(*m_defaults, *m_center, *m_l10n, *m_clock);
-    m_durations = std::make_unique<DurationTexts>(*m_l10n, *m_clock);
-    PanelServices services;
-    TrayController* controller = m_controller.get();
-    services.compositorRunning = [controller] { return controller->compositorRunning(); };
-    m_views = std::make_unique<PanelViews>(m_controller->store(), *m_l10n, *m_durations, services);
-    m_controller->setPanelContent(m_views.get());
-    QObject::connect(controller, &TrayController::compositorChanged, m_views.get(),
-                     &PanelViews::setCompositorRunning);
-    m_controller->start();
+    AppAssemblyOptions options;
+    options.center = m_center.get();
+    options.systemUiLanguages = {QStringLiteral("en-US")};
+    options.systemLocaleName = QStringLiteral("en-US");
+    options.reminderFolders = false;
+    options.calDav = false;
+    options.updates = false;
+    options.desktopSettings = false;
+    options.bellAccessibility = false;
+    m_app = std::make_unique<AppAssembly>(options);
+    m_app->start();
     return !waitForTray || waitUntilDocked();
 }
 
 bool TrayFixture::waitUntilDocked()
 {
-    return QTest::qWaitFor([this] { return m_controller->status()->hasButton() && bell().width() > 0; },
+    return QTest::qWaitFor([this] { return controller().status()->hasButton() && bell().width() > 0; },
                            10000);
 }
 
 QRectF TrayFixture::bell() const
 {
-    return m_controller->status()->screenRect().value_or(QRectF());
+    return controller().status()->screenRect().value_or(QRectF());
 }
 
 QRectF TrayFixture::bar() const
 {
-    return m_controller->status()->barRect().value_or(QRectF());
+    return controller().status()->barRect().value_or(QRectF());
 }
 
 static QQuickItem* findItem(QQuickItem* root, const QString& name)
@@ -84,7 +81,7 @@ static QQuickItem* findItem(QQuickItem* root, const QString& name)
 
 QQuickItem* TrayFixture::panelItem(const QString& name) const
 {
-    return findItem(m_controller->panel().content(), name);
+    return findItem(controller().panel().content(), name);
 }
 
 QPointF TrayFixture::panelItemCentre(const QString& name) const
@@ -167,10 +164,10 @@ QList<Entry> TrayFixture::storedEntries() const
 void TrayFixture::clearEntries()
 {
     QSet<QUuid> ids;
-    for (const Entry& entry : m_controller->store().items())
+    for (const Entry& entry : controller().store().items())
         ids.insert(entry.id);
-    m_controller->store().remove(ids);
-    m_controller->refreshCountdownLabel();
+    controller().store().remove(ids);
+    controller().refreshCountdownLabel();
 }
 
 bool TrayFixture::viewable(quintptr window)

@@ -10,14 +10,10 @@
 #include <QTest>
 #include <memory>
 
+class AppAssembly;
 class TrayController;
-class DurationTexts;
 class L10n;
-class PanelViews;
-class PlistDefaults;
-class Preferences;
 class RecordingNotificationCenter;
-class SystemClock;
 class Entry;
 
 // The app's controller with the real panel views, built as main() builds them, on a private Xvfb
@@ -32,8 +28,8 @@ public:
     // Starts the controller and, unless told not to, waits until the tray has docked the bell.
     bool start(bool waitForTray = true);
     bool waitUntilDocked();
-    TrayController& controller() { return *m_controller; }
-    L10n& l10n() { return *m_l10n; }
+    TrayController& controller();
+    L10n& l10n();
     // The item of that name in the panel's content, or null.
     QQuickItem* panelItem(const QString& name) const;
     // Where the middle of that item of the panel is on the screen.
@@ -64,14 +60,8 @@ public:
 private:
     const VirtualDisplay& m_display;
     QTemporaryDir m_home;
-    std::unique_ptr<PlistDefaults> m_defaults;
-    std::unique_ptr<Preferences> m_preferences;
-    std::unique_ptr<L10n> m_l10n;
-    std::unique_ptr<SystemClock> m_clock;
     std::unique_ptr<RecordingNotificationCenter> m_center;
-    std::unique_ptr<TrayController> m_controller;
-    std::unique_ptr<DurationTexts> m_durations;
-    std::unique_ptr<PanelViews> m_views;
+    std::unique_ptr<AppAssembly> m_app;
     QPointF m_pressedAt;
 };
 

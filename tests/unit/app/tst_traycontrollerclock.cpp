@@ -1,4 +1,4 @@
-#include "l10n/l10n.h"
+#include "appassembly.h"
 #include "manualclock.h"
 #include "plistdefaults.h"
 #include "recordingnotificationcenter.h"
@@ -13,6 +13,18 @@
 #include <QTemporaryDir>
 #include <QTest>
 
+namespace {
+
+AppAssemblyOptions options(UserDefaults& defaults, const Clock& clock, NotificationCenter& center)
+{
+    AppAssemblyOptions options = AppAssemblyOptions::controllerOnly(defaults, clock, center);
+    options.systemUiLanguages = {QStringLiteral("en-US")};
+    options.systemLocaleName = QStringLiteral("en-US");
+    return options;
+}
+
+} // namespace
+
 class TestTrayControllerClock : public QObject
 {
     Q_OBJECT
@@ -25,11 +37,10 @@ private Q_SLOTS:
         QFile::setPermissions(path, QFile::ReadOwner | QFile::WriteOwner);
 
         PlistDefaults defaults(path);
-        Preferences preferences(defaults);
-        L10n l10n(preferences, {"en-US"}, "en-US");
         ManualClock clock(Moment::fromReferenceSeconds(800000000.0));
         RecordingNotificationCenter center;
-        TrayController controller(defaults, center, l10n, clock);
+        AppAssembly app(options(defaults, clock, center));
+        TrayController& controller = app.controller();
         QCOMPARE(controller.store().items().size(), 2);
 
         controller.start();
@@ -61,11 +72,11 @@ private Q_SLOTS:
     {
         QTemporaryDir dir;
         PlistDefaults defaults(dir.filePath("defaults.plist"));
-        Preferences preferences(defaults);
-        L10n l10n(preferences, {"en-US"}, "en-US");
         ManualClock clock;
         RecordingNotificationCenter center;
-        TrayController controller(defaults, center, l10n, clock);
+        AppAssembly app(options(defaults, clock, center));
+        TrayController& controller = app.controller();
+        Preferences& preferences = app.preferences();
         QSignalSpy labels(&controller, &TrayController::countdownLabelChanged);
 
         controller.start();

@@ -1,3 +1,4 @@
+#include "appassembly.h"
 #include "l10n/l10n.h"
 #include "manualclock.h"
 #include "memorydefaults.h"
@@ -17,10 +18,19 @@ const QString refusal = QStringLiteral(
 struct Fixture
 {
     MemoryDefaults defaults;
-    Preferences preferences{defaults};
-    L10n l10n{preferences, {QStringLiteral("en-US")}, QStringLiteral("en_US")};
     ManualClock clock;
     RecordingNotificationCenter center;
+
+    // The app on these, made when the test is ready for it.
+    AppAssembly& makeApp()
+    {
+        AppAssemblyOptions options = AppAssemblyOptions::controllerOnly(defaults, clock, center);
+        options.systemUiLanguages = {QStringLiteral("en-US")};
+        options.systemLocaleName = QStringLiteral("en_US");
+        app = std::make_unique<AppAssembly>(options);
+        return *app;
+    }
+    std::unique_ptr<AppAssembly> app;
 };
 
 QStringList actionTitles(const QList<NotificationCategory>& categories)
@@ -42,15 +52,15 @@ private Q_SLOTS:
     void startUpRegistersTheCategoryInTheCurrentLanguage()
     {
         Fixture f;
-        TrayController controller(f.defaults, f.center, f.l10n, f.clock);
+        TrayController& controller = f.makeApp().controller();
         controller.start();
         QVERIFY(f.center.handler != nullptr);
         QCOMPARE(actionTitles(f.center.categories), (QStringList{QStringLiteral("zaved/five=In 5 minutes"),
                                                                  QStringLiteral("zaved/hour=In an hour"),
                                                                  QStringLiteral("zaved/tomorrow=Tomorrow")}));
 
-        f.preferences.setUiLanguage(QStringLiteral("da"));
-        f.l10n.postLanguageChanged();
+        f.app->preferences().setUiLanguage(QStringLiteral("da"));
+        f.app->l10n().postLanguageChanged();
         QCOMPARE(actionTitles(f.center.categories), (QStringList{QStringLiteral("zaved/five=Om 5 minutter"),
                                                                  QStringLiteral("zaved/hour=Om en time"),
                                                                  QStringLiteral("zaved/tomorrow=I morgen")}));
@@ -70,14 +80,16 @@ private Q_SLOTS:
         Entry expired;
         {
             // Entries stored by an earlier run.
+            Preferences preferences(f.defaults);
+            L10n l10n(preferences, {QStringLiteral("en-US")}, QStringLiteral("en_US"));
             RecordingNotificationCenter earlier;
-            EntryStore store(f.defaults, earlier, f.l10n, f.clock);
+            EntryStore store(f.defaults, earlier, l10n, f.clock);
             active = store.add(QStringLiteral("Active"), 600.0);
             expired = store.add(QStringLiteral("Expired"), 10.0);
         }
         f.clock.advance(60.0);
         f.center.grantAuthorization = granted;
-        TrayController controller(f.defaults, f.center, f.l10n, f.clock);
+        TrayController& controller = f.makeApp().controller();
         QVERIFY(f.center.pending.isEmpty());
         controller.start();
 
@@ -88,7 +100,7 @@ private Q_SLOTS:
             QCOMPARE(controller.store().message(), QString());
         } else {
             QVERIFY(f.center.pending.isEmpty());
-            QCOMPARE(controller.store().message(), f.l10n.string(refusal));
+            QCOMPARE(controller.store().message(), f.app->l10n().string(refusal));
             QVERIFY(!controller.store().message().isEmpty());
         }
     }
@@ -96,7 +108,7 @@ private Q_SLOTS:
     void answersThroughTheCentreReachTheStore()
     {
         Fixture f;
-        TrayController controller(f.defaults, f.center, f.l10n, f.clock);
+        TrayController& controller = f.makeApp().controller();
         controller.start();
         QSignalSpy panel(&controller, &TrayController::panelRequested);
         const Entry entry = controller.store().add(QStringLiteral("Tea"), 60.0);

@@ -1,3 +1,4 @@
+#include "appassembly.h"
 #include "l10n/l10n.h"
 #include "manualclock.h"
 #include "memorydefaults.h"
@@ -41,7 +42,11 @@ private Q_SLOTS:
         retitled.title = QStringLiteral("Green tea");
         database.reminders.insert(retitled.calendarItemIdentifier, retitled);
 
-        TrayController controller(defaults, center, l10n, clock);
+        AppAssemblyOptions options = AppAssemblyOptions::controllerOnly(defaults, clock, center);
+        options.systemUiLanguages = {QStringLiteral("en-US")};
+        options.systemLocaleName = QStringLiteral("en_US");
+        AppAssembly app(options);
+        TrayController& controller = app.controller();
         controller.store().setRemindersDatabase(&database);
         controller.start();
         QCOMPARE(controller.store().items().size(), 1);

@@ -1,3 +1,4 @@
+#include "appassembly.h"
 #include "l10n/l10n.h"
 #include "manualclock.h"
 #include "memorydefaults.h"
@@ -171,12 +172,16 @@ void UpdatesConfigurationTest::startMakesOneControllerOnlyWhenConfigured()
 void UpdatesConfigurationTest::controllerStartsTheUpdater()
 {
     RecordingNotificationCenter center;
-    ReminderUpdates updates(AppInformation{QStringLiteral("1.0.0"), secureFeed, base64OfBytes(32)}, m_l10n,
-                            m_clock, quietOptions());
-    TrayController controller(m_defaults, center, m_l10n, m_clock);
-    controller.setUpdates(&updates);
+    AppAssemblyOptions options = AppAssemblyOptions::controllerOnly(m_defaults, m_clock, center);
+    options.systemUiLanguages = {QStringLiteral("en-US")};
+    options.systemLocaleName = QStringLiteral("en-US");
+    options.updates = true;
+    options.appInformation = AppInformation{QStringLiteral("1.0.0"), secureFeed, base64OfBytes(32)};
+    options.updaterOptions = quietOptions();
+    AppAssembly app(options);
+    ReminderUpdates& updates = *app.updates();
     QCOMPARE(updates.controller(), nullptr);
-    controller.start();
+    app.controller().start();
     QVERIFY(updates.controller());
 }
 

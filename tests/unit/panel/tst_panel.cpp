@@ -941,9 +941,9 @@ private Q_SLOTS:
         h->settle();
         QCOMPARE(h->text(QStringLiteral("savedTitle")), h->l10n.string(QStringLiteral("Reminder saved")));
         QVERIFY(h->text(QStringLiteral("savedTitle")) != QStringLiteral("Reminder saved"));
-        // The time keeps the desktop's style; only the panel root tells the rest of the app.
+        // The time keeps the desktop's style; the store tells the rest of the app, once.
         QVERIFY(h->text(QStringLiteral("dueLine")).contains(QStringLiteral("14:25")));
-        QCOMPARE(posted.count(), 0);
+        QCOMPARE(posted.count(), 1);
     }
 
     // Keyboard alone: the panel opens with the first control focused, "New reminder" leads to

@@ -1,6 +1,6 @@
+#include "colorscheme.h"
 #include "l10n/l10n.h"
 #include "memorydefaults.h"
-#include "store/colorscheme.h"
 #include "store/preferences.h"
 #include "theme.h"
 

@@ -2,6 +2,7 @@
 #include "store/titletext.h"
 #include "storefixture.h"
 
+#include <QSignalSpy>
 #include <QTest>
 
 class TestScheduling : public QObject
@@ -124,6 +125,36 @@ private Q_SLOTS:
             if (call.operation == u"add")
                 QVERIFY(!call.identifiers.contains(NotificationIds::dueRequest(done.id)));
         }
+    }
+
+    // The setting takes effect at once, with no panel open; the same value again changes nothing.
+    void advanceAlertSettingReschedulesActiveEntries()
+    {
+        StoreFixture f;
+        const Entry entry = f.store->add(QString(), 900);
+        const QString advance = NotificationIds::advanceRequest(entry.id);
+        QVERIFY(f.center.pending.contains(advance));
+
+        f.preferences.setAdvanceAlert(false);
+        QVERIFY(!f.center.pending.contains(advance));
+        QVERIFY(f.center.pending.contains(NotificationIds::dueRequest(entry.id)));
+        f.center.calls.clear();
+        f.preferences.setAdvanceAlert(false);
+        QVERIFY(f.center.calls.isEmpty());
+
+        f.preferences.setAdvanceAlert(true);
+        QVERIFY(f.center.pending.contains(advance));
+    }
+
+    // A new interface language is announced to the app once, with no panel open.
+    void aNewLanguageIsAnnouncedOnce()
+    {
+        StoreFixture f;
+        QSignalSpy posted(&f.l10n, &L10n::languageChanged);
+        f.preferences.setUiLanguage(QStringLiteral("da"));
+        QCOMPARE(posted.count(), 1);
+        f.preferences.setUiLanguage(QStringLiteral("da"));
+        QCOMPARE(posted.count(), 1);
     }
 };
 

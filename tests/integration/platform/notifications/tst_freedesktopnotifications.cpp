@@ -1,3 +1,4 @@
+#include "appassembly.h"
 #include "filelimits.h"
 #include "freedesktopnotificationcenter.h"
 #include "l10n/l10n.h"
@@ -58,6 +59,14 @@ QStringList argumentsAt(const QList<QVariantList>& calls, NotifyArgument which)
     return result;
 }
 
+AppAssemblyOptions assemblyOptions(UserDefaults& defaults, const Clock& clock, NotificationCenter& center)
+{
+    AppAssemblyOptions options = AppAssemblyOptions::controllerOnly(defaults, clock, center);
+    options.systemUiLanguages = {QStringLiteral("en-US")};
+    options.systemLocaleName = QStringLiteral("en_US");
+    return options;
+}
+
 // The whole app's side of the alerts: store, bridge and answers on the real centre.
 struct App
 {
@@ -73,11 +82,11 @@ struct App
     }
 
     MemoryDefaults defaults;
-    Preferences preferences{defaults};
-    L10n l10n{preferences, {QStringLiteral("en-US")}, QStringLiteral("en_US")};
     SystemClock clock;
     FreedesktopNotificationCenter center;
-    TrayController controller{defaults, center, l10n, clock};
+    AppAssembly assembly{assemblyOptions(defaults, clock, center)};
+    L10n& l10n = assembly.l10n();
+    TrayController& controller = assembly.controller();
     QSignalSpy delivered{&center, &FreedesktopNotificationCenter::delivered};
 
     EntryStore& store() { return controller.store(); }
@@ -471,12 +480,12 @@ private Q_SLOTS:
         later.duration = 600.0;
         later.due = Moment::fromDateTime(QDateTime::currentDateTimeUtc()) + 600.0;
         defaults.values.insert(QStringLiteral("entries"), EntryListCodec::encode({later}));
-        Preferences preferences{defaults};
-        L10n l10n{preferences, {QStringLiteral("en-US")}, QStringLiteral("en_US")};
         SystemClock clock;
         FreedesktopNotificationCenter center(clock, m_state->path(),
                                              m_bus->connection(QStringLiteral("app")));
-        TrayController controller(defaults, center, l10n, clock);
+        AppAssembly assembly(assemblyOptions(defaults, clock, center));
+        L10n& l10n = assembly.l10n();
+        TrayController& controller = assembly.controller();
         controller.start();
         QTRY_COMPARE_WITH_TIMEOUT(controller.store().message(), l10n.string(refusal), waitMs);
         QVERIFY(center.pendingIdentifiers().isEmpty());

@@ -3,9 +3,9 @@
 #include "memorydefaults.h"
 #include "memoryreminders.h"
 #include "recordingnotificationcenter.h"
+#include "reminderlistchoices.h"
 #include "store/entrystore.h"
 #include "store/preferences.h"
-#include "store/reminderlistchoices.h"
 
 #include <QAbstractItemModelTester>
 #include <QSignalSpy>

@@ -1,4 +1,4 @@
-#include "store/reminderlistchoices.h"
+#include "reminderlistchoices.h"
 
 #include "l10n/l10n.h"
 #include "store/entrystore.h"

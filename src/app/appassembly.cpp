@@ -1,0 +1,220 @@
+#include "appassembly.h"
+
+#include "accountkeyring.h"
+#include "accountsetup.h"
+#include "bellaccessibility.h"
+#include "caldavaccounts.h"
+#include "caldavsync.h"
+#include "freedesktopnotificationcenter.h"
+#include "instancecommands.h"
+#include "l10n/l10n.h"
+#include "panelviews.h"
+#include "plistdefaults.h"
+#include "portalcolorscheme.h"
+#include "reminderupdates.h"
+#include "store/clock.h"
+#include "store/preferences.h"
+#include "traycontroller.h"
+#include "updatessection.h"
+#include "vdirreminders.h"
+#include "xdgautostart.h"
+
+#include <QCoreApplication>
+#include <QDBusConnection>
+#include <QTimer>
+#include <cstdio>
+
+AppAssemblyOptions AppAssemblyOptions::controllerOnly(UserDefaults& defaults, const Clock& clock,
+                                                      NotificationCenter& center)
+{
+    AppAssemblyOptions options;
+    options.defaults = &defaults;
+    options.clock = &clock;
+    options.center = &center;
+    options.reminderFolders = false;
+    options.calDav = false;
+    options.updates = false;
+    options.panelViews = false;
+    options.desktopSettings = false;
+    options.bellAccessibility = false;
+    return options;
+}
+
+AppAssembly::AppAssembly(const AppAssemblyOptions& options)
+{
+    m_defaults = options.defaults;
+    if (!m_defaults) {
+        auto file = std::make_unique<PlistDefaults>(PlistDefaults::defaultPath());
+        if (!file->loadProblem().isEmpty())
+            std::fprintf(stderr, "brisvale-reminder: %s\n", qPrintable(file->loadProblem()));
+        m_ownDefaults = std::move(file);
+        m_defaults = m_ownDefaults.get();
+    }
+    m_preferences = std::make_unique<Preferences>(*m_defaults);
+    m_l10n = std::make_unique<L10n>(
+        *m_preferences,
+        options.systemUiLanguages.isEmpty() ? L10n::defaultSystemUiLanguages() : options.systemUiLanguages,
+        options.systemLocaleName.isEmpty() ? L10n::defaultSystemLocaleName() : options.systemLocaleName);
+    m_clock = options.clock;
+    if (!m_clock) {
+        m_ownClock = std::make_unique<SystemClock>();
+        m_clock = m_ownClock.get();
+    }
+    if (options.reminderFolders)
+        m_reminders = std::make_unique<VdirReminders>(VdirReminders::defaultPath(), *m_l10n);
+    if (m_reminders && options.calDav) {
+        // CalDAV accounts mirror their lists into folders of the same store.
+        m_accounts =
+            std::make_unique<CalDavAccounts>(CalDavAccounts::defaultPath(), VdirReminders::defaultPath());
+        m_keyring = std::make_unique<AccountKeyring>();
+        m_calDav = std::make_unique<CalDavSync>(*m_accounts, *m_keyring, *m_l10n,
+                                                CalDavSync::defaultStateDirectory());
+        QObject::connect(m_reminders.get(), &RemindersDatabase::changed, m_calDav.get(),
+                         &CalDavSync::localChanged);
+    }
+    if (options.updates) {
+        UpdaterOptions updaterOptions;
+        updaterOptions.newestFeedPath =
+            FreedesktopNotificationCenter::defaultStateDirectory() + QStringLiteral("/newest-update-feed");
+        m_updates = std::make_unique<ReminderUpdates>(
+            options.appInformation.value_or(AppInformation::fromBuild()), *m_l10n, *m_clock,
+            options.updaterOptions.value_or(updaterOptions));
+    }
+    m_center = options.center;
+    if (!m_center) {
+        m_ownCenter = std::make_unique<FreedesktopNotificationCenter>(
+            *m_clock, FreedesktopNotificationCenter::defaultStateDirectory(), QDBusConnection::sessionBus());
+        m_center = m_ownCenter.get();
+    }
+
+    m_controller = std::make_unique<TrayController>(*m_defaults, *m_center, *m_l10n, *m_clock);
+    TrayController& controller = *m_controller;
+    if (m_reminders)
+        controller.store().setRemindersDatabase(m_reminders.get());
+    controller.setUpdates(m_updates.get());
+    controller.setTrayMode(options.trayMode);
+    if (m_calDav)
+        QObject::connect(m_calDav.get(), &CalDavSync::message, &controller.store(), &EntryStore::setMessage);
+    if (!controller.store().unreadableListCopy().isEmpty())
+        std::fprintf(stderr,
+                     "brisvale-reminder: the stored list could not be read; its bytes were kept in %s\n",
+                     qPrintable(controller.store().unreadableListCopy()));
+
+    if (options.panelContent)
+        m_content = options.panelContent;
+    else if (options.panelViews)
+        makePanelViews(options);
+    if (m_content) {
+        controller.setPanelContent(m_content);
+        // A click on an alert opens the panel.
+        QObject::connect(&controller, &TrayController::panelRequested, &controller,
+                         [&controller] { controller.presentPanel(std::nullopt); });
+    }
+
+    // Later starts and the command line, handed over by the one instance.
+    m_commands = std::make_unique<InstanceCommands>(controller, [] { QCoreApplication::quit(); });
+    if (m_calDav) {
+        CalDavSync* calDav = m_calDav.get();
+        Preferences* preferences = m_preferences.get();
+        m_commands->syncNow = [calDav] { calDav->syncNow(); };
+        m_commands->useList = [&controller, calDav, preferences](const QString& folder) {
+            // An account added from the command line, with its list for new reminders.
+            preferences->setReminderList(folder);
+            controller.store().setSyncEnabled(true);
+            calDav->syncNow();
+        };
+    }
+
+    if (options.bellAccessibility) {
+        BellAccessibility::install({[&controller] { return controller.currentCountdownLabel(); },
+                                    [&controller] { return controller.bellToolTip(); }});
+        QObject::connect(&controller, &TrayController::countdownLabelChanged, &controller,
+                         [] { BellAccessibility::announceChange(); });
+        QObject::connect(m_l10n.get(), &L10n::languageChanged, &controller,
+                         [] { BellAccessibility::announceChange(); });
+    }
+}
+
+// The panel's views and the services its controls call.
+void AppAssembly::makePanelViews(const AppAssemblyOptions& options)
+{
+    TrayController& controller = *m_controller;
+    L10n& l10n = *m_l10n;
+    m_panelDurations = std::make_unique<DurationTexts>(l10n, *m_clock);
+    PanelServices services;
+    services.setSyncEnabled = [&controller](bool on) { controller.store().setSyncEnabled(on); };
+    if (m_calDav) {
+        CalDavAccounts& accounts = *m_accounts;
+        AccountKeyring& keyring = *m_keyring;
+        CalDavSync& calDav = *m_calDav;
+        services.caldavAccounts = [&accounts] {
+            QList<CaldavAccountRow> rows;
+            for (const CalDavAccount& account : accounts.accounts())
+                rows.append({account.id, account.label(), account.signInFailed});
+            return rows;
+        };
+        services.addCaldavAccount = [&accounts, &keyring, &l10n, &calDav](
+                                        const QString& server, const QString& user, const QString& password,
+                                        std::function<void(const QString&)> done) {
+            // After the form has shown that it is busy.
+            QTimer::singleShot(0, &calDav,
+                               [&accounts, &keyring, &l10n, &calDav, server, user, password, done] {
+                                   const AccountSetupResult added =
+                                       addAccount(accounts, keyring, l10n, server, user, password);
+                                   done(added.error);
+                                   if (added.error.isEmpty())
+                                       calDav.syncNow();
+                               });
+        };
+        services.removeCaldavAccount = [&accounts, &keyring, &l10n](const QString& id) {
+            return removeAccount(accounts, keyring, l10n, id, CalDavSync::defaultStateDirectory());
+        };
+        services.accountOfList =
+            [&accounts](const QString& folder) -> std::optional<ReminderListChoices::AccountOfList> {
+            const auto owner = accounts.listOfFolder(folder);
+            if (!owner)
+                return std::nullopt;
+            return ReminderListChoices::AccountOfList{owner->first.label(), owner->second.writable};
+        };
+    }
+    if (ReminderUpdates* updates = m_updates.get()) {
+        services.makeUpdatesSection = [updates, &l10n](QObject* parent) {
+            return new UpdatesSection(*updates, l10n, parent);
+        };
+    }
+    if (options.desktopSettings) {
+        m_loginItem = std::make_unique<XdgAutostart>(XdgAutostart::defaultEntryPath(),
+                                                     QCoreApplication::applicationFilePath(), &l10n);
+        m_colorScheme = std::make_unique<PortalColorScheme>(QDBusConnection::sessionBus());
+        services.loginItem = m_loginItem.get();
+        services.colorScheme = m_colorScheme.get();
+    }
+    services.compositorRunning = [&controller] { return controller.compositorRunning(); };
+    services.closePanel = [&controller] { controller.panel().hide(); };
+    services.pullDirection = [&controller] { return controller.pullDirection(); };
+    services.bellCanBePulled = [&controller] { return controller.bellCanBePulled(); };
+    PanelViews::chooseRenderer();
+    m_views = std::make_unique<PanelViews>(controller.store(), l10n, *m_panelDurations, services);
+    m_content = m_views.get();
+    QObject::connect(&controller, &TrayController::compositorChanged, m_views.get(),
+                     &PanelViews::setCompositorRunning);
+}
+
+AppAssembly::~AppAssembly()
+{
+    // The panel's items must not outlive the engine of the views that made them.
+    m_controller->dropPanelContent();
+}
+
+void AppAssembly::start()
+{
+    m_controller->start();
+    if (m_calDav)
+        m_calDav->start();
+}
+
+void AppAssembly::stop()
+{
+    m_controller->store().save();
+    m_controller->dropPanelContent();
+}

@@ -1,0 +1,220 @@
+#include "panelpresenter.h"
+
+#include "compositorwatch.h"
+#include "countdownclock.h"
+#include "outsideclickmonitor.h"
+#include "screens.h"
+#include "store/entrystore.h"
+#include "tray/panelcontent.h"
+#include "tray/panelplacement.h"
+#include "tray/pullgesture.h"
+#include "tray/statusitem.h"
+#include "tray/trayclickplacement.h"
+#include "traybell.h"
+#include "weakreminderpanelhandle.h"
+#include "windowshape.h"
+
+#include <QCoreApplication>
+#include <QCursor>
+#include <QGuiApplication>
+#include <QPointer>
+#include <QQuickItem>
+#include <QQuickWindow>
+#include <QScreen>
+#include <cstdio>
+
+namespace {
+
+// How long the press of a click on a tray icon may take to reach us after the tray's own report.
+constexpr qint64 trayClickEchoMs = 500;
+
+} // namespace
+
+PanelPresenter::PanelPresenter(TrayBell& bell, EntryStore& store, CountdownClock& countdown,
+                               PullGesture& gesture, QObject* parent)
+    : QObject(parent), m_bell(bell), m_store(store), m_countdown(countdown), m_gesture(gesture)
+{
+    connect(&m_panel, &AnchoredPanel::sizeReported, this, [this](QSizeF size, qint64 generation) {
+        if (generation == m_contentGeneration)
+            place(size);
+    });
+}
+
+PanelPresenter::~PanelPresenter() = default;
+
+void PanelPresenter::start()
+{
+    // The panel's window is configured when the panel first opens (AnchoredPanel); whether it
+    // is translucent with a shadow or cut to its outline follows the compositor.
+    m_panel.setShaper([](QWindow* window, const QRectF& sheet, double radius, bool cut) {
+        const QRegion outline = WindowShape::roundedRegion(sheet, radius, window->devicePixelRatio());
+        WindowShape::setBounding(window, cut ? outline : QRegion());
+        WindowShape::setInput(window, cut ? QRegion() : outline);
+    });
+    m_compositor = std::make_unique<CompositorWatch>();
+    m_panel.setComposited(m_compositor->running());
+    connect(m_compositor.get(), &CompositorWatch::runningChanged, this, [this](bool running) {
+        m_panel.setComposited(running);
+        Q_EMIT compositorChanged(running);
+    });
+    installOutsideClickMonitor();
+}
+
+bool PanelPresenter::compositorRunning() const
+{
+    return m_compositor && m_compositor->running();
+}
+
+void PanelPresenter::trayClicked(QPointF position, bool positionKnown, bool toggles)
+{
+    // The press on the tray was a click outside the panel and has just closed it.
+    const bool justClosed =
+        m_closedByOutsideClick.isValid() && m_closedByOutsideClick.elapsed() < trayClickEchoMs;
+    if (toggles && (showsMain() || (justClosed && !m_lastActiveTitle))) {
+        m_closedByOutsideClick.invalidate();
+        m_panel.hide();
+        return;
+    }
+    const QPointF at = positionKnown ? position : QPointF(QCursor::pos());
+    QScreen* screen = QGuiApplication::screenAt(at.toPoint());
+    if (!screen)
+        screen = QGuiApplication::primaryScreen();
+    if (!screen)
+        return;
+    const TrayClickPlacement::Placement placement =
+        TrayClickPlacement::atClick(at, screen->geometry(), screen->availableGeometry());
+    m_gesture.setPlacement(screen->geometry(), placement.anchor, placement.direction);
+    present(std::nullopt);
+    m_openedByTrayClick.start();
+}
+
+void PanelPresenter::installOutsideClickMonitor()
+{
+    auto ownWindows = [this] {
+        QList<std::uint32_t> windows;
+        if (StatusItem* status = m_bell.status(); status && status->nativeWindow())
+            windows.append(static_cast<std::uint32_t>(status->nativeWindow()));
+        if (m_panel.window())
+            windows.append(static_cast<std::uint32_t>(m_panel.window()->winId()));
+        return windows;
+    };
+    m_outsideClickMonitor = std::make_unique<OutsideClickMonitor>(ownWindows);
+    const WeakReminderPanelHandle handle{&m_panel};
+    connect(m_outsideClickMonitor.get(), &OutsideClickMonitor::outsideClick, this, [this] {
+        const bool echo = m_openedByTrayClick.isValid() && m_openedByTrayClick.elapsed() < trayClickEchoMs;
+        if (m_panel.isVisible() && !echo)
+            m_closedByOutsideClick.start();
+    });
+    connect(m_outsideClickMonitor.get(), &OutsideClickMonitor::outsideClick, this, [this, handle] {
+        // The click on a tray icon that opened the panel may be heard after the tray told us.
+        if (m_openedByTrayClick.isValid() && m_openedByTrayClick.elapsed() < trayClickEchoMs)
+            return;
+        QMetaObject::invokeMethod(
+            QCoreApplication::instance(),
+            [handle] {
+                if (handle.panel)
+                    handle.panel->hide();
+            },
+            Qt::QueuedConnection);
+    });
+}
+
+void PanelPresenter::present(const std::optional<Entry>& entry)
+{
+    m_lastActiveTitle = entry.has_value();
+    if (!m_content) {
+        std::fprintf(stderr, "brisvale-reminder: the panel has no views to show.\n");
+        return;
+    }
+    PanelContent& content = *m_content;
+    QQmlEngine& engine = m_panel.engine();
+    QPointer<PanelPresenter> self(this);
+    QQuickItem* item = nullptr;
+    if (entry) {
+        item = content.makeQuickTitle(engine, *entry,
+                                      [self, made = *entry](const std::optional<QString>& title) {
+                                          if (self)
+                                              self->finish(made, title);
+                                      });
+    } else {
+        item = content.makePanel(engine, [self](QPointF position) {
+            // A press on the main panel's handle.
+            if (self)
+                self->m_gesture.beginPull(true, position);
+        });
+    }
+    host(item);
+}
+
+void PanelPresenter::host(QQuickItem* content)
+{
+    const qint64 generation = ++m_contentGeneration;
+    const std::optional<QRectF> bell = m_bell.bellRect();
+    if (!m_gesture.display() || !m_gesture.anchor() || (m_placedWithoutBell && bell)) {
+        // Opened before any press (a click on an alert): hang it from the bell.
+        m_placedWithoutBell = false;
+        const std::optional<QRectF> screen = bell ? Screens::containing(bell->center()) : std::nullopt;
+        if (screen) {
+            const QRectF bar = m_bell.barRect().value_or(*bell);
+            const PullDirection direction = Pull::directionFor(bar, *screen);
+            m_gesture.setPlacement(*screen, PanelPlacement::anchorFor(bell->center(), bell, bar, direction),
+                                   direction);
+        } else if (QScreen* shown = QGuiApplication::screenAt(QCursor::pos())
+                                        ? QGuiApplication::screenAt(QCursor::pos())
+                                        : QGuiApplication::primaryScreen()) {
+            // No bell to hang from (no tray, or one that never said where it is): the top centre.
+            const TrayClickPlacement::Placement top =
+                TrayClickPlacement::topCentre(shown->availableGeometry());
+            m_gesture.setPlacement(shown->geometry(), top.anchor, top.direction);
+        } else {
+            delete content;
+            return;
+        }
+    }
+    if (!content) {
+        std::fprintf(stderr, "brisvale-reminder: the panel's view could not be made.\n");
+        return;
+    }
+    m_panel.setContent(content, generation);
+    place(m_panel.fittingSize());
+    m_panel.show();
+}
+
+void PanelPresenter::place(QSizeF size)
+{
+    if (const std::optional<QRectF> frame =
+            PanelPlacement::frame(bounds(), m_gesture.anchor(), size, m_gesture.direction()))
+        m_panel.setFrame(*frame);
+}
+
+std::optional<QRectF> PanelPresenter::bounds() const
+{
+    const std::optional<QRectF> display = m_gesture.display();
+    if (!display)
+        return std::nullopt;
+    // The work area leaves out what panels and docks reserve (_NET_WORKAREA on X11).
+    if (QScreen* screen = Screens::withFrame(*display)) {
+        const QRectF work = QRectF(screen->availableGeometry()).intersected(*display);
+        if (!work.isEmpty())
+            return work;
+    }
+    return display;
+}
+
+void PanelPresenter::toggle()
+{
+    if (m_panel.isVisible())
+        m_panel.hide();
+    else
+        present(std::nullopt);
+}
+
+void PanelPresenter::finish(const Entry& entry, const std::optional<QString>& title)
+{
+    if (title)
+        m_store.rename(entry.id, *title);
+    else
+        m_store.remove({entry.id});
+    m_countdown.refresh();
+    m_panel.hide();
+}
