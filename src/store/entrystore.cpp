@@ -30,7 +30,9 @@ EntryStore::EntryStore(UserDefaults& defaults, NotificationCenter& center, L10n&
             if (advanceAlert == m_advanceAlert)
                 return;
             m_advanceAlert = advanceAlert;
-            resetSchedules();
+            // An empty list has nothing to take back or post.
+            if (!m_items.isEmpty())
+                resetSchedules();
         }
     });
     connect(&m_defaults, &UserDefaults::writeFailed, this, [this](const QString& error) {

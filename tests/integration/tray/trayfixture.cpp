@@ -17,7 +17,7 @@ TrayFixture::TrayFixture(const VirtualDisplay& display) : m_display(display) {}
 
 TrayFixture::~TrayFixture() = default;
 
-TrayController& TrayFixture::controller()
+TrayController& TrayFixture::controller() const
 {
     return m_app->controller();
 }

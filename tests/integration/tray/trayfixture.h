@@ -28,7 +28,7 @@ public:
     // Starts the controller and, unless told not to, waits until the tray has docked the bell.
     bool start(bool waitForTray = true);
     bool waitUntilDocked();
-    TrayController& controller();
+    TrayController& controller() const;
     L10n& l10n();
     // The item of that name in the panel's content, or null.
     QQuickItem* panelItem(const QString& name) const;
