@@ -44,7 +44,6 @@ NotificationRequest request(const QString& identifier, double seconds, const QSt
     r.title = title;
     r.body = QStringLiteral("Body");
     r.userInfo = {{NotificationIds::userInfoEntryId, identifier}};
-    r.timeSensitive = true;
     r.defaultSound = true;
     r.triggerSeconds = seconds;
     return r;
