@@ -18,6 +18,7 @@
 #include "store/clock.h"
 #include "store/preferences.h"
 #include "traycontroller.h"
+#include "trayview/anchoredpanel.h"
 #include "updatessection.h"
 #include "vdirreminders.h"
 #include "waylandsession.h"
@@ -183,7 +184,7 @@ int main(int argc, char** argv)
     services.closePanel = [&controller] { controller.panel().hide(); };
     services.pullDirection = [&controller] { return controller.pullDirection(); };
     services.bellCanBePulled = [&controller] { return controller.bellCanBePulled(); };
-    PanelViews::chooseRenderer();
+    AnchoredPanel::chooseRenderer();
     PanelViews views(controller.store(), l10n, panelDurations, services);
     controller.setPanelContent(&views);
     QObject::connect(&controller, &TrayController::compositorChanged, &views,
