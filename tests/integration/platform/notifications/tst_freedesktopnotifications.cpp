@@ -115,8 +115,6 @@ class FreedesktopNotificationsTest : public QObject
 private Q_SLOTS:
     void initTestCase()
     {
-        qunsetenv("DBUS_SESSION_BUS_ADDRESS");
-        qunsetenv("DISPLAY");
         // The app is not installed here: no icon theme holds its icon.
         QVERIFY(m_data.isValid());
         qputenv("XDG_DATA_HOME", QFile::encodeName(m_data.filePath(QStringLiteral("home"))));
@@ -460,7 +458,7 @@ private Q_SLOTS:
         QCOMPARE(app.store().items().at(1).duration, 300.0);
     }
 
-    // The session's notification server starts ten seconds after the app (autostart races).
+    // The session's notification server starts after the app has given up asking (autostart races).
     void aServerStartedLaterGrantsAndRestores()
     {
         MemoryDefaults defaults;
@@ -477,10 +475,11 @@ private Q_SLOTS:
                                              m_bus->connection(QStringLiteral("app")));
         TrayController controller(defaults, center, l10n, clock);
         controller.start();
+        // The refusal is shown once the app has no answer left to wait for; only then does the
+        // server appear.
         QTRY_COMPARE_WITH_TIMEOUT(controller.store().message(), l10n.string(refusal), waitMs);
         QVERIFY(center.pendingIdentifiers().isEmpty());
 
-        QTest::qWait(10000);
         QVERIFY2(m_daemon->start(), qPrintable(m_daemon->errorString()));
         QTRY_COMPARE_WITH_TIMEOUT(controller.store().message(), QString(), waitMs);
         QTRY_COMPARE_WITH_TIMEOUT(
