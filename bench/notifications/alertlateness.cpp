@@ -66,7 +66,6 @@ NotificationRequest request(const QString& identifier, double seconds)
     r.title = QStringLiteral("Reminder");
     r.body = QStringLiteral("Tea");
     r.categoryIdentifier = QStringLiteral("zaved");
-    r.timeSensitive = true;
     r.defaultSound = true;
     r.triggerSeconds = seconds;
     return r;

@@ -152,7 +152,7 @@ double heapInUseMegabytes()
 
 int main(int argc, char** argv)
 {
-    PanelViews::chooseRenderer();
+    AnchoredPanel::chooseRenderer();
     QGuiApplication app(argc, argv);
     const int rounds = argc > 1 ? std::max(2, QByteArray(argv[1]).toInt()) : 20;
 

@@ -11,6 +11,7 @@
 #include <QGuiApplication>
 #include <QLinearGradient>
 #include <QPainter>
+#include <QQmlEngine>
 #include <QQuickItem>
 #include <QQuickItemGrabResult>
 #include <QQuickWindow>
@@ -52,14 +53,14 @@ int main(int argc, char** argv)
     PanelServices services;
     services.compositorRunning = [] { return true; };
     PanelViews views(sample.store, sample.l10n, sample.durations, services);
+    QQmlEngine engine;
 
     const QStringList languages{QStringLiteral("en"), QStringLiteral("ar"), QStringLiteral("zh-Hans")};
     const QStringList appearances{QStringLiteral("light"), QStringLiteral("dark")};
-    const QStringList pages{QStringLiteral("reminders"), QStringLiteral("form"),
-                            QStringLiteral("settings"),  QStringLiteral("tips"),
-                            QStringLiteral("confirm"),   QStringLiteral("prompt"),
-                            QStringLiteral("picker"),    QStringLiteral("menu"),
-                            QStringLiteral("focus")};
+    const QStringList pages{
+        QStringLiteral("reminders"), QStringLiteral("form"),    QStringLiteral("settings"),
+        QStringLiteral("tips"),      QStringLiteral("confirm"), QStringLiteral("prompt"),
+        QStringLiteral("picker"),    QStringLiteral("menu"),    QStringLiteral("focus")};
     for (const QString& language : languages) {
         for (const QString& appearance : appearances) {
             sample.preferences.setUiLanguage(language);
@@ -70,15 +71,17 @@ int main(int argc, char** argv)
                 window.resize(420, 1000);
                 QQuickItem* content = nullptr;
                 if (page == u"prompt") {
-                    content = views.createQuickTitle(window.contentItem(), sample.store.items().at(1),
-                                                     [](std::optional<QString>) {});
+                    content = views.makeQuickTitle(engine, sample.store.items().at(1),
+                                                   [](const std::optional<QString>&) {});
                 } else {
-                    content = views.createPanel(window.contentItem(), {});
+                    content = views.makePanel(engine, {});
                 }
                 if (!content) {
                     std::fprintf(stderr, "%s\n", qPrintable(views.errorString()));
                     return 1;
                 }
+                content->setParentItem(window.contentItem());
+                content->setParent(window.contentItem());
                 auto* panel = content->property("model").value<Panel*>();
                 if (page == u"form") {
                     panel->form().setTitle(QStringLiteral("Call the dentist"));

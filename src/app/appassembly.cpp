@@ -15,6 +15,7 @@
 #include "store/clock.h"
 #include "store/preferences.h"
 #include "traycontroller.h"
+#include "trayview/anchoredpanel.h"
 #include "updatessection.h"
 #include "vdirreminders.h"
 #include "xdgautostart.h"
@@ -193,7 +194,7 @@ void AppAssembly::makePanelViews(const AppAssemblyOptions& options)
     services.closePanel = [&controller] { controller.panel().hide(); };
     services.pullDirection = [&controller] { return controller.pullDirection(); };
     services.bellCanBePulled = [&controller] { return controller.bellCanBePulled(); };
-    PanelViews::chooseRenderer();
+    AnchoredPanel::chooseRenderer();
     m_views = std::make_unique<PanelViews>(controller.store(), l10n, *m_panelDurations, services);
     m_content = m_views.get();
     QObject::connect(&controller, &TrayController::compositorChanged, m_views.get(),

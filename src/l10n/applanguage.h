@@ -15,8 +15,6 @@ struct Row
 
 const QList<Row>& all();
 
-inline const QString changedNotification = QStringLiteral("REMINDERLanguageChanged");
-
 // Maps a system UI language such as "da-DK", "zh-CN" or "zh-Hans-CN" to one of the codes of
 // all(), or "" when none fits.
 QString matchingCode(const QString& systemLanguage);

@@ -4,6 +4,7 @@
 
 #include <QObject>
 #include <QStringList>
+#include <QtQmlIntegration/qqmlintegration.h>
 
 class L10n;
 
@@ -12,6 +13,9 @@ class L10n;
 class AccountsSection : public QObject
 {
     Q_OBJECT
+    // AccountsSection.qml is the view of this model, so the model takes another name in QML.
+    QML_NAMED_ELEMENT(AccountsSectionModel)
+    QML_UNCREATABLE("Part of the settings page's model.")
     Q_PROPERTY(bool available READ available CONSTANT)
     Q_PROPERTY(QStringList names READ names NOTIFY accountsChanged)
     Q_PROPERTY(QStringList states READ states NOTIFY accountsChanged)

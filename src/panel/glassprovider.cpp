@@ -1,5 +1,7 @@
 #include "glassprovider.h"
 
+#include "tray/panelcontent.h"
+
 #include <QLinearGradient>
 #include <QPainter>
 #include <QPainterPath>
@@ -9,7 +11,7 @@
 
 namespace {
 
-constexpr double radius = 18.0;
+constexpr double radius = PanelContent::cornerRadius;
 constexpr double sheenHeight = 72.0;
 
 QColor colourFrom(const QString& digits)

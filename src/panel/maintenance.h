@@ -1,6 +1,7 @@
 #pragma once
 
 #include <QObject>
+#include <QtQmlIntegration/qqmlintegration.h>
 
 class EntryStore;
 
@@ -8,6 +9,8 @@ class EntryStore;
 class Maintenance : public QObject
 {
     Q_OBJECT
+    QML_ELEMENT
+    QML_UNCREATABLE("Part of the panel's model.")
     Q_PROPERTY(bool canDeleteExpired READ canDeleteExpired NOTIFY itemsChanged)
     Q_PROPERTY(bool canDeleteAll READ canDeleteAll NOTIFY itemsChanged)
     Q_PROPERTY(bool confirming READ confirming NOTIFY confirmingChanged)

@@ -8,29 +8,30 @@ Navigation::Navigation(const L10n& l10n, NewReminderForm& form, QObject* parent)
 {
 }
 
-QString Navigation::page() const
-{
-    if (m_showingTips)
-        return QStringLiteral("tips");
-    return m_settings ? QStringLiteral("settings") : QStringLiteral("reminders");
-}
-
 QString Navigation::headerTitle() const
 {
-    if (m_showingTips)
+    switch (m_page) {
+    case Page::Tips:
         return m_l10n.string(QStringLiteral("Keyboard & gestures"));
-    if (m_settings)
+    case Page::Settings:
         return m_l10n.string(QStringLiteral("Settings"));
+    case Page::Reminders:
+        break;
+    }
     // The product's name reads the same in every language.
     return QStringLiteral("Brisvale Reminder");
 }
 
 QString Navigation::headerSubtitle() const
 {
-    if (m_showingTips)
+    switch (m_page) {
+    case Page::Tips:
         return m_l10n.string(QStringLiteral("Quick usage guide"));
-    if (m_settings)
+    case Page::Settings:
         return m_l10n.string(QStringLiteral("Personalize your experience"));
+    case Page::Reminders:
+        break;
+    }
     return m_l10n.string(QStringLiteral("Your time, beautifully organized"));
 }
 
@@ -41,17 +42,18 @@ QString Navigation::backTooltip() const
 
 QString Navigation::settingsButtonText() const
 {
-    return m_l10n.string(m_settings ? QStringLiteral("Back") : QStringLiteral("Settings"));
+    return m_l10n.string(m_page == Page::Settings ? QStringLiteral("Back") : QStringLiteral("Settings"));
 }
 
 QString Navigation::settingsButtonSymbol() const
 {
-    return m_settings ? QStringLiteral("arrow.left") : QStringLiteral("gearshape");
+    return m_page == Page::Settings ? QStringLiteral("arrow.left") : QStringLiteral("gearshape");
 }
 
 QString Navigation::settingsButtonTooltip() const
 {
-    return m_l10n.string(m_settings ? QStringLiteral("Back to reminders") : QStringLiteral("Settings"));
+    return m_l10n.string(m_page == Page::Settings ? QStringLiteral("Back to reminders")
+                                                  : QStringLiteral("Settings"));
 }
 
 QString Navigation::tipsTooltip() const
@@ -59,37 +61,35 @@ QString Navigation::tipsTooltip() const
     return m_l10n.string(QStringLiteral("Keyboard & gestures"));
 }
 
-void Navigation::set(bool settings, bool showingTips)
+void Navigation::show(Page page)
 {
-    if (settings == m_settings && showingTips == m_showingTips)
+    if (page == m_page)
         return;
-    m_settings = settings;
-    m_showingTips = showingTips;
+    m_page = page;
     Q_EMIT pageChanged();
 }
 
 void Navigation::pressSettings()
 {
-    if (m_settings) {
-        set(false, m_showingTips);
+    if (m_page == Page::Settings) {
+        show(Page::Reminders);
         return;
     }
     m_form.close();
-    set(true, false);
+    show(Page::Settings);
 }
 
 void Navigation::pressTips()
 {
-    const bool showing = !m_showingTips;
-    if (showing) {
-        m_form.close();
-        set(false, true);
-    } else {
-        set(m_settings, false);
+    if (m_page == Page::Tips) {
+        show(Page::Reminders);
+        return;
     }
+    m_form.close();
+    show(Page::Tips);
 }
 
 void Navigation::pressBack()
 {
-    set(false, false);
+    show(Page::Reminders);
 }

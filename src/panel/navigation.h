@@ -1,40 +1,44 @@
 #pragma once
 
 #include <QObject>
+#include <QtQmlIntegration/qqmlintegration.h>
 
 class L10n;
 class NewReminderForm;
 
-// Which page the panel shows (tips wins over settings, else the reminders), the header's texts
-// for it and the footer's buttons that move between the pages.
+// Which page the panel shows, the header's texts for it and the footer's buttons that move
+// between the pages.
 class Navigation : public QObject
 {
     Q_OBJECT
-    Q_PROPERTY(bool settings READ settings NOTIFY pageChanged)
-    Q_PROPERTY(bool showingTips READ showingTips NOTIFY pageChanged)
-    Q_PROPERTY(QString page READ page NOTIFY pageChanged)
+    QML_ELEMENT
+    QML_UNCREATABLE("Part of the panel's model.")
+    Q_PROPERTY(Page page READ page NOTIFY pageChanged)
     Q_PROPERTY(QString headerTitle READ headerTitle NOTIFY pageChanged)
     Q_PROPERTY(QString headerSubtitle READ headerSubtitle NOTIFY pageChanged)
     Q_PROPERTY(bool backButtonShown READ backButtonShown NOTIFY pageChanged)
     Q_PROPERTY(QString backTooltip READ backTooltip NOTIFY pageChanged)
     Q_PROPERTY(QString settingsButtonText READ settingsButtonText NOTIFY pageChanged)
     Q_PROPERTY(QString settingsButtonSymbol READ settingsButtonSymbol NOTIFY pageChanged)
+    Q_PROPERTY(bool settingsButtonDirectional READ settingsButtonDirectional NOTIFY pageChanged)
     Q_PROPERTY(QString settingsButtonTooltip READ settingsButtonTooltip NOTIFY pageChanged)
     Q_PROPERTY(QString tipsTooltip READ tipsTooltip NOTIFY pageChanged)
 
 public:
+    enum class Page { Reminders, Settings, Tips };
+    Q_ENUM(Page)
+
     Navigation(const L10n& l10n, NewReminderForm& form, QObject* parent = nullptr);
 
-    bool settings() const { return m_settings; }
-    bool showingTips() const { return m_showingTips; }
-    // "tips", "settings" or "reminders".
-    QString page() const;
+    Page page() const { return m_page; }
     QString headerTitle() const;
     QString headerSubtitle() const;
-    bool backButtonShown() const { return m_settings || m_showingTips; }
+    bool backButtonShown() const { return m_page != Page::Reminders; }
     QString backTooltip() const;
     QString settingsButtonText() const;
     QString settingsButtonSymbol() const;
+    // The back arrow turns around right to left; the gear does not.
+    bool settingsButtonDirectional() const { return m_page == Page::Settings; }
     QString settingsButtonTooltip() const;
     QString tipsTooltip() const;
 
@@ -48,10 +52,9 @@ Q_SIGNALS:
     void pageChanged();
 
 private:
-    void set(bool settings, bool showingTips);
+    void show(Page page);
 
     const L10n& m_l10n;
     NewReminderForm& m_form;
-    bool m_settings = false;
-    bool m_showingTips = false;
+    Page m_page = Page::Reminders;
 };

@@ -3,6 +3,7 @@
 #include "store/moment.h"
 
 #include <QObject>
+#include <QtQmlIntegration/qqmlintegration.h>
 
 class L10n;
 class EntryStore;
@@ -13,6 +14,8 @@ class EntryStore;
 class NewReminderForm : public QObject
 {
     Q_OBJECT
+    QML_ELEMENT
+    QML_UNCREATABLE("Part of the panel's model.")
     Q_PROPERTY(bool open READ isOpen NOTIFY openChanged)
     Q_PROPERTY(QString title READ title WRITE setTitle NOTIFY titleChanged)
     Q_PROPERTY(QString dateText READ dateText NOTIFY dueChanged)

@@ -98,32 +98,3 @@ void Panel::quit()
     else
         QCoreApplication::quit();
 }
-
-QObject* Panel::navigationObject() const
-{
-    return m_navigation;
-}
-QObject* Panel::listObject() const
-{
-    return m_list;
-}
-QObject* Panel::formObject() const
-{
-    return m_form;
-}
-QObject* Panel::settingsObject() const
-{
-    return m_settings;
-}
-QObject* Panel::maintenanceObject() const
-{
-    return m_maintenance;
-}
-QObject* Panel::themeObject() const
-{
-    return m_theme;
-}
-QObject* Panel::textsObject() const
-{
-    return m_texts;
-}

@@ -6,6 +6,7 @@
 #include <QPointF>
 #include <QTimer>
 #include <QVariantList>
+#include <QtQmlIntegration/qqmlintegration.h>
 #include <functional>
 
 class DurationTexts;
@@ -25,13 +26,23 @@ class EntryStore;
 class Panel : public QObject
 {
     Q_OBJECT
-    Q_PROPERTY(QObject* navigation READ navigationObject CONSTANT)
-    Q_PROPERTY(QObject* list READ listObject CONSTANT)
-    Q_PROPERTY(QObject* form READ formObject CONSTANT)
-    Q_PROPERTY(QObject* settings READ settingsObject CONSTANT)
-    Q_PROPERTY(QObject* maintenance READ maintenanceObject CONSTANT)
-    Q_PROPERTY(QObject* theme READ themeObject CONSTANT)
-    Q_PROPERTY(QObject* texts READ textsObject CONSTANT)
+    // Panel.qml is the view of this model, so the model takes another name in QML.
+    QML_NAMED_ELEMENT(PanelModel)
+    QML_UNCREATABLE("Made by PanelViews for each opening.")
+    Q_MOC_INCLUDE("maintenance.h")
+    Q_MOC_INCLUDE("navigation.h")
+    Q_MOC_INCLUDE("newreminderform.h")
+    Q_MOC_INCLUDE("paneltexts.h")
+    Q_MOC_INCLUDE("reminderlistmodel.h")
+    Q_MOC_INCLUDE("settingspage.h")
+    Q_MOC_INCLUDE("theme.h")
+    Q_PROPERTY(Navigation* navigation READ navigationObject CONSTANT)
+    Q_PROPERTY(ReminderListModel* list READ listObject CONSTANT)
+    Q_PROPERTY(NewReminderForm* form READ formObject CONSTANT)
+    Q_PROPERTY(SettingsPage* settings READ settingsObject CONSTANT)
+    Q_PROPERTY(Maintenance* maintenance READ maintenanceObject CONSTANT)
+    Q_PROPERTY(Theme* theme READ themeObject CONSTANT)
+    Q_PROPERTY(PanelTexts* texts READ textsObject CONSTANT)
     Q_PROPERTY(QVariantList quickStarts READ quickStarts NOTIFY retranslated)
 
 public:
@@ -67,13 +78,13 @@ Q_SIGNALS:
 private:
     void retranslate();
 
-    QObject* navigationObject() const;
-    QObject* listObject() const;
-    QObject* formObject() const;
-    QObject* settingsObject() const;
-    QObject* maintenanceObject() const;
-    QObject* themeObject() const;
-    QObject* textsObject() const;
+    Navigation* navigationObject() const { return m_navigation; }
+    ReminderListModel* listObject() const { return m_list; }
+    NewReminderForm* formObject() const { return m_form; }
+    SettingsPage* settingsObject() const { return m_settings; }
+    Maintenance* maintenanceObject() const { return m_maintenance; }
+    Theme* themeObject() const { return m_theme; }
+    PanelTexts* textsObject() const { return m_texts; }
 
     EntryStore& m_store;
     L10n& m_l10n;

@@ -8,6 +8,7 @@
 class ColorSchemeSource;
 class QObject;
 class LoginItem;
+class UpdatesOffer;
 
 // A CalDAV account as the settings page lists it.
 struct CaldavAccountRow
@@ -35,7 +36,7 @@ struct PanelServices
     ReminderListChoices::AccountLookup accountOfList;
     // Makes the updates section of a settings page (its texts, whether a check can start, the
     // check), owned by parent. The lists for new reminders come from the store's database.
-    std::function<QObject*(QObject* parent)> makeUpdatesSection;
+    std::function<UpdatesOffer*(QObject* parent)> makeUpdatesSection;
     LoginItem* loginItem = nullptr;
     // The desktop's light or dark preference; without it "automatic" is light.
     ColorSchemeSource* colorScheme = nullptr;

@@ -3,6 +3,7 @@
 #include "tray/pulldirection.h"
 
 #include <QQmlPropertyMap>
+#include <QtQmlIntegration/qqmlintegration.h>
 
 class L10n;
 
@@ -13,6 +14,8 @@ class L10n;
 class PanelTexts : public QQmlPropertyMap
 {
     Q_OBJECT
+    QML_ELEMENT
+    QML_UNCREATABLE("Part of the panel's model.")
 public:
     // bellPullable: false where the tray's host cannot pass a drag on, so the pull starts from the card.
     explicit PanelTexts(const L10n& l10n, PullDirection direction = PullDirection::Down,

@@ -9,7 +9,6 @@
 #include <QQmlComponent>
 #include <QQmlEngine>
 #include <QQuickItem>
-#include <QQuickWindow>
 #include <QTimer>
 #include <cstdio>
 #include <private/qfont_p.h>
@@ -17,6 +16,10 @@
 #ifdef __GLIBC__
 #include <malloc.h>
 #endif
+
+// Made by qt_add_qml_module with the view models' types, which the engine registers when the QML
+// first imports the module. Named here, or the linker would leave it out of the library's users.
+void qml_register_types_Brisvale_Panel();
 
 PanelViews::PanelViews(EntryStore& store, L10n& l10n, const DurationTexts& durations, PanelServices services,
                        QObject* parent)
@@ -28,15 +31,10 @@ PanelViews::PanelViews(EntryStore& store, L10n& l10n, const DurationTexts& durat
     m_fontRelease.setSingleShot(true);
     connect(&m_fontRelease, &QTimer::timeout, this, &PanelViews::releaseFonts);
     AccessibleControls::install();
+    [[maybe_unused]] void (*volatile registration)() = &qml_register_types_Brisvale_Panel;
 }
 
 PanelViews::~PanelViews() = default;
-
-void PanelViews::chooseRenderer()
-{
-    if (qEnvironmentVariableIsEmpty("QT_QUICK_BACKEND"))
-        QQuickWindow::setGraphicsApi(QSGRendererInterface::Software);
-}
 
 QUrl PanelViews::panelUrl()
 {
@@ -48,41 +46,22 @@ QUrl PanelViews::quickTitleUrl()
     return QUrl(QStringLiteral("qrc:/Brisvale/Panel/QuickTitle.qml"));
 }
 
-QQmlEngine& PanelViews::engine()
-{
-    if (!m_engine) {
-        m_engine = std::make_unique<QQmlEngine>();
-        prepare(*m_engine);
-    }
-    return *m_engine;
-}
-
 void PanelViews::prepare(QQmlEngine& engine)
 {
+    // The QML import their own module, Brisvale.Panel, for the view models' types; its qmldir
+    // lies under the resources' root.
+    engine.addImportPath(QStringLiteral("qrc:/"));
     if (!engine.imageProvider(QStringLiteral("symbol")))
         engine.addImageProvider(QStringLiteral("symbol"), new SymbolProvider);
     if (!engine.imageProvider(QStringLiteral("glass")))
         engine.addImageProvider(QStringLiteral("glass"), new GlassProvider);
 }
 
-QQuickItem* PanelViews::createPanel(QQuickItem* parent, Panel::PullCallback pull)
-{
-    auto* panel = new Panel(m_store, m_l10n, m_durations, m_services, std::move(pull));
-    return create(engine(), panelUrl(), panel, parent);
-}
-
-QQuickItem* PanelViews::createQuickTitle(QQuickItem* parent, const Entry& entry,
-                                         QuickTitle::FinishCallback finish)
-{
-    auto* prompt = new QuickTitle(m_store, m_l10n, m_durations, m_services, entry, std::move(finish));
-    return create(engine(), quickTitleUrl(), prompt, parent);
-}
-
 QQuickItem* PanelViews::makePanel(QQmlEngine& engine, std::function<void(QPointF)> pull)
 {
     prepare(engine);
     auto* panel = new Panel(m_store, m_l10n, m_durations, m_services, std::move(pull));
-    return reportIfMissing(create(engine, panelUrl(), panel, nullptr));
+    return reportIfMissing(create(engine, panelUrl(), panel));
 }
 
 QQuickItem* PanelViews::makeQuickTitle(QQmlEngine& engine, const Entry& entry,
@@ -92,7 +71,7 @@ QQuickItem* PanelViews::makeQuickTitle(QQmlEngine& engine, const Entry& entry,
     auto* prompt =
         new QuickTitle(m_store, m_l10n, m_durations, m_services, entry,
                        [finish = std::move(finish)](std::optional<QString> title) { finish(title); });
-    return reportIfMissing(create(engine, quickTitleUrl(), prompt, nullptr));
+    return reportIfMissing(create(engine, quickTitleUrl(), prompt));
 }
 
 QQuickItem* PanelViews::reportIfMissing(QQuickItem* item) const
@@ -104,7 +83,7 @@ QQuickItem* PanelViews::reportIfMissing(QQuickItem* item) const
     return item;
 }
 
-QQuickItem* PanelViews::create(QQmlEngine& engine, const QUrl& url, QObject* model, QQuickItem* parent)
+QQuickItem* PanelViews::create(QQmlEngine& engine, const QUrl& url, QObject* model)
 {
     m_fontRelease.stop();
     QQmlComponent component(&engine, url, QQmlComponent::PreferSynchronous);
@@ -131,17 +110,13 @@ QQuickItem* PanelViews::create(QQmlEngine& engine, const QUrl& url, QObject* mod
         QTimer::singleShot(0, this, [this, madeBy] { trim(madeBy); });
     });
     model->setParent(item);
-    if (parent) {
-        item->setParentItem(parent);
-        item->setParent(parent);
-    }
     return item;
 }
 
 void PanelViews::setCompositorRunning(bool running)
 {
     for (const QPointer<QObject>& model : std::as_const(m_models)) {
-        if (auto* theme = qobject_cast<Theme*>(model ? model->property("theme").value<QObject*>() : nullptr))
+        if (auto* theme = model ? model->property("theme").value<Theme*>() : nullptr)
             theme->setTranslucent(running);
     }
 }

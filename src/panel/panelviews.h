@@ -12,7 +12,6 @@
 #include <QTimer>
 #include <QUrl>
 #include <chrono>
-#include <memory>
 
 class DurationTexts;
 class L10n;
@@ -20,10 +19,8 @@ class QQmlEngine;
 class QQuickItem;
 class EntryStore;
 
-// Makes the content of the anchored panel: a fresh main panel or quick title prompt each time.
-// The anchored panel's engine is only started by the first content, so an app whose panel was
-// never opened carries none of it; createPanel and createQuickTitle use an engine of their own
-// (tests, pictures, benchmarks).
+// Makes the content of the anchored panel: a fresh main panel or quick title prompt each time,
+// with the engine it is given, so an app whose panel was never opened carries none of it.
 class PanelViews : public QObject, public PanelContent
 {
     Q_OBJECT
@@ -32,24 +29,13 @@ public:
                QObject* parent = nullptr);
     ~PanelViews() override;
 
-    // Picks Qt Quick's software renderer (gradients and shapes, no GL context, a fraction of the
-    // memory) unless QT_QUICK_BACKEND says otherwise. Call before the first Qt Quick window.
-    static void chooseRenderer();
-
-    // The returned item is a child of parent and owns its view model; deleting it drops the
-    // content. Its implicit size is the content's size. nullptr when the QML failed to load
-    // (see errorString).
-    QQuickItem* createPanel(QQuickItem* parent, Panel::PullCallback pull);
-    QQuickItem* createQuickTitle(QQuickItem* parent, const Entry& entry, QuickTitle::FinishCallback finish);
-
-    // PanelContent, for the anchored panel: parentless items made with its engine.
+    // PanelContent, for the anchored panel: parentless items made with its engine. Each owns its
+    // view model; deleting it drops the content. Its implicit size is the content's size. nullptr
+    // when the QML failed to load (see errorString).
     QQuickItem* makePanel(QQmlEngine& engine, std::function<void(QPointF)> pull) override;
     QQuickItem* makeQuickTitle(QQmlEngine& engine, const Entry& entry,
                                std::function<void(const std::optional<QString>&)> finish) override;
 
-    bool engineStarted() const { return m_engine != nullptr; }
-
-    QQmlEngine& engine();
     QString errorString() const { return m_errorString; }
 
     static QUrl panelUrl();
@@ -62,7 +48,7 @@ public:
     void setFontReleaseDelay(std::chrono::milliseconds delay) { m_fontRelease.setInterval(delay); }
 
 private:
-    QQuickItem* create(QQmlEngine& engine, const QUrl& url, QObject* model, QQuickItem* parent);
+    QQuickItem* create(QQmlEngine& engine, const QUrl& url, QObject* model);
     QQuickItem* reportIfMissing(QQuickItem* item) const;
     static void prepare(QQmlEngine& engine);
     void trim(QQmlEngine* engine);
@@ -72,7 +58,6 @@ private:
     L10n& m_l10n;
     const DurationTexts& m_durations;
     PanelServices m_services;
-    std::unique_ptr<QQmlEngine> m_engine;
     QTimer m_fontRelease;
     int m_viewsAlive = 0;
     QList<QPointer<QObject>> m_models; // of the views alive

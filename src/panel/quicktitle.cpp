@@ -73,12 +73,3 @@ void QuickTitle::finish(std::optional<QString> title)
     m_finish = nullptr;
     finish(std::move(title));
 }
-
-QObject* QuickTitle::themeObject() const
-{
-    return m_theme;
-}
-QObject* QuickTitle::textsObject() const
-{
-    return m_texts;
-}

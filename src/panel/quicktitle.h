@@ -4,6 +4,7 @@
 #include "store/entry.h"
 
 #include <QObject>
+#include <QtQmlIntegration/qqmlintegration.h>
 #include <functional>
 #include <optional>
 
@@ -22,8 +23,13 @@ class QuickTitle : public QObject
     Q_PROPERTY(QString title READ title WRITE setTitle NOTIFY titleChanged)
     Q_PROPERTY(QString durationText READ durationText NOTIFY retranslated)
     Q_PROPERTY(QString dueText READ dueText NOTIFY retranslated)
-    Q_PROPERTY(QObject* theme READ themeObject CONSTANT)
-    Q_PROPERTY(QObject* texts READ textsObject CONSTANT)
+    // QuickTitle.qml is the view of this model, so the model takes another name in QML.
+    QML_NAMED_ELEMENT(QuickTitleModel)
+    QML_UNCREATABLE("Made by PanelViews for each prompt.")
+    Q_MOC_INCLUDE("paneltexts.h")
+    Q_MOC_INCLUDE("theme.h")
+    Q_PROPERTY(Theme* theme READ themeObject CONSTANT)
+    Q_PROPERTY(PanelTexts* texts READ textsObject CONSTANT)
 
 public:
     using FinishCallback = std::function<void(std::optional<QString> title)>;
@@ -49,8 +55,8 @@ Q_SIGNALS:
 
 private:
     void finish(std::optional<QString> title);
-    QObject* themeObject() const;
-    QObject* textsObject() const;
+    Theme* themeObject() const { return m_theme; }
+    PanelTexts* textsObject() const { return m_texts; }
 
     const L10n& m_l10n;
     const DurationTexts& m_durations;

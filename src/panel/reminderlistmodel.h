@@ -4,6 +4,7 @@
 
 #include <QAbstractListModel>
 #include <QUuid>
+#include <QtQmlIntegration/qqmlintegration.h>
 #include <optional>
 
 class DurationTexts;
@@ -16,6 +17,8 @@ class EntryStore;
 class ReminderListModel : public QAbstractListModel
 {
     Q_OBJECT
+    QML_ELEMENT
+    QML_UNCREATABLE("Part of the panel's model.")
     Q_PROPERTY(int activeCount READ activeCount NOTIFY summaryChanged)
     Q_PROPERTY(QString activeCountText READ activeCountText NOTIFY summaryChanged)
     Q_PROPERTY(QString totalCountText READ totalCountText NOTIFY summaryChanged)

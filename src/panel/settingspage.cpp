@@ -169,11 +169,6 @@ void SettingsPage::setLogin(bool on)
     Q_EMIT valuesChanged();
 }
 
-QObject* SettingsPage::accounts() const
-{
-    return m_accounts;
-}
-
 void SettingsPage::retranslate()
 {
     m_accounts->retranslate();

@@ -4,10 +4,12 @@
 
 #include <QObject>
 #include <QStringList>
+#include <QtQmlIntegration/qqmlintegration.h>
 
 class AccountsSection;
 class L10n;
 class ReminderListChoices;
+class UpdatesOffer;
 class EntryStore;
 
 // The settings page: language, advance alert, countdown, drag sensitivity, sync and its list,
@@ -15,6 +17,11 @@ class EntryStore;
 class SettingsPage : public QObject
 {
     Q_OBJECT
+    // SettingsPage.qml is the view of this model, so the model takes another name in QML.
+    QML_NAMED_ELEMENT(SettingsPageModel)
+    QML_UNCREATABLE("Part of the panel's model.")
+    Q_MOC_INCLUDE("accountssection.h")
+    Q_MOC_INCLUDE("updatesoffer.h")
     Q_PROPERTY(QStringList languageNames READ languageNames NOTIFY textsChanged)
     Q_PROPERTY(int languageIndex READ languageIndex NOTIFY valuesChanged)
     Q_PROPERTY(bool advanceAlert READ advanceAlert NOTIFY valuesChanged)
@@ -27,10 +34,9 @@ class SettingsPage : public QObject
     Q_PROPERTY(int listIndex READ listIndex NOTIFY listsChanged)
     Q_PROPERTY(bool loginAvailable READ loginAvailable CONSTANT)
     Q_PROPERTY(bool login READ login NOTIFY valuesChanged)
-    // The updates section (configured, canCheck, hint, explanation, checkForUpdates()); null when
-    // the app has no updater to offer.
-    Q_PROPERTY(QObject* updates READ updates CONSTANT)
-    Q_PROPERTY(QObject* accounts READ accounts CONSTANT)
+    // Null when the app has no updater to offer.
+    Q_PROPERTY(UpdatesOffer* updates READ updates CONSTANT)
+    Q_PROPERTY(AccountsSection* accounts READ accounts CONSTANT)
 
 public:
     SettingsPage(EntryStore& store, const L10n& l10n, PanelServices services, QObject* parent = nullptr);
@@ -60,10 +66,10 @@ public:
     // Registers or unregisters, then shows what the desktop really has.
     Q_INVOKABLE void setLogin(bool on);
 
-    QObject* updates() const { return m_updates; }
+    UpdatesOffer* updates() const { return m_updates; }
 
     // The CalDAV accounts under the sync switch.
-    QObject* accounts() const;
+    AccountsSection* accounts() const { return m_accounts; }
 
     void retranslate();
 
@@ -80,5 +86,5 @@ private:
     AccountsSection* m_accounts = nullptr;
     // Null without a reminders database.
     ReminderListChoices* m_lists = nullptr;
-    QObject* m_updates = nullptr;
+    UpdatesOffer* m_updates = nullptr;
 };

@@ -1,8 +1,11 @@
 #pragma once
 
+#include "tray/panelcontent.h"
+
 #include <QColor>
 #include <QObject>
 #include <QVariantList>
+#include <QtQmlIntegration/qqmlintegration.h>
 
 class ColorSchemeSource;
 class L10n;
@@ -15,6 +18,8 @@ class UserDefaults;
 class Theme : public QObject
 {
     Q_OBJECT
+    QML_ELEMENT
+    QML_UNCREATABLE("Part of the panel's model.")
     Q_PROPERTY(bool dark READ dark NOTIFY changed)
     Q_PROPERTY(bool translucent READ translucent NOTIFY changed)
     Q_PROPERTY(bool rightToLeft READ rightToLeft NOTIFY changed)
@@ -57,6 +62,8 @@ class Theme : public QObject
     Q_PROPERTY(QString glassLayers READ glassLayers NOTIFY changed)
     // Under the sheet, where a compositor can draw it.
     Q_PROPERTY(QColor shadow READ shadow NOTIFY changed)
+    // The sheet's corners, as the window around it is cut.
+    Q_PROPERTY(qreal cornerRadius READ cornerRadius CONSTANT)
 
 public:
     Theme(UserDefaults& defaults, Preferences& preferences, const L10n& l10n, ColorSchemeSource* scheme,
@@ -72,6 +79,7 @@ public:
     QString appearanceTooltip() const;
     Q_INVOKABLE void setAppearance(const QString& value);
     qreal tracking() const;
+    static qreal cornerRadius() { return PanelContent::cornerRadius; }
 
     static QColor sand() { return QColor::fromRgbF(0.82f, 0.74f, 0.62f); }
     static QColor charcoal() { return QColor::fromRgbF(0.18f, 0.18f, 0.19f); }

@@ -25,7 +25,6 @@ struct NotificationRequest
     QString body;
     QVariantMap userInfo;
     QString categoryIdentifier; // "" for none
-    bool timeSensitive = false;
     bool defaultSound = false;
     double triggerSeconds = 0.0;
 };

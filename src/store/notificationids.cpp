@@ -12,13 +12,9 @@ QString advanceRequest(const QUuid& entryId)
 {
     return dueRequest(entryId) + advanceSuffix;
 }
-QString retiredRequest(const QUuid& entryId)
-{
-    return dueRequest(entryId) + retiredSuffix;
-}
 QStringList allRequests(const QUuid& entryId)
 {
-    return {dueRequest(entryId), advanceRequest(entryId), retiredRequest(entryId)};
+    return {dueRequest(entryId), advanceRequest(entryId)};
 }
 
 } // namespace NotificationIds

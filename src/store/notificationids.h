@@ -13,13 +13,10 @@ inline const QString actionTomorrow = QStringLiteral("tomorrow");
 inline const QString userInfoEntryId = QStringLiteral("entryID");
 
 inline const QString advanceSuffix = QStringLiteral(".fiveMinutes");
-// Never added; removed wherever the advance request is removed.
-inline const QString retiredSuffix = QStringLiteral(".twoMinutes");
 
 QString dueRequest(const QUuid& entryId);
 QString advanceRequest(const QUuid& entryId);
-QString retiredRequest(const QUuid& entryId);
-// The due, advance and retired identifiers, in that order.
+// The due and advance identifiers, in that order.
 QStringList allRequests(const QUuid& entryId);
 
 } // namespace NotificationIds

@@ -46,7 +46,7 @@ class RemindersDatabase : public QObject
 {
     Q_OBJECT
 public:
-    enum class AuthorizationStatus { NotDetermined, Restricted, Denied, FullAccess, WriteOnly };
+    enum class AuthorizationStatus { NotDetermined, Denied, FullAccess };
     Q_ENUM(AuthorizationStatus)
 
     using QObject::QObject;

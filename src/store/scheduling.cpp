@@ -15,8 +15,7 @@ constexpr double advanceLeadSeconds = 300.0;
 void EntryStore::schedule(const Entry& entry)
 {
     const double interval = entry.due - m_clock.now();
-    m_center.removePendingRequests(
-        {NotificationIds::retiredRequest(entry.id), NotificationIds::advanceRequest(entry.id)});
+    m_center.removePendingRequests({NotificationIds::advanceRequest(entry.id)});
     if (m_preferences.advanceAlert() && interval > advanceLeadSeconds)
         postRequest(entry, NotificationIds::advanceRequest(entry.id), true, interval - advanceLeadSeconds);
     if (interval > 0)
@@ -34,7 +33,6 @@ void EntryStore::postRequest(const Entry& entry, const QString& identifier, bool
     request.body =
         entry.title.isEmpty() ? m_l10n.string(QStringLiteral("Timer")) : TitleText::shown(entry.title);
     request.userInfo = {{NotificationIds::userInfoEntryId, entry.idText()}};
-    request.timeSensitive = true;
     request.defaultSound = true;
     if (!advance)
         request.categoryIdentifier = NotificationIds::category;
@@ -49,13 +47,12 @@ void EntryStore::postRequest(const Entry& entry, const QString& identifier, bool
 
 void EntryStore::rescheduleActive(bool removeAdvance)
 {
-    QStringList identifiers;
-    for (const Entry& entry : std::as_const(m_items)) {
-        if (removeAdvance)
+    if (removeAdvance) {
+        QStringList identifiers;
+        for (const Entry& entry : std::as_const(m_items))
             identifiers.append(NotificationIds::advanceRequest(entry.id));
-        identifiers.append(NotificationIds::retiredRequest(entry.id));
+        m_center.removePendingRequests(identifiers);
     }
-    m_center.removePendingRequests(identifiers);
     const Moment now = m_clock.now();
     // schedule() never changes the list, so iterating a copy is only for safety against callers.
     const EntryList entries = m_items;

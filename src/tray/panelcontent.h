@@ -15,6 +15,9 @@ class QQuickItem;
 class PanelContent
 {
 public:
+    // The sheet's rounded corners: the window is cut and shadowed to them, the views draw them.
+    static constexpr double cornerRadius = 18.0;
+
     virtual ~PanelContent() = default;
 
     // The main panel. pull begins a pull from the panel's handle at a global position.

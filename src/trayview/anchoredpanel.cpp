@@ -1,5 +1,6 @@
 #include "trayview/anchoredpanel.h"
 
+#include "tray/panelcontent.h"
 #include "trayview/panelshadow.h"
 
 #include <QQmlEngine>
@@ -18,18 +19,18 @@ AnchoredPanel::~AnchoredPanel()
     m_engine.reset();
 }
 
+void AnchoredPanel::chooseRenderer()
+{
+    // The software renderer keeps a small panel small: a GL context alone costs more than the app.
+    if (qEnvironmentVariableIsEmpty("QT_QUICK_BACKEND"))
+        QQuickWindow::setGraphicsApi(QSGRendererInterface::Software);
+}
+
 void AnchoredPanel::ensureWindow()
 {
     if (m_window)
         return;
-    // The software renderer keeps a small panel small: a GL context alone costs more than the app.
-    // Chosen once: the scene graph takes no second choice after its first window.
-    static const bool softwareChosen = [] {
-        if (qEnvironmentVariableIsEmpty("QT_QUICK_BACKEND"))
-            QQuickWindow::setGraphicsApi(QSGRendererInterface::Software);
-        return true;
-    }();
-    Q_UNUSED(softwareChosen);
+    chooseRenderer();
     m_window = std::make_unique<QQuickWindow>();
     // Placed by us like a menu, above other windows, never decorated or moved by the window manager.
     m_window->setFlags(Qt::Window | Qt::FramelessWindowHint | Qt::WindowStaysOnTopHint |
@@ -171,12 +172,12 @@ void AnchoredPanel::layout()
     }
     m_shadow->setVisible(m_composited);
     m_shadow->setSize(m_frame.size().grownBy(shadow));
-    m_shadow->setSheet(sheet, cornerRadius);
+    m_shadow->setSheet(sheet, PanelContent::cornerRadius);
     const QRect geometry = m_frame.marginsAdded(shadow).toRect();
     if (m_window->geometry() != geometry)
         m_window->setGeometry(geometry);
     if (m_shaper)
-        m_shaper(m_window.get(), sheet, cornerRadius, !m_composited);
+        m_shaper(m_window.get(), sheet, PanelContent::cornerRadius, !m_composited);
 }
 
 void AnchoredPanel::show()

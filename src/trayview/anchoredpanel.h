@@ -21,7 +21,10 @@ class AnchoredPanel : public QObject
 {
     Q_OBJECT
 public:
-    static constexpr double cornerRadius = 18.0;
+    // Picks Qt Quick's software renderer (gradients and shapes, no GL context, a fraction of the
+    // memory) unless QT_QUICK_BACKEND says otherwise. The scene graph takes no second choice after
+    // its first window: the app calls it before any Qt Quick window, the panel before its own.
+    static void chooseRenderer();
 
     // Cuts window to the sheet (rect in the window, in points) when cut, else lets the pointer
     // through everywhere but the sheet. The desktop's, given by the app.

@@ -4,7 +4,7 @@
 #include "reminderupdates.h"
 
 UpdatesSection::UpdatesSection(ReminderUpdates& updates, L10n& l10n, QObject* parent)
-    : QObject(parent), m_updates(updates), m_l10n(l10n)
+    : UpdatesOffer(parent), m_updates(updates), m_l10n(l10n)
 {
     connect(&m_l10n, &L10n::languageChanged, this, &UpdatesSection::changed);
     connect(&m_updates, &ReminderUpdates::controllerCreated, this, &UpdatesSection::followController);

@@ -1,13 +1,14 @@
 import QtQuick
 import QtQuick.Layouts
+import Brisvale.Panel
 
 // The CalDAV accounts under the sync switch: one row per account with its remove button, and the
 // form that adds one.
 ColumnLayout {
     id: section
 
-    required property QtObject theme
-    required property QtObject accounts
+    required property Theme theme
+    required property AccountsSectionModel accounts
 
     spacing: 8
     visible: accounts.available

@@ -1,14 +1,15 @@
 import QtQuick
 import QtQuick.Layouts
+import Brisvale.Panel
 
 // "Delete all reminders?" with "Cancel" and "Delete", over the whole panel, which it keeps from
 // other presses while it asks. Escape is "Cancel".
 FocusScope {
     id: dialog
 
-    required property QtObject theme
-    required property QtObject texts
-    required property QtObject maintenance
+    required property Theme theme
+    required property PanelTexts texts
+    required property Maintenance maintenance
 
     objectName: "deleteAllDialog"
     Accessible.role: Accessible.Dialog

@@ -1,8 +1,9 @@
 import QtQuick
 import QtQuick.Layouts
+import Brisvale.Panel
 
 Rectangle {
-    required property QtObject theme
+    required property Theme theme
 
     Layout.fillWidth: true
     implicitHeight: 1

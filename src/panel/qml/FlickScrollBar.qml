@@ -1,11 +1,12 @@
 import QtQuick
+import Brisvale.Panel
 
 // The thin bar beside a scrolling page or list: where the view is, with a handle to drag. Shown
 // only while there is more to see than fits.
 Item {
     id: bar
 
-    required property QtObject theme
+    required property Theme theme
     required property Flickable flickable
     // What it scrolls, for screen readers.
     property string name

@@ -1,5 +1,6 @@
 import QtQuick
 import QtQuick.Shapes
+import Brisvale.Panel
 
 // The sheet behind the whole panel and the title prompt: a backdrop (opaque without a
 // compositor), a white wash, a diagonal light in the screen blend, a warm glow from the
@@ -8,8 +9,8 @@ import QtQuick.Shapes
 Item {
     id: surface
 
-    required property QtObject theme
-    readonly property real radius: 18
+    required property Theme theme
+    readonly property real radius: theme.cornerRadius
     readonly property bool mirrored: LayoutMirroring.enabled
 
     // Painted as one image for each size and look: the diagonal light is blended with the screen

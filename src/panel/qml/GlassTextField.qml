@@ -1,10 +1,11 @@
 import QtQuick
+import Brisvale.Panel
 
 // A single-line text field with a rounded border and a placeholder.
 FocusScope {
     id: field
 
-    required property QtObject theme
+    required property Theme theme
     property alias text: input.text
     property string placeholderText
     property alias echoMode: input.echoMode

@@ -1,10 +1,11 @@
 import QtQuick
+import Brisvale.Panel
 
 // A short text over the window, shown once the pointer has rested on its target for a moment.
 Item {
     id: tip
 
-    required property QtObject theme
+    required property Theme theme
     required property Item target
     property string text
     property bool hovering

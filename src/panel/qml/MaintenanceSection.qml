@@ -1,13 +1,14 @@
 import QtQuick
 import QtQuick.Layouts
+import Brisvale.Panel
 
 // "Delete expired reminders" and "Delete all…".
 ColumnLayout {
     id: section
 
-    required property QtObject theme
-    required property QtObject texts
-    required property QtObject maintenance
+    required property Theme theme
+    required property PanelTexts texts
+    required property Maintenance maintenance
 
     spacing: 9
 

@@ -1,11 +1,12 @@
 import QtQuick
 import QtQuick.Layouts
+import Brisvale.Panel
 
 // Opens and closes the new-reminder form.
 Pressable {
     id: button
 
-    required property QtObject form
+    required property NewReminderForm form
 
     objectName: "newReminderButton"
     text: form.buttonText

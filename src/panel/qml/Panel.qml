@@ -1,4 +1,5 @@
 import QtQuick
+import Brisvale.Panel
 
 // The main content of the panel under the bell: header, one page and the footer bar, on the
 // glass sheet. Header and footer always show; the page scrolls when the screen is too short.
@@ -6,12 +7,12 @@ import QtQuick
 Item {
     id: root
 
-    required property QtObject model
-    readonly property QtObject theme: model.theme
-    readonly property QtObject texts: model.texts
+    required property PanelModel model
+    readonly property Theme theme: model.theme
+    readonly property PanelTexts texts: model.texts
     // The window draws it around the sheet, where a compositor can show it.
     readonly property color shadowColor: theme.shadow
-    readonly property QtObject navigation: model.navigation
+    readonly property Navigation navigation: model.navigation
     readonly property bool mirrored: LayoutMirroring.enabled
 
     implicitWidth: 390
@@ -69,13 +70,13 @@ Item {
 
             Loader {
                 width: parent.width
-                active: root.navigation.page === "tips"
+                active: root.navigation.page === Navigation.Tips
                 visible: active
                 sourceComponent: TipsPage { theme: root.theme; texts: root.texts }
             }
             Loader {
                 width: parent.width
-                active: root.navigation.page === "settings"
+                active: root.navigation.page === Navigation.Settings
                 visible: active
                 sourceComponent: SettingsPage {
                     theme: root.theme
@@ -86,7 +87,7 @@ Item {
             // Kept while another page shows, so its form, expanded card and editor live on.
             RemindersPage {
                 width: parent.width
-                visible: root.navigation.page === "reminders"
+                visible: root.navigation.page === Navigation.Reminders
                 height: visible ? implicitHeight : 0
                 model: root.model
             }
@@ -115,7 +116,7 @@ Item {
 
     Rectangle {
         anchors.fill: parent
-        radius: 18
+        radius: root.theme.cornerRadius
         color: Qt.rgba(0, 0, 0, 0.22)
         visible: root.model.maintenance.confirming
     }

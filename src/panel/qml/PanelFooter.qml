@@ -1,14 +1,15 @@
 import QtQuick
 import QtQuick.Layouts
 import QtQuick.Shapes
+import Brisvale.Panel
 
 // Settings, tips, the appearance menu and quit, on a faint band under a hairline.
 Item {
     id: footer
 
-    required property QtObject theme
-    required property QtObject texts
-    required property QtObject navigation
+    required property Theme theme
+    required property PanelTexts texts
+    required property Navigation navigation
     signal quitRequested
 
     implicitHeight: row.implicitHeight + 30
@@ -19,7 +20,7 @@ Item {
             rectWidth: footer.width
             rectHeight: footer.height
             topRadius: 0
-            bottomRadius: 18
+            bottomRadius: footer.theme.cornerRadius
             fillColor: footer.theme.footerFill
         }
     }
@@ -46,7 +47,7 @@ Item {
             font.pixelSize: 12
             text: footer.navigation.settingsButtonText
             symbol: footer.navigation.settingsButtonSymbol
-            directional: footer.navigation.settings
+            directional: footer.navigation.settingsButtonDirectional
             tooltip: footer.navigation.settingsButtonTooltip
             onClicked: footer.navigation.pressSettings()
         }

@@ -1,12 +1,13 @@
 import QtQuick
 import QtQuick.Layouts
+import Brisvale.Panel
 
 // The brand, the page's title and subtitle, and the back button on the settings and tips pages.
 Item {
     id: header
 
-    required property QtObject theme
-    required property QtObject navigation
+    required property Theme theme
+    required property Navigation navigation
 
     implicitHeight: row.implicitHeight + 18 + 15
 

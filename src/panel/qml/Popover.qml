@@ -1,11 +1,12 @@
 import QtQuick
+import Brisvale.Panel
 
 // A frame floating over the panel's window next to the item that opened it, closed by a press
 // outside it or by Escape. Whoever opens it makes it and lets it go on `closed`.
 FocusScope {
     id: popover
 
-    required property QtObject theme
+    required property Theme theme
     required property Item anchorItem
     property real frameWidth: anchorItem.width
     property bool preferAbove: false

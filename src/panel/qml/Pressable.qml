@@ -1,11 +1,12 @@
 import QtQuick
+import Brisvale.Panel
 
 // What every button of the panel shares: pointer and keyboard presses, hover, a focus ring, a
 // tooltip, and the press action for screen readers. Its looks come from what builds on it.
 Item {
     id: control
 
-    required property QtObject theme
+    required property Theme theme
     property string text
     property string tooltip
     property font font

@@ -1,12 +1,13 @@
 import QtQuick
 import QtQuick.Layouts
+import Brisvale.Panel
 
 // Points to the pull gesture; a press anywhere on it starts a pull from the bell's handle.
 Item {
     id: card
 
-    required property QtObject theme
-    required property QtObject texts
+    required property Theme theme
+    required property PanelTexts texts
     signal pressedAt(real x, real y)
 
     objectName: "pullHintCard"

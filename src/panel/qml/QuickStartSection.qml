@@ -1,12 +1,13 @@
 import QtQuick
 import QtQuick.Layouts
+import Brisvale.Panel
 
 // "QUICK START" and the three buttons that start an untitled timer at once.
 ColumnLayout {
     id: section
 
-    required property QtObject theme
-    required property QtObject texts
+    required property Theme theme
+    required property PanelTexts texts
     required property var choices
     signal chosen(int index)
 

@@ -1,14 +1,15 @@
 import QtQuick
 import QtQuick.Layouts
+import Brisvale.Panel
 
 // Right after a pull: "Reminder saved", when it falls due, and a field for a title.
 // Return saves the text as typed; Escape closes, keeping a trimmed title or removing the timer.
 FocusScope {
     id: root
 
-    required property QtObject model
-    readonly property QtObject theme: model.theme
-    readonly property QtObject texts: model.texts
+    required property QuickTitleModel model
+    readonly property Theme theme: model.theme
+    readonly property PanelTexts texts: model.texts
     // The window draws it around the sheet, where a compositor can show it.
     readonly property color shadowColor: theme.shadow
 

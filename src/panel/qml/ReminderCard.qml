@@ -1,13 +1,14 @@
 import QtQuick
 import QtQuick.Layouts
+import Brisvale.Panel
 
 // One entry: its bar, live countdown line, title and chevron; expanded, its deadline and the
 // actions "Rename", "Repeat" and "Delete", or the title editor.
 GlassCard {
     id: card
 
-    required property QtObject texts
-    required property QtObject list
+    required property PanelTexts texts
+    required property ReminderListModel list
     required property string entryId
     required property string title
     required property string countdown

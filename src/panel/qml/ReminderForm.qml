@@ -1,12 +1,13 @@
 import QtQuick
 import QtQuick.Layouts
+import Brisvale.Panel
 
 // A title and a deadline (date, hour and minute, never before now), and "Save reminder".
 GlassCard {
     id: card
 
-    required property QtObject texts
-    required property QtObject form
+    required property PanelTexts texts
+    required property NewReminderForm form
     // Escape anywhere in the form: it closes, as "Cancel" does.
     signal escaped
 

@@ -1,13 +1,14 @@
 import QtQuick
 import QtQuick.Layouts
+import Brisvale.Panel
 
 // Summary, new reminder, pull hint, quick start, the list and maintenance.
 Item {
     id: page
 
-    required property QtObject model
-    readonly property QtObject theme: model.theme
-    readonly property QtObject texts: model.texts
+    required property PanelModel model
+    readonly property Theme theme: model.theme
+    readonly property PanelTexts texts: model.texts
 
     implicitHeight: column.implicitHeight + 14
 

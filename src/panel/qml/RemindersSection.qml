@@ -1,14 +1,15 @@
 import QtQuick
 import QtQuick.Layouts
+import Brisvale.Panel
 
 // "YOUR REMINDERS" with its count, the advance-alert hint, the cards or the empty state, and the
 // store's last message.
 ColumnLayout {
     id: section
 
-    required property QtObject theme
-    required property QtObject texts
-    required property QtObject list
+    required property Theme theme
+    required property PanelTexts texts
+    required property ReminderListModel list
 
     spacing: 9
 

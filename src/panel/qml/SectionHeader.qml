@@ -1,11 +1,12 @@
 import QtQuick
 import QtQuick.Layouts
+import Brisvale.Panel
 
 // A section's symbol in sand and its title in small spaced capitals.
 RowLayout {
     id: header
 
-    required property QtObject theme
+    required property Theme theme
     property string symbol
     property string title
 

@@ -1,13 +1,14 @@
 import QtQuick
 import QtQuick.Layouts
+import Brisvale.Panel
 
 // Language, notifications, general and updates, scrolling past 480 points.
 Item {
     id: page
 
-    required property QtObject theme
-    required property QtObject texts
-    required property QtObject settings
+    required property Theme theme
+    required property PanelTexts texts
+    required property SettingsPageModel settings
 
     implicitHeight: Math.min(column.implicitHeight + 26, 480)
 

@@ -1,12 +1,13 @@
 import QtQuick
 import QtQuick.Layouts
+import Brisvale.Panel
 
 // How many reminders are active, and whether all is clear.
 GlassCard {
     id: card
 
-    required property QtObject texts
-    required property QtObject list
+    required property PanelTexts texts
+    required property ReminderListModel list
 
     radius: 16
     implicitHeight: row.implicitHeight + 32

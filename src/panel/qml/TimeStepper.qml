@@ -1,11 +1,12 @@
 import QtQuick
+import Brisvale.Panel
 
 // A compact stepper for the hour or the minute of a deadline. A step is only asked for through
 // `stepped`; the model decides what `value` becomes.
 Item {
     id: box
 
-    required property QtObject theme
+    required property Theme theme
     property int value
     property string displayText: value
     signal stepped(int steps)

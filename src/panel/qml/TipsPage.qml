@@ -1,12 +1,13 @@
 import QtQuick
 import QtQuick.Layouts
+import Brisvale.Panel
 
 // "Keyboard & gestures": five short tips.
 Item {
     id: page
 
-    required property QtObject theme
-    required property QtObject texts
+    required property Theme theme
+    required property PanelTexts texts
 
     implicitHeight: column.implicitHeight + 14 + 24
 

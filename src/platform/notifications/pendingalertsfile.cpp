@@ -22,7 +22,6 @@ const QString title = QStringLiteral("title");
 const QString body = QStringLiteral("body");
 const QString userInfo = QStringLiteral("userInfo");
 const QString category = QStringLiteral("category");
-const QString timeSensitive = QStringLiteral("timeSensitive");
 const QString defaultSound = QStringLiteral("defaultSound");
 const QString moment = QStringLiteral("moment");
 } // namespace Key
@@ -50,11 +49,10 @@ std::optional<PendingAlert> decodeAlert(const QJsonValue& value, QString* error)
             return std::nullopt;
         }
     }
-    for (const QString& key : {Key::timeSensitive, Key::defaultSound}) {
-        if (object.contains(key) && !object.value(key).isBool()) {
-            *error = QStringLiteral("alert %1: %2 is not a Boolean").arg(identifier.toString(), key);
-            return std::nullopt;
-        }
+    if (object.contains(Key::defaultSound) && !object.value(Key::defaultSound).isBool()) {
+        *error =
+            QStringLiteral("alert %1: %2 is not a Boolean").arg(identifier.toString(), Key::defaultSound);
+        return std::nullopt;
     }
     if (object.contains(Key::userInfo) && !object.value(Key::userInfo).isObject()) {
         *error = QStringLiteral("alert %1: %2 is not an object").arg(identifier.toString(), Key::userInfo);
@@ -67,7 +65,6 @@ std::optional<PendingAlert> decodeAlert(const QJsonValue& value, QString* error)
     alert.request.body = object.value(Key::body).toString();
     alert.request.userInfo = object.value(Key::userInfo).toObject().toVariantMap();
     alert.request.categoryIdentifier = object.value(Key::category).toString();
-    alert.request.timeSensitive = object.value(Key::timeSensitive).toBool();
     alert.request.defaultSound = object.value(Key::defaultSound).toBool();
     alert.moment = Moment::fromUnixSeconds(moment.toDouble());
     return alert;
@@ -85,7 +82,6 @@ QByteArray PendingAlertsFile::encode(const QList<PendingAlert>& alerts)
             {Key::body, alert.request.body},
             {Key::userInfo, QJsonObject::fromVariantMap(alert.request.userInfo)},
             {Key::category, alert.request.categoryIdentifier},
-            {Key::timeSensitive, alert.request.timeSensitive},
             {Key::defaultSound, alert.request.defaultSound},
             {Key::moment, alert.moment.unixSeconds()},
         };

@@ -69,9 +69,6 @@ private Q_SLOTS:
 
 int main(int argc, char** argv)
 {
-    qunsetenv("DISPLAY");
-    qunsetenv("WAYLAND_DISPLAY");
-    qunsetenv("DBUS_SESSION_BUS_ADDRESS");
     VirtualDisplay display;
     VirtualDisplay::Options options;
     options.tray = false;

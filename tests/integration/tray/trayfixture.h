@@ -68,10 +68,6 @@ private:
 // Starts the display before Qt connects to it, then runs the test object made by make.
 template <typename Test> int runTrayTest(int argc, char** argv, const VirtualDisplay::Options& options)
 {
-    // Nothing from the caller's desktop may leak in.
-    qunsetenv("DISPLAY");
-    qunsetenv("WAYLAND_DISPLAY");
-    qunsetenv("DBUS_SESSION_BUS_ADDRESS");
     VirtualDisplay display;
     if (!display.start(options)) {
         std::fprintf(stderr, "cannot start the virtual display: %s\n", qPrintable(display.error()));

@@ -21,7 +21,6 @@ private Q_SLOTS:
                  (QStringList{"", "en", "da", "es", "zh-Hans", "hi", "ar", "fr", "bn", "pt", "id", "ur"}));
         QCOMPARE(rows.at(4).name, QStringLiteral("简体中文"));
         QCOMPARE(rows.at(3).name, QStringLiteral("Español").normalized(QString::NormalizationForm_C));
-        QCOMPARE(AppLanguage::changedNotification, QStringLiteral("REMINDERLanguageChanged"));
     }
 
     void lookupFollowsTheChoiceAtEveryCall_data()

@@ -10,6 +10,7 @@
 #include "tray/durationtexts.h"
 
 #include <QKeyEvent>
+#include <QQmlEngine>
 #include <QQuickItem>
 #include <QQuickWindow>
 #include <QTemporaryDir>
@@ -17,7 +18,8 @@
 #include <memory>
 
 // The real panel QML over the real view models and a defaults file in a temporary folder, in an
-// offscreen window drawn by the software renderer.
+// offscreen window drawn by the software renderer. The content is made as the anchored panel
+// makes it, with an engine started by the first content.
 struct PanelHarness
 {
     QTemporaryDir dir;
@@ -30,6 +32,7 @@ struct PanelHarness
     DurationTexts durations{l10n, clock};
     PanelServices services;
     std::unique_ptr<PanelViews> views;
+    std::unique_ptr<QQmlEngine> engine;
     QQuickWindow window;
     QQuickItem* content = nullptr;
 
@@ -52,7 +55,7 @@ struct PanelHarness
     {
         if (!views)
             makeViews();
-        content = views->createPanel(window.contentItem(), std::move(pull));
+        content = views->makePanel(startedEngine(), std::move(pull));
         return show();
     }
 
@@ -60,8 +63,15 @@ struct PanelHarness
     {
         if (!views)
             makeViews();
-        content = views->createQuickTitle(window.contentItem(), entry, std::move(finish));
+        content = views->makeQuickTitle(startedEngine(), entry, std::move(finish));
         return show();
+    }
+
+    QQmlEngine& startedEngine()
+    {
+        if (!engine)
+            engine = std::make_unique<QQmlEngine>();
+        return *engine;
     }
 
     bool show()
@@ -70,6 +80,7 @@ struct PanelHarness
             qWarning("%s", qPrintable(views->errorString()));
             return false;
         }
+        content->setParentItem(window.contentItem());
         window.show();
         return QTest::qWaitForWindowExposed(&window);
     }

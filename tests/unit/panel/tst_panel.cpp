@@ -31,8 +31,6 @@ public:
     {
         qputenv("QT_QPA_PLATFORM", "offscreen");
         qputenv("QT_QUICK_BACKEND", "software");
-        qunsetenv("DISPLAY");
-        qunsetenv("DBUS_SESSION_BUS_ADDRESS");
     }
 
 private:
@@ -67,10 +65,7 @@ private:
         return item ? item->property("text").toString() : QStringLiteral("<no %1>").arg(QLatin1String(name));
     }
 
-    QString page() const
-    {
-        return h->model()->property("navigation").value<QObject*>()->property("page").toString();
-    }
+    Navigation::Page page() const { return h->model()->property("navigation").value<Navigation*>()->page(); }
 
 private Q_SLOTS:
     void init()
@@ -107,16 +102,13 @@ private Q_SLOTS:
         h->preferences.setAppearance(appearance);
         h->store.add(QStringLiteral("Tea"), 300);
         addExpired(QString(), 900);
-        h->makeViews();
-        QVERIFY(!h->views->engineStarted());
         QVERIFY(h->openPanel());
-        QVERIFY(h->views->engineStarted());
         QCOMPARE(h->content->implicitWidth(), 390.0);
         QVERIFY(h->click(QStringLiteral("newReminderButton")));
         QVERIFY(h->click(QStringLiteral("settingsButton")));
-        QCOMPARE(page(), QStringLiteral("settings"));
+        QCOMPARE(page(), Navigation::Page::Settings);
         QVERIFY(h->click(QStringLiteral("tipsButton")));
-        QCOMPARE(page(), QStringLiteral("tips"));
+        QCOMPARE(page(), Navigation::Page::Tips);
         QCOMPARE(h->content->property("mirrored").toBool(), language == u"ar");
 
         delete h->content;
@@ -134,7 +126,6 @@ private Q_SLOTS:
         QQuickItem* panel = content.makePanel(engine, {});
         QVERIFY(panel);
         QVERIFY(!panel->parentItem());
-        QVERIFY(!h->views->engineStarted());
         h->content = panel;
         panel->setParentItem(h->window.contentItem());
         QVERIFY(h->show());
@@ -191,36 +182,40 @@ private Q_SLOTS:
     void navigation_data()
     {
         QTest::addColumn<QStringList>("presses");
-        QTest::addColumn<QString>("page");
+        QTest::addColumn<Navigation::Page>("page");
         QTest::addColumn<QString>("title");
         QTest::addColumn<QString>("footerText");
         QTest::addColumn<bool>("backShown");
-        QTest::addRow("opening") << QStringList{} << u"reminders"_s << u"Brisvale Reminder"_s << u"Settings"_s
-                                 << false;
-        QTest::addRow("settings") << QStringList{u"settingsButton"_s} << u"settings"_s << u"Settings"_s
-                                  << u"Back"_s << true;
+        QTest::addRow("opening") << QStringList{} << Navigation::Page::Reminders << u"Brisvale Reminder"_s
+                                 << u"Settings"_s << false;
+        QTest::addRow("settings") << QStringList{u"settingsButton"_s} << Navigation::Page::Settings
+                                  << u"Settings"_s << u"Back"_s << true;
         QTest::addRow("settings, back in the footer")
-            << QStringList{u"settingsButton"_s, u"settingsButton"_s} << u"reminders"_s
+            << QStringList{u"settingsButton"_s, u"settingsButton"_s} << Navigation::Page::Reminders
             << u"Brisvale Reminder"_s << u"Settings"_s << false;
         QTest::addRow("settings, header back")
-            << QStringList{u"settingsButton"_s, u"backButton"_s} << u"reminders"_s << u"Brisvale Reminder"_s
-            << u"Settings"_s << false;
-        QTest::addRow("tips") << QStringList{u"tipsButton"_s} << u"tips"_s << u"Keyboard & gestures"_s
-                              << u"Settings"_s << true;
-        QTest::addRow("tips twice") << QStringList{u"tipsButton"_s, u"tipsButton"_s} << u"reminders"_s
-                                    << u"Brisvale Reminder"_s << u"Settings"_s << false;
-        QTest::addRow("tips, then settings") << QStringList{u"tipsButton"_s, u"settingsButton"_s}
-                                             << u"settings"_s << u"Settings"_s << u"Back"_s << true;
-        QTest::addRow("settings, then tips") << QStringList{u"settingsButton"_s, u"tipsButton"_s} << u"tips"_s
-                                             << u"Keyboard & gestures"_s << u"Settings"_s << true;
-        QTest::addRow("tips, header back") << QStringList{u"tipsButton"_s, u"backButton"_s} << u"reminders"_s
-                                           << u"Brisvale Reminder"_s << u"Settings"_s << false;
+            << QStringList{u"settingsButton"_s, u"backButton"_s} << Navigation::Page::Reminders
+            << u"Brisvale Reminder"_s << u"Settings"_s << false;
+        QTest::addRow("tips") << QStringList{u"tipsButton"_s} << Navigation::Page::Tips
+                              << u"Keyboard & gestures"_s << u"Settings"_s << true;
+        QTest::addRow("tips twice") << QStringList{u"tipsButton"_s, u"tipsButton"_s}
+                                    << Navigation::Page::Reminders << u"Brisvale Reminder"_s << u"Settings"_s
+                                    << false;
+        QTest::addRow("tips, then settings")
+            << QStringList{u"tipsButton"_s, u"settingsButton"_s} << Navigation::Page::Settings
+            << u"Settings"_s << u"Back"_s << true;
+        QTest::addRow("settings, then tips")
+            << QStringList{u"settingsButton"_s, u"tipsButton"_s} << Navigation::Page::Tips
+            << u"Keyboard & gestures"_s << u"Settings"_s << true;
+        QTest::addRow("tips, header back")
+            << QStringList{u"tipsButton"_s, u"backButton"_s} << Navigation::Page::Reminders
+            << u"Brisvale Reminder"_s << u"Settings"_s << false;
     }
 
     void navigation()
     {
         QFETCH(QStringList, presses);
-        QFETCH(QString, page);
+        QFETCH(Navigation::Page, page);
         QFETCH(QString, title);
         QFETCH(QString, footerText);
         QFETCH(bool, backShown);
@@ -231,8 +226,6 @@ private Q_SLOTS:
         QCOMPARE(h->text(QStringLiteral("headerTitle")), title);
         QCOMPARE(h->text(QStringLiteral("settingsButton")), footerText);
         QCOMPARE(PanelHarness::shown(h->find(QStringLiteral("backButton"))), backShown);
-        auto* navigation = h->model()->property("navigation").value<Navigation*>();
-        QVERIFY(!(navigation->settings() && navigation->showingTips()));
     }
 
     void openingSettingsClosesTheFormAndKeepsItsTitle()
@@ -243,7 +236,7 @@ private Q_SLOTS:
         h->type(QStringLiteral("Call Mo"));
         QVERIFY(h->click(QStringLiteral("settingsButton")));
         QVERIFY(h->click(QStringLiteral("settingsButton")));
-        QCOMPARE(page(), QStringLiteral("reminders"));
+        QCOMPARE(page(), Navigation::Page::Reminders);
         QVERIFY(!PanelHarness::shown(h->find(QStringLiteral("reminderTitleField"))));
         QVERIFY(h->click(QStringLiteral("newReminderButton")));
         QCOMPARE(h->text(QStringLiteral("reminderTitleField")), QStringLiteral("Call Mo"));

@@ -384,7 +384,7 @@ private Q_SLOTS:
         QTest::addColumn<RemindersDatabase::AuthorizationStatus>("status");
         QTest::newRow("syncing off") << false << RemindersDatabase::AuthorizationStatus::FullAccess;
         QTest::newRow("access denied") << true << RemindersDatabase::AuthorizationStatus::Denied;
-        QTest::newRow("write only") << true << RemindersDatabase::AuthorizationStatus::WriteOnly;
+        QTest::newRow("not asked yet") << true << RemindersDatabase::AuthorizationStatus::NotDetermined;
     }
     void reconcileNeedsSyncingAndFullAccess()
     {

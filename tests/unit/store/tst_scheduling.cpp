@@ -42,8 +42,7 @@ private Q_SLOTS:
         f.store->schedule(entry);
 
         QCOMPARE(f.center.calls.at(0).operation, QStringLiteral("removePending"));
-        QCOMPARE(f.center.calls.at(0).identifiers,
-                 (QStringList{NotificationIds::retiredRequest(entry.id), advanceId}));
+        QCOMPARE(f.center.calls.at(0).identifiers, QStringList{advanceId});
         QCOMPARE(f.center.pending.contains(advanceId), advanceTrigger >= 0);
         if (advanceTrigger >= 0) {
             const NotificationRequest advance = f.center.pending.value(advanceId);
@@ -59,7 +58,7 @@ private Q_SLOTS:
             QCOMPARE(due.body, QStringLiteral("Timer"));
             QCOMPARE(due.categoryIdentifier, QStringLiteral("zaved"));
             QCOMPARE(due.userInfo.value(QStringLiteral("entryID")).toString(), entry.idText());
-            QVERIFY(due.timeSensitive && due.defaultSound);
+            QVERIFY(due.defaultSound);
         }
     }
 
@@ -103,11 +102,9 @@ private Q_SLOTS:
         f.preferences.setAdvanceAlert(false);
         f.center.calls.clear();
         f.store->resetSchedules();
-        QCOMPARE(f.center.calls.at(0).identifiers,
-                 (QStringList{
-                     NotificationIds::advanceRequest(far.id), NotificationIds::retiredRequest(far.id),
-                     NotificationIds::advanceRequest(near.id), NotificationIds::retiredRequest(near.id),
-                     NotificationIds::advanceRequest(done.id), NotificationIds::retiredRequest(done.id)}));
+        QCOMPARE(f.center.calls.at(0).identifiers, (QStringList{NotificationIds::advanceRequest(far.id),
+                                                                NotificationIds::advanceRequest(near.id),
+                                                                NotificationIds::advanceRequest(done.id)}));
         for (const QString& id : f.center.pendingIdentifiers())
             QVERIFY2(!id.endsWith(NotificationIds::advanceSuffix), qPrintable(id));
 
@@ -118,9 +115,8 @@ private Q_SLOTS:
 
         f.center.calls.clear();
         f.store->restoreSchedules();
-        QCOMPARE(f.center.calls.at(0).identifiers, (QStringList{NotificationIds::retiredRequest(far.id),
-                                                                NotificationIds::retiredRequest(near.id),
-                                                                NotificationIds::retiredRequest(done.id)}));
+        // Restoring keeps the advance alerts: only the entry being scheduled anew has its own replaced.
+        QCOMPARE(f.center.calls.at(0).identifiers, QStringList{NotificationIds::advanceRequest(far.id)});
         for (const auto& call : f.center.calls) {
             if (call.operation == u"add")
                 QVERIFY(!call.identifiers.contains(NotificationIds::dueRequest(done.id)));

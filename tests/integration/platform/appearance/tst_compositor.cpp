@@ -61,7 +61,6 @@ public:
             qputenv("QT_QPA_PLATFORM", "xcb");
         }
         ::close(fds[0]);
-        qunsetenv("DBUS_SESSION_BUS_ADDRESS");
     }
 
 private Q_SLOTS:

@@ -19,11 +19,7 @@ class PortalColorSchemeTest : public QObject
     Q_OBJECT
 
 public:
-    static void initMain()
-    {
-        qputenv("QT_QPA_PLATFORM", "offscreen");
-        qunsetenv("DISPLAY");
-    }
+    static void initMain() { qputenv("QT_QPA_PLATFORM", "offscreen"); }
 
 private:
     QString m_address;

@@ -5,17 +5,18 @@
 #include <QFile>
 #include <QNetworkProxy>
 #include <QNetworkReply>
+#include <QRegularExpression>
 #include <QSslConfiguration>
 #include <QSslSocket>
-#include <QTcpServer>
-#include <QTcpSocket>
-#include <QThread>
 #include <QTimer>
+#include <cstdio>
 
 RadicaleServer::RadicaleServer()
 {
     m_network.setProxy(QNetworkProxy::NoProxy);
-    m_process.setProcessChannelMode(QProcess::ForwardedErrorChannel);
+    // Radicale's log tells the port it bound; the rest of the log is passed on, requests aside.
+    m_process.setReadChannel(QProcess::StandardError);
+    QObject::connect(&m_process, &QProcess::readyReadStandardError, &m_process, [this] { readLog(); });
 }
 
 RadicaleServer::~RadicaleServer()
@@ -68,26 +69,21 @@ bool RadicaleServer::start()
             return false;
         }
         m_certificates = QSslCertificate::fromPath(certificatePath());
-        QTcpServer probe;
-        if (!probe.listen(QHostAddress::LocalHost, 0)) {
-            m_error = probe.errorString();
-            return false;
-        }
-        m_port = probe.serverPort();
-        probe.close();
-        writeFile(QStringLiteral("radicale.conf"),
-                  QStringLiteral(
-                      "[server]\nhosts = 127.0.0.1:%1\nssl = True\ncertificate = %2\nkey = %3\n"
-                      "[auth]\ntype = htpasswd\nhtpasswd_filename = %4\nhtpasswd_encryption = plain\n"
-                      "[rights]\ntype = owner_only\n[storage]\nfilesystem_folder = %5\n[web]\ntype = none\n"
-                      "[logging]\nlevel = warning\n")
-                      .arg(m_port)
-                      .arg(certificatePath(), m_dir.filePath(QStringLiteral("key.pem")),
-                           m_dir.filePath(QStringLiteral("users")), m_dir.filePath(QStringLiteral("storage")))
-                      .toUtf8());
         if (m_users.isEmpty())
             writeFile(QStringLiteral("users"), QByteArray());
     }
+    // Port 0 the first time: Radicale binds a free port itself and says which. Started again, it
+    // binds the same port, so the clients find it where they left it.
+    writeFile(
+        QStringLiteral("radicale.conf"),
+        QStringLiteral("[server]\nhosts = 127.0.0.1:%1\nssl = True\ncertificate = %2\nkey = %3\n"
+                       "[auth]\ntype = htpasswd\nhtpasswd_filename = %4\nhtpasswd_encryption = plain\n"
+                       "[rights]\ntype = owner_only\n[storage]\nfilesystem_folder = %5\n[web]\ntype = none\n"
+                       "[logging]\nlevel = info\n")
+            .arg(m_port)
+            .arg(certificatePath(), m_dir.filePath(QStringLiteral("key.pem")),
+                 m_dir.filePath(QStringLiteral("users")), m_dir.filePath(QStringLiteral("storage")))
+            .toUtf8());
     QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
     environment.insert(QStringLiteral("HOME"), m_dir.path());
     m_process.setProcessEnvironment(environment);
@@ -97,20 +93,35 @@ bool RadicaleServer::start()
         m_error = m_process.errorString();
         return false;
     }
+    m_listening = 0;
     const QDeadlineTimer deadline(30000);
-    while (!deadline.hasExpired()) {
-        QTcpSocket socket;
-        socket.connectToHost(QHostAddress::LocalHost, m_port);
-        if (socket.waitForConnected(300))
-            return true;
+    while (m_listening == 0 && !deadline.hasExpired()) {
         if (m_process.state() != QProcess::Running) {
             m_error = QStringLiteral("radicale exited");
             return false;
         }
-        QThread::msleep(50);
+        m_process.waitForReadyRead(300);
+        readLog();
     }
-    m_error = QStringLiteral("radicale does not listen");
-    return false;
+    if (m_listening == 0) {
+        m_error = QStringLiteral("radicale does not listen");
+        return false;
+    }
+    m_port = m_listening;
+    return true;
+}
+
+void RadicaleServer::readLog()
+{
+    static const QRegularExpression listening(QStringLiteral("Listening on '\\[127\\.0\\.0\\.1\\]:(\\d+)'"));
+    while (m_process.canReadLine()) {
+        const QByteArray line = m_process.readLine();
+        const QRegularExpressionMatch match = listening.match(QString::fromUtf8(line));
+        if (match.hasMatch())
+            m_listening = match.captured(1).toUShort();
+        else if (!line.contains("[INFO]") && !line.contains("[DEBUG]"))
+            std::fputs(line.constData(), stderr);
+    }
 }
 
 void RadicaleServer::stop()

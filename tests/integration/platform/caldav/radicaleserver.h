@@ -46,10 +46,12 @@ public:
 
 private:
     bool writeFile(const QString& name, const QByteArray& text);
+    void readLog();
 
     QTemporaryDir m_dir;
     QProcess m_process;
     quint16 m_port = 0;
+    quint16 m_listening = 0; // the port the running server said it bound
     QString m_error;
     QStringList m_users;
     QList<QSslCertificate> m_certificates;

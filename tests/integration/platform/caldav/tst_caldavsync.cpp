@@ -162,8 +162,6 @@ class TestCalDavSync : public QObject
 private Q_SLOTS:
     void initTestCase()
     {
-        qunsetenv("DISPLAY");
-        qunsetenv("WAYLAND_DISPLAY");
         for (const char* name : {"http_proxy", "https_proxy", "HTTP_PROXY", "HTTPS_PROXY"})
             qunsetenv(name);
         QVERIFY2(keyring.start(), qPrintable(keyring.errorString()));

@@ -45,7 +45,6 @@ NotificationRequest request(const QString& identifier, double seconds, const QSt
     r.title = title;
     r.body = QStringLiteral("Body");
     r.userInfo = {{NotificationIds::userInfoEntryId, identifier}};
-    r.timeSensitive = true;
     r.defaultSound = true;
     r.triggerSeconds = seconds;
     return r;
@@ -125,8 +124,6 @@ class FreedesktopNotificationsTest : public QObject
 private Q_SLOTS:
     void initTestCase()
     {
-        qunsetenv("DBUS_SESSION_BUS_ADDRESS");
-        qunsetenv("DISPLAY");
         // The app is not installed here: no icon theme holds its icon.
         QVERIFY(m_data.isValid());
         qputenv("XDG_DATA_HOME", QFile::encodeName(m_data.filePath(QStringLiteral("home"))));
@@ -470,7 +467,7 @@ private Q_SLOTS:
         QCOMPARE(app.store().items().at(1).duration, 300.0);
     }
 
-    // The session's notification server starts ten seconds after the app (autostart races).
+    // The session's notification server starts after the app has given up asking (autostart races).
     void aServerStartedLaterGrantsAndRestores()
     {
         MemoryDefaults defaults;
@@ -487,10 +484,11 @@ private Q_SLOTS:
         L10n& l10n = assembly.l10n();
         TrayController& controller = assembly.controller();
         controller.start();
+        // The refusal is shown once the app has no answer left to wait for; only then does the
+        // server appear.
         QTRY_COMPARE_WITH_TIMEOUT(controller.store().message(), l10n.string(refusal), waitMs);
         QVERIFY(center.pendingIdentifiers().isEmpty());
 
-        QTest::qWait(10000);
         QVERIFY2(m_daemon->start(), qPrintable(m_daemon->errorString()));
         QTRY_COMPARE_WITH_TIMEOUT(controller.store().message(), QString(), waitMs);
         QTRY_COMPARE_WITH_TIMEOUT(

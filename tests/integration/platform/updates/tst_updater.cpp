@@ -714,8 +714,6 @@ void UpdaterTest::pressingCheckTwiceMakesOneUpdater()
 
 int main(int argc, char** argv)
 {
-    qunsetenv("DISPLAY");
-    qunsetenv("WAYLAND_DISPLAY");
     qputenv("QT_QPA_PLATFORM", "offscreen");
     qputenv("QT_QUICK_BACKEND", "software");
     QProcess bus;

@@ -82,13 +82,6 @@ class TestTodoman : public QObject
     }
 
 private Q_SLOTS:
-    void initTestCase()
-    {
-        qunsetenv("DISPLAY");
-        qunsetenv("WAYLAND_DISPLAY");
-        qunsetenv("DBUS_SESSION_BUS_ADDRESS");
-    }
-
     void init()
     {
         home = std::make_unique<QTemporaryDir>();

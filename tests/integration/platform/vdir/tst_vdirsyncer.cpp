@@ -12,10 +12,9 @@
 #include <QProcess>
 #include <QRegularExpression>
 #include <QSignalSpy>
-#include <QTcpServer>
-#include <QTcpSocket>
 #include <QTemporaryDir>
 #include <QTest>
+#include <cstdio>
 
 // The reminders folder synced by vdirsyncer with a CalDAV server, Radicale on loopback.
 class TestVdirsyncer : public QObject
@@ -81,33 +80,34 @@ class TestVdirsyncer : public QObject
 private Q_SLOTS:
     void initTestCase()
     {
-        qunsetenv("DISPLAY");
-        qunsetenv("WAYLAND_DISPLAY");
-        qunsetenv("DBUS_SESSION_BUS_ADDRESS");
         network.setProxy(QNetworkProxy::NoProxy);
 
-        QTcpServer probe;
-        QVERIFY(probe.listen(QHostAddress::LocalHost, 0));
-        port = probe.serverPort();
-        probe.close();
-        writeText(home.filePath(QStringLiteral("radicale.conf")),
-                  QStringLiteral(
-                      "[server]\nhosts = 127.0.0.1:%1\n[auth]\ntype = none\n[rights]\ntype = owner_only\n"
-                      "[storage]\nfilesystem_folder = %2\n[web]\ntype = none\n")
-                      .arg(port)
-                      .arg(home.filePath(QStringLiteral("server")))
-                      .toUtf8());
+        // Radicale binds a free port itself and names it in its log; the rest of the log is passed
+        // on, requests aside.
+        writeText(
+            home.filePath(QStringLiteral("radicale.conf")),
+            QStringLiteral("[server]\nhosts = 127.0.0.1:0\n[auth]\ntype = none\n[rights]\ntype = owner_only\n"
+                           "[storage]\nfilesystem_folder = %1\n[web]\ntype = none\n[logging]\nlevel = info\n")
+                .arg(home.filePath(QStringLiteral("server")))
+                .toUtf8());
         radicale.setProcessEnvironment(toolEnvironment());
-        radicale.setProcessChannelMode(QProcess::ForwardedErrorChannel);
+        radicale.setReadChannel(QProcess::StandardError);
+        connect(&radicale, &QProcess::readyReadStandardError, this, [this] {
+            static const QRegularExpression listening(
+                QStringLiteral("Listening on '\\[127\\.0\\.0\\.1\\]:(\\d+)'"));
+            while (radicale.canReadLine()) {
+                const QByteArray line = radicale.readLine();
+                const QRegularExpressionMatch match = listening.match(QString::fromUtf8(line));
+                if (match.hasMatch())
+                    port = match.captured(1).toUShort();
+                else if (!line.contains("[INFO]") && !line.contains("[DEBUG]"))
+                    std::fputs(line.constData(), stderr);
+            }
+        });
         radicale.start(QStringLiteral("radicale"),
                        {QStringLiteral("--config"), home.filePath(QStringLiteral("radicale.conf"))});
         QVERIFY(radicale.waitForStarted());
-        const auto listening = [this] {
-            QTcpSocket socket;
-            socket.connectToHost(QHostAddress::LocalHost, port);
-            return socket.waitForConnected(500);
-        };
-        QTRY_VERIFY_WITH_TIMEOUT(listening(), 30000);
+        QTRY_VERIFY_WITH_TIMEOUT(port != 0, 30000);
     }
 
     void cleanupTestCase()

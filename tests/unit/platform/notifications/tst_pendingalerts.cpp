@@ -92,9 +92,9 @@ private Q_SLOTS:
         PendingAlerts alerts(clock);
         alerts.add(request(QStringLiteral("A"), 5.0));
         alerts.add(request(QStringLiteral("A.fiveMinutes"), 2.0));
-        QVERIFY(!alerts.remove({QStringLiteral("A.twoMinutes"), QStringLiteral("nothing")}));
+        QVERIFY(!alerts.remove({QStringLiteral("A.other"), QStringLiteral("nothing")}));
         QCOMPARE(alerts.alerts().size(), 2);
-        QVERIFY(alerts.remove({QStringLiteral("A.fiveMinutes"), QStringLiteral("A.twoMinutes")}));
+        QVERIFY(alerts.remove({QStringLiteral("A.fiveMinutes"), QStringLiteral("A.other")}));
         QCOMPARE(alerts.identifiers(), QStringList{QStringLiteral("A")});
         QVERIFY(!alerts.contains(QStringLiteral("A.fiveMinutes")));
     }

@@ -17,7 +17,6 @@ PendingAlert alert(const QString& identifier, double unixSeconds)
     a.request.body = QStringLiteral("Tea <strong> & \"cake\" ☕");
     a.request.userInfo = {{QStringLiteral("entryID"), identifier.left(36)}};
     a.request.categoryIdentifier = QStringLiteral("zaved");
-    a.request.timeSensitive = true;
     a.request.defaultSound = true;
     a.moment = Moment::fromUnixSeconds(unixSeconds);
     return a;
@@ -63,7 +62,6 @@ private Q_SLOTS:
             QCOMPARE(b.body, a.body);
             QCOMPARE(b.userInfo, a.userInfo);
             QCOMPARE(b.categoryIdentifier, a.categoryIdentifier);
-            QCOMPARE(b.timeSensitive, a.timeSensitive);
             QCOMPARE(b.defaultSound, a.defaultSound);
             QCOMPARE(loaded.alerts.at(i).moment, saved.at(i).moment);
         }
