@@ -8,6 +8,7 @@
 #include "freedesktopnotificationcenter.h"
 #include "instancecommands.h"
 #include "l10n/l10n.h"
+#include "logcategories.h"
 #include "panelviews.h"
 #include "plistdefaults.h"
 #include "portalcolorscheme.h"
@@ -19,6 +20,7 @@
 #include "updatessection.h"
 #include "vdirreminders.h"
 #include "xdgautostart.h"
+#include "xdgfolders.h"
 
 #include <QCoreApplication>
 #include <QDBusConnection>
@@ -47,7 +49,7 @@ AppAssembly::AppAssembly(const AppAssemblyOptions& options)
     if (!m_defaults) {
         auto file = std::make_unique<PlistDefaults>(PlistDefaults::defaultPath());
         if (!file->loadProblem().isEmpty())
-            std::fprintf(stderr, "brisvale-reminder: %s\n", qPrintable(file->loadProblem()));
+            qCWarning(lcApp, "%s", qPrintable(file->loadProblem()));
         m_ownDefaults = std::move(file);
         m_defaults = m_ownDefaults.get();
     }
@@ -75,8 +77,7 @@ AppAssembly::AppAssembly(const AppAssemblyOptions& options)
     }
     if (options.updates) {
         UpdaterOptions updaterOptions;
-        updaterOptions.newestFeedPath =
-            FreedesktopNotificationCenter::defaultStateDirectory() + QStringLiteral("/newest-update-feed");
+        updaterOptions.newestFeedPath = XdgFolders::appStateFolder() + QStringLiteral("/newest-update-feed");
         m_updates = std::make_unique<ReminderUpdates>(
             options.appInformation.value_or(AppInformation::fromBuild()), *m_l10n, *m_clock,
             options.updaterOptions.value_or(updaterOptions));
@@ -97,9 +98,8 @@ AppAssembly::AppAssembly(const AppAssemblyOptions& options)
     if (m_calDav)
         QObject::connect(m_calDav.get(), &CalDavSync::message, &controller.store(), &EntryStore::setMessage);
     if (!controller.store().unreadableListCopy().isEmpty())
-        std::fprintf(stderr,
-                     "brisvale-reminder: the stored list could not be read; its bytes were kept in %s\n",
-                     qPrintable(controller.store().unreadableListCopy()));
+        qCWarning(lcApp, "the stored list could not be read; its bytes were kept in %s",
+                  qPrintable(controller.store().unreadableListCopy()));
 
     if (options.panelContent)
         m_content = options.panelContent;

@@ -2,6 +2,7 @@
 
 #include "compositorwatch.h"
 #include "countdownclock.h"
+#include "logcategories.h"
 #include "outsideclickmonitor.h"
 #include "screens.h"
 #include "store/entrystore.h"
@@ -123,7 +124,7 @@ void PanelPresenter::present(const std::optional<Entry>& entry)
 {
     m_lastActiveTitle = entry.has_value();
     if (!m_content) {
-        std::fprintf(stderr, "brisvale-reminder: the panel has no views to show.\n");
+        qCWarning(lcApp, "the panel has no views to show.");
         return;
     }
     PanelContent& content = *m_content;
@@ -172,7 +173,7 @@ void PanelPresenter::host(QQuickItem* content)
         }
     }
     if (!content) {
-        std::fprintf(stderr, "brisvale-reminder: the panel's view could not be made.\n");
+        qCWarning(lcApp, "the panel's view could not be made.");
         return;
     }
     m_panel.setContent(content, generation);

@@ -2,6 +2,7 @@
 
 #include "accessiblecontrols.h"
 #include "glassprovider.h"
+#include "logcategories.h"
 #include "symbolprovider.h"
 #include "theme.h"
 
@@ -78,8 +79,7 @@ QQuickItem* PanelViews::reportIfMissing(QQuickItem* item) const
 {
     // The anchored panel shows nothing in its place; the reason belongs where it can be read.
     if (!item)
-        std::fprintf(stderr, "brisvale-reminder: the panel could not be loaded: %s\n",
-                     qPrintable(m_errorString));
+        qCWarning(lcPanel, "the panel could not be loaded: %s", qPrintable(m_errorString));
     return item;
 }
 

@@ -1,5 +1,6 @@
 #include "freedesktopnotificationcenter.h"
 
+#include "logcategories.h"
 #include "store/clock.h"
 #include "store/notificationids.h"
 #include "xdgfolders.h"
@@ -142,7 +143,7 @@ FreedesktopNotificationCenter::FreedesktopNotificationCenter(const Clock& clock,
 
     const PendingAlertsFile::LoadResult loaded = m_file.load();
     if (!loaded.problem.isEmpty())
-        qWarning("brisvale-reminder: pending alerts: %s", qPrintable(loaded.problem));
+        qCWarning(lcNotifications, "pending alerts: %s", qPrintable(loaded.problem));
     for (const PendingAlert& alert : loaded.alerts)
         m_pending.restore(alert);
     rearm();
@@ -267,7 +268,7 @@ void FreedesktopNotificationCenter::writeFile()
         m_saveRetryTimer.start();
     const QList<std::function<void(const QString&)>> waiting = std::exchange(m_afterSave, {});
     if (waiting.isEmpty() && !error.isEmpty())
-        qWarning("brisvale-reminder: pending alerts: %s", qPrintable(error));
+        qCWarning(lcNotifications, "pending alerts: %s", qPrintable(error));
     for (const auto& then : waiting)
         then(error);
 }
@@ -420,8 +421,8 @@ void FreedesktopNotificationCenter::onSendFinished(const PendingAlert& alert, qu
         m_closeWhenShown.remove(identifier);
         if (!isNoServer(reply.errorName())) {
             // Refused or never answered: the alarm must still come, so it is tried again.
-            qWarning("brisvale-reminder: the notification server did not show alert %s (%s); trying again",
-                     qPrintable(identifier), qPrintable(reply.errorMessage()));
+            qCWarning(lcNotifications, "the notification server did not show alert %s (%s); trying again",
+                      qPrintable(identifier), qPrintable(reply.errorMessage()));
             if (stillWanted && !m_pending.contains(identifier))
                 retryLater(alert);
             save();
@@ -439,8 +440,8 @@ void FreedesktopNotificationCenter::onSendFinished(const PendingAlert& alert, qu
 
     const QVariant id = reply.arguments().value(0);
     if (id.typeId() != QMetaType::UInt || id.toUInt() == 0) {
-        qWarning("brisvale-reminder: the notification server answered alert %s without an id",
-                 qPrintable(identifier));
+        qCWarning(lcNotifications, "the notification server answered alert %s without an id",
+                  qPrintable(identifier));
         save();
         return;
     }

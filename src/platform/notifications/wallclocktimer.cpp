@@ -1,5 +1,7 @@
 #include "wallclocktimer.h"
 
+#include "logcategories.h"
+
 #include <QSocketNotifier>
 #include <algorithm>
 #include <cerrno>
@@ -13,7 +15,7 @@ WallClockTimer::WallClockTimer(QObject* parent) : QObject(parent)
 {
     m_fd = ::timerfd_create(CLOCK_REALTIME, TFD_NONBLOCK | TFD_CLOEXEC);
     if (m_fd < 0) {
-        qWarning("brisvale-reminder: no real-time timer (%s); alerts cannot be timed", std::strerror(errno));
+        qCWarning(lcNotifications, "no real-time timer (%s); alerts cannot be timed", std::strerror(errno));
         return;
     }
     m_notifier = new QSocketNotifier(m_fd, QSocketNotifier::Read, this);
@@ -46,7 +48,7 @@ void WallClockTimer::arm(Moment moment)
     // here only reports a change since the last arming; the timer is armed all the same.
     if (::timerfd_settime(m_fd, TFD_TIMER_ABSTIME | TFD_TIMER_CANCEL_ON_SET, &timerValue, nullptr) != 0 &&
         errno != ECANCELED) {
-        qWarning("brisvale-reminder: cannot arm the alert timer: %s", std::strerror(errno));
+        qCWarning(lcNotifications, "cannot arm the alert timer: %s", std::strerror(errno));
         return;
     }
     m_armedFor = moment;

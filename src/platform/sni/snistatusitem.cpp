@@ -1,5 +1,6 @@
 #include "snistatusitem.h"
 
+#include "logcategories.h"
 #include "sniwatcher.h"
 #include "statusnotifieradaptor.h"
 #include "trayview/bellpainter.h"
@@ -35,13 +36,12 @@ SniStatusItem::SniStatusItem(const QDBusConnection& bus, QObject* parent) : Stat
     connect(&m_labelThrottle, &ChangeThrottle::fire, this, &SniStatusItem::announceLabel);
 
     if (!m_bus.isConnected()) {
-        std::fprintf(stderr, "brisvale-reminder: no session bus, so no StatusNotifierItem can be shown.\n");
+        qCWarning(lcTray, "no session bus, so no StatusNotifierItem can be shown.");
         return;
     }
     if (!m_bus.registerObject(objectPath, m_exported.get(), QDBusConnection::ExportAdaptors) ||
         !m_bus.registerService(m_serviceName)) {
-        std::fprintf(stderr, "brisvale-reminder: could not offer %s on the session bus.\n",
-                     qPrintable(m_serviceName));
+        qCWarning(lcTray, "could not offer %s on the session bus.", qPrintable(m_serviceName));
         return;
     }
     m_watcher = new SniWatcher(m_bus, this);
@@ -79,8 +79,8 @@ void SniStatusItem::registerWithWatcher()
         done->deleteLater();
         const QDBusPendingReply<> reply = *done;
         if (reply.isError())
-            std::fprintf(stderr, "brisvale-reminder: the StatusNotifierWatcher refused the bell: %s\n",
-                         qPrintable(reply.error().message()));
+            qCWarning(lcTray, "the StatusNotifierWatcher refused the bell: %s",
+                      qPrintable(reply.error().message()));
         setRegistered(!reply.isError());
     });
 }

@@ -1,5 +1,6 @@
 #include "xembedstatusitem.h"
 
+#include "logcategories.h"
 #include "tooltipwindow.h"
 #include "trayappearance.h"
 #include "traybellwindow.h"
@@ -27,8 +28,8 @@ XEmbedStatusItem::XEmbedStatusItem(QObject* parent) : StatusItem(parent)
 {
     m_connection = X11::connection();
     if (!m_connection) {
-        std::fprintf(stderr, "brisvale-reminder: the bell needs an X11 session with a system tray; "
-                             "it cannot be shown here.\n");
+        qCWarning(lcTray, "the bell needs an X11 session with a system tray; "
+                          "it cannot be shown here.");
         return;
     }
     X11::hearManagerAnnouncements();
@@ -89,9 +90,8 @@ void XEmbedStatusItem::dock()
     m_manager = X11::trayManager();
     if (m_manager == XCB_NONE) {
         if (!m_saidWaiting) {
-            std::fprintf(stderr,
-                         "brisvale-reminder: no system tray is running; the bell will appear when one "
-                         "starts.\n");
+            qCWarning(lcTray, "no system tray is running; the bell will appear when one "
+                              "starts.");
             m_saidWaiting = true;
         }
         return;

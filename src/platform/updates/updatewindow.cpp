@@ -1,5 +1,6 @@
 #include "updatewindow.h"
 
+#include "logcategories.h"
 #include "updater.h"
 
 #include <QEvent>
@@ -12,7 +13,7 @@ UpdateWindow::UpdateWindow(Updater& updater) : m_updater(updater)
     setInitialProperties({{QStringLiteral("updater"), QVariant::fromValue<QObject*>(&updater)}});
     setSource(QUrl(QStringLiteral("qrc:/brisvale/updates/UpdateWindow.qml")));
     for (const QQmlError& error : errors())
-        qWarning("%s", qPrintable(error.toString()));
+        qCWarning(lcUpdates, "%s", qPrintable(error.toString()));
     setTitle(updater.title());
     connect(&updater, &Updater::changed, this, [this] { setTitle(m_updater.title()); });
 }
