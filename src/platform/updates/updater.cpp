@@ -6,12 +6,12 @@
 #include "l10n/l10n.h"
 #include "pendingdownload.h"
 #include "store/clock.h"
-#include "updatewindow.h"
 
 #include <QDesktopServices>
 #include <QDir>
 #include <QNetworkAccessManager>
 #include <QStandardPaths>
+#include <QWindow>
 
 namespace {
 
@@ -347,7 +347,9 @@ void Updater::setPhase(Phase phase, Text message, Text detail)
 void Updater::showWindow()
 {
     if (!m_window) {
-        m_window = new UpdateWindow(*this);
+        if (!m_options.makeWindow)
+            return;
+        m_window = m_options.makeWindow(*this);
         m_window->show();
         return;
     }
@@ -391,7 +393,7 @@ QString Updater::downloadFolder() const
     return downloads.isEmpty() ? QDir::homePath() : downloads;
 }
 
-UpdateWindow* Updater::window() const
+QWindow* Updater::window() const
 {
     return m_window;
 }

@@ -17,7 +17,8 @@ class HttpsFetch;
 class L10n;
 class PendingDownload;
 class QNetworkAccessManager;
-class UpdateWindow;
+class QWindow;
+class Updater;
 
 struct UpdaterOptions
 {
@@ -29,6 +30,9 @@ struct UpdaterOptions
     // Where the publication time of the newest feed seen is kept, so that an older one played
     // back later, also after a restart, is refused. Empty: kept in memory only.
     QString newestFeedPath;
+    // Makes the small window that shows the updater's state; the updater shows, raises and closes
+    // it. Without it nothing is shown.
+    std::function<QWindow*(Updater& updater)> makeWindow;
 };
 
 // Checks the signed feed at start, once a day and on demand, offers a newer version in a small
@@ -78,7 +82,7 @@ public:
     Phase phase() const { return m_phase; }
     const std::optional<UpdateFeed>& offer() const { return m_offer; }
     QString downloadedPath() const { return m_downloadedPath; }
-    UpdateWindow* window() const;
+    QWindow* window() const;
 
     QString title() const;
     QString message() const { return m_message ? m_message() : QString(); }
@@ -136,6 +140,6 @@ private:
     std::unique_ptr<PendingDownload> m_pending;
     qint64 m_received = 0;
     QString m_downloadedPath;
-    QPointer<UpdateWindow> m_window;
-    QPointer<UpdateWindow> m_closingWindow; // deleted later, or with the updater
+    QPointer<QWindow> m_window;
+    QPointer<QWindow> m_closingWindow; // deleted later, or with the updater
 };

@@ -279,6 +279,7 @@ std::unique_ptr<Updater> UpdaterTest::makeUpdater(const QUrl& feed, const QByteA
 {
     options.downloadFolder = m_downloads->path();
     options.firstCheckDelayMs = 0;
+    options.makeWindow = [](Updater& updater) { return new UpdateWindow(updater); };
     return std::make_unique<Updater>(feed, key, QVersionNumber::fromString(currentVersion), m_l10n, m_clock,
                                      options);
 }
@@ -324,7 +325,7 @@ void UpdaterTest::offersANewerVersionAndKeepsItOnceVerified()
     QVERIFY(updater->hasReleaseNotes());
 
     // The window shows the offer, and its Download button starts the download.
-    UpdateWindow* window = updater->window();
+    auto* window = qobject_cast<UpdateWindow*>(updater->window());
     QVERIFY(window);
     QVERIFY(window->isVisible());
     QCOMPARE(window->status(), QQuickView::Ready);
@@ -545,7 +546,7 @@ void UpdaterTest::closingTheWindowStopsTheDownload()
     QTRY_COMPARE(updater->phase(), Updater::Phase::Available);
     updater->download();
     QCOMPARE(updater->phase(), Updater::Phase::Downloading);
-    QPointer<UpdateWindow> window = updater->window();
+    QPointer<UpdateWindow> window = qobject_cast<UpdateWindow*>(updater->window());
     QVERIFY(window);
     window->close();
     QCOMPARE(updater->phase(), Updater::Phase::Idle);
