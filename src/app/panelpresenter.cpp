@@ -76,7 +76,10 @@ void PanelPresenter::trayClicked(QPointF position, bool positionKnown, bool togg
         m_panel.hide();
         return;
     }
-    const QPointF at = positionKnown ? position : QPointF(QCursor::pos());
+    QScreen* clickScreen = positionKnown ? QGuiApplication::screenAt(position.toPoint()) : nullptr;
+    const bool trusted =
+        clickScreen && TrayClickPlacement::isPlausibleClick(position, QRectF(clickScreen->geometry()));
+    const QPointF at = trusted ? position : QPointF(QCursor::pos());
     QScreen* screen = QGuiApplication::screenAt(at.toPoint());
     if (!screen)
         screen = QGuiApplication::primaryScreen();

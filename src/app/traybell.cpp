@@ -25,16 +25,16 @@ std::optional<QRectF> TrayBell::barRect() const
     return m_status ? m_status->barRect() : std::nullopt;
 }
 
-PullDirection TrayBell::pullDirection() const
+std::optional<PullDirection> TrayBell::pullDirection() const
 {
     const std::optional<QRectF> bar = barRect() ? barRect() : bellRect();
     const std::optional<QRectF> screen = bar ? Screens::containing(bar->center()) : std::nullopt;
-    return screen ? Pull::directionFor(*bar, *screen) : PullDirection::Down;
+    return screen ? std::optional(Pull::directionFor(*bar, *screen)) : std::nullopt;
 }
 
 bool TrayBell::canBePulled() const
 {
-    return !m_status || m_status->canBePulled();
+    return m_status && m_status->hasButton() && m_status->canBePulled();
 }
 
 QString TrayBell::toolTip(const L10n& l10n) const
@@ -42,7 +42,7 @@ QString TrayBell::toolTip(const L10n& l10n) const
     if (m_status && !m_status->canBePulled())
         return l10n.string(QStringLiteral("Click to view reminders"));
     // It names the way the pull goes from where the tray is.
-    return pullDirection() == PullDirection::Up
+    return pullDirection() == std::optional(PullDirection::Up)
                ? l10n.string(QStringLiteral("Click to view reminders · Drag up to set a timer"))
                : l10n.string(QStringLiteral("Click to view reminders · Drag down to set a timer"));
 }

@@ -25,9 +25,11 @@ public:
 
     std::optional<QRectF> bellRect() const;
     std::optional<QRectF> barRect() const;
-    // Away from the tray's edge: up from a tray at the bottom of its screen, else down.
-    PullDirection pullDirection() const;
-    // Where the bell cannot be pulled, the pull starts from the panel's pull card.
+    // Away from the tray's edge: up from a tray at the bottom of its screen, else down; nothing
+    // while the tray tells nothing of where the bell is.
+    std::optional<PullDirection> pullDirection() const;
+    // Where the bell cannot be pulled, or there is no bell, the pull starts from the panel's pull
+    // card.
     bool canBePulled() const;
     QString toolTip(const L10n& l10n) const;
 

@@ -53,8 +53,9 @@ public:
     // Closes the panel when it shows, opens the main panel otherwise.
     void togglePanel() { m_presenter.toggle(); }
 
-    // Away from the tray's edge: up from a tray at the bottom of its screen, else down.
-    PullDirection pullDirection() const { return m_bell.pullDirection(); }
+    // Away from the tray's edge: up from a tray at the bottom of its screen, else down. A tray
+    // that only reports clicks tells the edge by the click that opened the panel.
+    PullDirection pullDirection() const { return m_bell.pullDirection().value_or(m_gesture.direction()); }
     // "Click to view reminders · Drag down to set a timer", or "up" from a tray at the bottom.
     QString bellToolTip() const { return m_bell.toolTip(m_l10n); }
     // Whether the bell in the tray can be pulled; where it cannot, the pull starts from the

@@ -99,7 +99,12 @@ QString L10n::format(const QString& key, const QStringList& arguments) const
 QString L10n::localeName() const
 {
     const QString chosen = m_choice.uiLanguage();
-    return chosen.isEmpty() ? m_systemLocaleName : chosen;
+    if (hasTable(chosen))
+        return chosen;
+    // The system's locale keeps its region's conventions only while its language is the one the
+    // texts are in: German settings must not put "Min." into English texts.
+    const QString code = effectiveLanguageCode();
+    return AppLanguage::matchingCode(m_systemLocaleName) == code ? m_systemLocaleName : code;
 }
 
 bool L10n::isRightToLeft() const

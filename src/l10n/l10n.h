@@ -26,7 +26,8 @@ public:
         return format(key, QStringList{argument});
     }
 
-    // The locale used for formatting: the chosen language's, or the system's. A BCP 47 tag.
+    // The locale used for formatting: the chosen language's, else the system's when the texts are
+    // in its language, else that of the language the texts are in. A BCP 47 tag.
     QString localeName() const;
     QString systemLocaleName() const { return m_systemLocaleName; }
     // The code of the table lookups use now; "" for the English texts.

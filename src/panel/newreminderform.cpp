@@ -118,8 +118,10 @@ void NewReminderForm::setOpen(bool open)
 
 void NewReminderForm::toggle()
 {
-    if (!m_open)
+    if (!m_open) {
+        endTyping();
         setDue(m_store.clock().now() + 3600.0);
+    }
     setOpen(!m_open);
 }
 
@@ -167,12 +169,71 @@ void NewReminderForm::setMinute(int minute)
 
 void NewReminderForm::stepHour(int steps)
 {
+    endTyping();
     setHour(((hour() + steps) % 24 + 24) % 24);
 }
 
 void NewReminderForm::stepMinute(int steps)
 {
+    endTyping();
     setMinute(((minute() + steps) % 60 + 60) % 60);
+}
+
+std::optional<QString> NewReminderForm::extendTyped(const QString& typed, const QString& text)
+{
+    // digitValue() also reads the locale's own digits (Arabic-Indic, Devanagari...).
+    if (text.size() != 1 || text.front().digitValue() < 0)
+        return std::nullopt;
+    const QString digit = QString::number(text.front().digitValue());
+    return typed.size() < 2 ? typed + digit : digit;
+}
+
+bool NewReminderForm::typeHour(const QString& text)
+{
+    const std::optional<QString> extended = extendTyped(m_typedHour, text);
+    if (!extended)
+        return false;
+    m_typedMinute.clear();
+    const QString digit = extended->right(1);
+    const bool twelveHour = twelveHourClock();
+    // On a 12-hour clock 1-12 keep the half of the day shown; 13-23 read as a 24-hour time.
+    const auto hourFor = [&](int typed) -> std::optional<int> {
+        if (typed > 23)
+            return std::nullopt;
+        if (!twelveHour || typed > 12)
+            return typed;
+        if (typed == 0)
+            return std::nullopt;
+        const bool afternoon = hour() >= 12;
+        return typed % 12 + (afternoon ? 12 : 0);
+    };
+    std::optional<int> chosen = hourFor(extended->toInt());
+    m_typedHour = *extended;
+    if (!chosen && extended->size() > 1) {
+        m_typedHour = digit;
+        chosen = hourFor(digit.toInt());
+    }
+    // A lone "0" on a 12-hour clock only begins "01".."09".
+    if (chosen)
+        setHour(*chosen);
+    return true;
+}
+
+bool NewReminderForm::typeMinute(const QString& text)
+{
+    const std::optional<QString> extended = extendTyped(m_typedMinute, text);
+    if (!extended)
+        return false;
+    m_typedHour.clear();
+    m_typedMinute = extended->toInt() <= 59 ? *extended : extended->right(1);
+    setMinute(m_typedMinute.toInt());
+    return true;
+}
+
+void NewReminderForm::endTyping()
+{
+    m_typedHour.clear();
+    m_typedMinute.clear();
 }
 
 void NewReminderForm::save()

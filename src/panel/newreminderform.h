@@ -4,6 +4,7 @@
 
 #include <QObject>
 #include <QtQmlIntegration/qqmlintegration.h>
+#include <optional>
 
 class L10n;
 class EntryStore;
@@ -68,6 +69,12 @@ public:
     // The steppers: a step past either end of the hour or the minute wraps round, the date kept.
     Q_INVOKABLE void stepHour(int steps);
     Q_INVOKABLE void stepMinute(int steps);
+    // Digits typed into a stepper, one key at a time: "1" then "5" is 15. A digit that cannot
+    // extend what was typed starts anew. Returns whether the text was a digit the box takes.
+    Q_INVOKABLE bool typeHour(const QString& text);
+    Q_INVOKABLE bool typeMinute(const QString& text);
+    // Focus left a stepper: the next digit typed starts a new value.
+    Q_INVOKABLE void endTyping();
     Q_INVOKABLE QString twoDigits(int value) const;
     void setDue(Moment due);
 
@@ -86,10 +93,14 @@ Q_SIGNALS:
 private:
     void setLocalDateTime(const QDateTime& local);
     void setOpen(bool open);
+    // What typing `text` after `typed` makes, or nullopt when `text` is not a digit.
+    static std::optional<QString> extendTyped(const QString& typed, const QString& text);
 
     EntryStore& m_store;
     const L10n& m_l10n;
     bool m_open = false;
     QString m_title;
     Moment m_due;
+    QString m_typedHour;
+    QString m_typedMinute;
 };

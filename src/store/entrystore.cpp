@@ -6,6 +6,7 @@
 #include "store/notificationcenter.h"
 #include "store/notificationids.h"
 #include "store/remindersdatabase.h"
+#include "store/titletext.h"
 #include "store/userdefaults.h"
 
 #include <cmath>
@@ -95,7 +96,7 @@ Entry EntryStore::add(const QString& title, double duration, std::optional<Momen
 {
     Entry entry;
     entry.id = QUuid::createUuid();
-    entry.title = title;
+    entry.title = TitleText::stored(title);
     entry.duration = duration;
     entry.due = due ? *due : m_clock.now() + duration;
     m_items.append(entry);

@@ -1,6 +1,19 @@
 #include "tray/trayclickplacement.h"
 
+#include <algorithm>
+
 namespace TrayClickPlacement {
+
+bool isPlausibleClick(QPointF click, const QRectF& screen)
+{
+    if (click.x() < largestIcon && click.y() < largestIcon)
+        return false;
+    if (!screen.contains(click))
+        return false;
+    const double fromEdge = std::min({click.x() - screen.left(), screen.right() - click.x(),
+                                      click.y() - screen.top(), screen.bottom() - click.y()});
+    return fromEdge <= deepestBar;
+}
 
 Placement atClick(QPointF click, const QRectF& screen, const QRectF& workArea)
 {

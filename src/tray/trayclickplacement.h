@@ -18,6 +18,16 @@ struct Placement
     PullDirection direction = PullDirection::Down;
 };
 
+// The largest icon a tray draws; a host that reports a click this close to the origin reports it
+// inside the icon (waybar sends Activate(10, 14)), not on the screen.
+inline constexpr double largestIcon = 64.0;
+// How far from a screen edge a tray's bar may reach.
+inline constexpr double deepestBar = 128.0;
+
+// Whether a position a tray host reported can be a click on a bar at an edge of the screen it lies
+// on. Otherwise the pointer tells better where the click was.
+bool isPlausibleClick(QPointF click, const QRectF& screen);
+
 // At the click, hanging from the nearer of the screen's top and bottom edges: from the edge of
 // the work area when the click lies in a bar that reserves its room, else just past the click.
 Placement atClick(QPointF click, const QRectF& screen, const QRectF& workArea);

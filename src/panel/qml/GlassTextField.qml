@@ -46,8 +46,9 @@ FocusScope {
         focus: true
         clip: true
         selectByMouse: true
-        // Every field is a title field: TitleText::maximumTyped, so a paste is cut before layout.
-        maximumLength: 1000
+        // Every field is a title field: TitleText::maximumTypedUnits, so a paste is cut before layout;
+        // the model then keeps TitleText::maximumTyped characters.
+        maximumLength: 16000
         font.pixelSize: 12
         color: field.theme.primary
         selectionColor: field.theme.sand

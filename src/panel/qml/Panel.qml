@@ -35,6 +35,8 @@ Item {
     Component.onCompleted: Qt.callLater(focusFirst)
     readonly property Item focusedItem: Window.activeFocusItem
     onFocusedItemChanged: if (Window.active && (!focusedItem || focusedItem === root)) Qt.callLater(focusFirst)
+    // The focused control never hides in a scrolled-away part of the page or the list.
+    FocusScroller { root: root }
 
     GlassSurface {
         anchors.fill: parent

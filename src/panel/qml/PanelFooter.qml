@@ -88,10 +88,21 @@ Item {
                     Accessible.name: footer.texts.appearance
                     onClosed: Qt.callLater(() => { appearanceMenu.active = false; })
 
+                    // By keyboard: the chosen row has the focus, the arrows move it, Return
+                    // chooses, and Tab closes the menu rather than leave it open behind.
+                    Keys.onTabPressed: { anchorItem.forceActiveFocus(); closed(); }
+                    Keys.onBacktabPressed: { anchorItem.forceActiveFocus(); closed(); }
                     Column {
                         id: choices
                         property real widest: 0
                         width: parent.width
+                        function move(by) {
+                            const rows = children.filter(row => row.objectName.startsWith("appearance-"));
+                            const at = rows.findIndex(row => row.activeFocus);
+                            const next = rows[Math.max(0, Math.min(rows.length - 1, at + by))];
+                            if (next)
+                                next.forceActiveFocus(Qt.TabFocusReason);
+                        }
                         Repeater {
                             model: footer.theme.appearanceChoices
                             ChoiceRow {
@@ -102,11 +113,16 @@ Item {
                                 symbol: modelData.symbol
                                 text: modelData.text
                                 chosen: modelData.selected
+                                focus: modelData.selected
+                                highlighted: activeFocus
+                                Keys.onDownPressed: choices.move(1)
+                                Keys.onUpPressed: choices.move(-1)
                                 Accessible.role: Accessible.RadioButton
                                 Component.onCompleted: choices.widest = Math.max(choices.widest, implicitWidth)
                                 // Closed first: the choice remakes these rows.
                                 onClicked: {
                                     const value = modelData.value;
+                                    popover.anchorItem.forceActiveFocus();
                                     popover.closed();
                                     footer.theme.setAppearance(value);
                                 }

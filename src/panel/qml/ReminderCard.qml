@@ -16,6 +16,11 @@ GlassCard {
     required property bool expanded
     required property bool editing
     required property string dueText
+    required property int index
+
+    function focusHeader() {
+        headerButton.forceActiveFocus(Qt.TabFocusReason);
+    }
 
     objectName: "card-" + entryId
     radius: 13
@@ -37,6 +42,8 @@ GlassCard {
             Accessible.name: card.title + ", " + card.countdown
             Accessible.description: card.expanded ? card.dueText : ""
             onClicked: card.list.toggle(card.entryId)
+            Keys.onDownPressed: card.ListView.view.focusCard(card.index + 1)
+            Keys.onUpPressed: card.ListView.view.focusCard(card.index - 1)
             RowLayout {
                 id: headerRow
                 anchors.fill: parent

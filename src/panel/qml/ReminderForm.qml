@@ -89,7 +89,9 @@ GlassCard {
                     value: card.form.hour
                     displayText: card.form.hourText
                     Accessible.name: card.form.hourName
+                    type: text => card.form.typeHour(text)
                     onStepped: steps => card.form.stepHour(steps)
+                    onTypingEnded: card.form.endTyping()
                 }
                 Text {
                     text: ":"
@@ -103,7 +105,9 @@ GlassCard {
                     value: card.form.minute
                     displayText: card.form.minuteText
                     Accessible.name: card.form.minuteName
+                    type: text => card.form.typeMinute(text)
                     onStepped: steps => card.form.stepMinute(steps)
+                    onTypingEnded: card.form.endTyping()
                 }
             }
         }

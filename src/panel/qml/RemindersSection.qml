@@ -105,8 +105,19 @@ ColumnLayout {
             spacing: 7
             clip: true
             boundsBehavior: Flickable.StopAtBounds
+            // Cards are built ahead, so that Tab reaches them (up to a bound, for very long lists).
+            cacheBuffer: Math.min(count, 200) * 80
             model: section.list
             Accessible.role: Accessible.List
+            // Down and Up from a card's header move to the next or the previous card.
+            function focusCard(row) {
+                if (row < 0 || row >= count)
+                    return;
+                positionViewAtIndex(row, ListView.Contain);
+                const card = itemAtIndex(row);
+                if (card)
+                    card.focusHeader();
+            }
             Accessible.name: section.texts.yourReminders
             delegate: ReminderCard {
                 width: cards.width

@@ -2,14 +2,17 @@ import QtQuick
 import Brisvale.Panel
 
 // A compact stepper for the hour or the minute of a deadline. A step is only asked for through
-// `stepped`; the model decides what `value` becomes.
+// `stepped` and a typed key through `type`; the model decides what `value` becomes.
 Item {
     id: box
 
     required property Theme theme
     property int value
     property string displayText: value
+    // Given the text of a key press, answers whether the model took it as typed input.
+    property var type: text => false
     signal stepped(int steps)
+    signal typingEnded()
 
     implicitWidth: 58
     implicitHeight: 26
@@ -21,6 +24,8 @@ Item {
     Accessible.onDecreaseAction: stepped(-1)
     Keys.onUpPressed: stepped(1)
     Keys.onDownPressed: stepped(-1)
+    Keys.onPressed: event => event.accepted = event.text.length > 0 && box.type(event.text)
+    onActiveFocusChanged: typingEnded()
 
     Rectangle {
         anchors.fill: parent

@@ -1,5 +1,6 @@
 #include "vtodo.h"
 
+#include <QByteArrayList>
 #include <QHash>
 #include <QList>
 #include <cmath>
@@ -71,6 +72,25 @@ void replace(icalcomponent* item, icalproperty* property)
     icalcomponent_add_property(item, property);
 }
 
+// libical reads "CATEGORIES:Home,Errands" as one property per category and would write them back
+// on separate lines, which todoman drops a task for: one property again, for items as they came.
+void joinCategories(icalcomponent* root)
+{
+    for (icalcomponent* item : items(root)) {
+        QByteArrayList values;
+        bool withParameters = false;
+        for (icalproperty* p = icalcomponent_get_first_property(item, ICAL_CATEGORIES_PROPERTY); p;
+             p = icalcomponent_get_next_property(item, ICAL_CATEGORIES_PROPERTY)) {
+            // Parameters (a language) belong to one line: such items are left as libical has them.
+            withParameters = withParameters || icalproperty_count_parameters(p) > 0;
+            values.append(icalproperty_get_categories(p));
+        }
+        if (values.size() < 2 || withParameters)
+            continue;
+        replace(item, icalproperty_new_categories(values.join(',').constData()));
+    }
+}
+
 } // namespace
 
 void VTodo::Free::operator()(icalcomponent_impl* component) const
@@ -88,6 +108,7 @@ std::optional<VTodo> VTodo::parse(const QByteArray& text)
     VTodo todo(root);
     if (!todo.m_item)
         return std::nullopt;
+    joinCategories(root);
     return todo;
 }
 

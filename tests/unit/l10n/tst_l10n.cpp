@@ -33,15 +33,16 @@ private Q_SLOTS:
                                        << "da";
         QTest::newRow("system French") << "" << QStringList{"fr-FR", "en-US"} << "fr"
                                        << "fr-FR";
+        // Numbers and units follow the language of the texts, not a locale of another language.
         QTest::newRow("system Chinese China") << "" << QStringList{"zh-CN"} << "zh-Hans"
-                                              << "fr-FR";
+                                              << "zh-Hans";
         QTest::newRow("system Traditional Chinese falls to next")
             << "" << QStringList{"zh-TW", "pt-BR"} << "pt"
-            << "fr-FR";
+            << "pt";
         QTest::newRow("system without a table") << "" << QStringList{"de-DE"} << "en"
-                                                << "fr-FR";
+                                                << "en";
         QTest::newRow("hand-written code without table") << "de" << QStringList{"es-ES"} << "es"
-                                                         << "de";
+                                                         << "es";
     }
 
     void lookupFollowsTheChoiceAtEveryCall()

@@ -78,6 +78,77 @@ private Q_SLOTS:
         QCOMPARE(form.due(), local(QDate(2026, 5, 4), {14, 21}));
         QVERIFY(form.canSave());
     }
+
+    // Keys typed into the hour and minute boxes, one at a time, on a 24-hour clock (French) and a
+    // 12-hour one (US English), for a deadline on the day after the form was opened at 14:20, so
+    // that no typed hour is in the past.
+    void typedDigitsSetTheValue_data()
+    {
+        QTest::addColumn<QString>("language");
+        QTest::addColumn<QString>("box");
+        QTest::addColumn<QStringList>("keys");
+        QTest::addColumn<QTime>("expected");
+        const auto keys = [](const char* typed) { return QString::fromLatin1(typed).split(u' '); };
+        QTest::newRow("24h: 1 then 7") << "fr"
+                                       << "hour" << keys("1 7") << QTime(17, 20);
+        QTest::newRow("24h: 0 then 9") << "fr"
+                                       << "hour" << keys("0 9") << QTime(9, 20);
+        QTest::newRow("24h: 2 then 5 starts anew") << "fr"
+                                                   << "hour" << keys("2 5") << QTime(5, 20);
+        QTest::newRow("24h: a third digit starts anew") << "fr"
+                                                        << "hour" << keys("1 9 2") << QTime(2, 20);
+        QTest::newRow("24h: letters are not taken") << "fr"
+                                                    << "hour" << keys("x") << QTime(15, 20);
+        QTest::newRow("12h: 4 keeps the afternoon") << "en"
+                                                    << "hour" << keys("4") << QTime(16, 20);
+        QTest::newRow("12h: 1 then 2 is noon") << "en"
+                                               << "hour" << keys("1 2") << QTime(12, 20);
+        QTest::newRow("12h: 1 then 9 reads as 19") << "en"
+                                                   << "hour" << keys("1 9") << QTime(19, 20);
+        QTest::newRow("12h: a lone 0 waits") << "en"
+                                             << "hour" << keys("0") << QTime(15, 20);
+        QTest::newRow("minute: 1 then 5") << "fr"
+                                          << "minute" << keys("1 5") << QTime(15, 15);
+        QTest::newRow("minute: 7 then 5 starts anew") << "fr"
+                                                      << "minute" << keys("7 5") << QTime(15, 5);
+        QTest::newRow("minute: Arabic-Indic digits")
+            << "fr"
+            << "minute" << QStringList{QStringLiteral("\u0664"), QStringLiteral("\u0665")} << QTime(15, 45);
+    }
+
+    void typedDigitsSetTheValue()
+    {
+        QFETCH(QString, language);
+        QFETCH(QString, box);
+        QFETCH(QStringList, keys);
+        QFETCH(QTime, expected);
+        StoreFixture f;
+        f.preferences.setUiLanguage(language);
+        f.clock.set(local(QDate(2026, 5, 4), {14, 20, 51}));
+        NewReminderForm form(*f.store, f.l10n);
+        form.toggle();
+        form.shiftDay(1);
+        for (const QString& key : keys) {
+            const bool taken = box == u"hour" ? form.typeHour(key) : form.typeMinute(key);
+            QCOMPARE(taken, key.front().isDigit());
+        }
+        QCOMPARE(form.due(), local(QDate(2026, 5, 5), expected));
+    }
+
+    // Leaving the box ends what was typed: "1", away and back, then "5" is 5, not 15.
+    void typingEndsWhenTheBoxIsLeft()
+    {
+        StoreFixture f;
+        f.preferences.setUiLanguage(QStringLiteral("fr"));
+        f.clock.set(local(QDate(2026, 5, 4), {14, 20, 51}));
+        NewReminderForm form(*f.store, f.l10n);
+        form.toggle();
+        form.shiftDay(1);
+        form.typeHour(QStringLiteral("1"));
+        form.endTyping();
+        form.typeHour(QStringLiteral("8"));
+        QCOMPARE(form.hour(), 8);
+    }
 };
 
 QTEST_GUILESS_MAIN(TestNewReminderForm)

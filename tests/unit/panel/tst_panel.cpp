@@ -350,6 +350,107 @@ private Q_SLOTS:
         QCOMPARE(h->text(QStringLiteral("deadlineDate")), form->dateText());
     }
 
+    // Digits typed into a focused stepper set its value; the arrow keys still step.
+    void typedDigitsSetTheDeadline()
+    {
+        h->preferences.setUiLanguage(u"fr"_s);
+        QVERIFY(h->openPanel());
+        QVERIFY(h->click(QStringLiteral("newReminderButton")));
+        auto* form = h->model()->property("form").value<NewReminderForm*>();
+        QVERIFY(h->click(QStringLiteral("nextDayButton")));
+        QQuickItem* hour = h->find(QStringLiteral("hourStepper"));
+        QQuickItem* minute = h->find(QStringLiteral("minuteStepper"));
+        hour->forceActiveFocus();
+        h->type(u"15"_s);
+        QCOMPARE(form->hour(), 15);
+        h->key(Qt::Key_Up);
+        QCOMPARE(form->hour(), 16);
+        minute->forceActiveFocus();
+        h->type(u"07"_s);
+        QCOMPARE(form->minute(), 7);
+        QCOMPARE(minute->property("displayText").toString(), u"07"_s);
+        // Back in the hour box, typing starts a new value.
+        hour->forceActiveFocus();
+        h->type(u"9"_s);
+        QCOMPARE(form->hour(), 9);
+    }
+
+    // On a short screen the page and the list scroll: every control Tab reaches is scrolled into
+    // view, within the list and within the page.
+    void tabKeepsTheFocusInView()
+    {
+        QList<Entry> entries;
+        for (int i = 0; i < 9; ++i)
+            entries.append(h->store.add(u"Card %1"_s.arg(i), 300 + 60 * i));
+        QVERIFY(h->openPanel());
+        h->content->setHeight(420);
+        h->window.requestActivate();
+        QVERIFY(QTest::qWaitForWindowActive(&h->window));
+        QQuickItem* page = h->find(QStringLiteral("pageArea"));
+        QQuickItem* list = h->find(QStringLiteral("reminderList"));
+        QVERIFY(page && list);
+        QVERIFY(page->height() < page->property("contentHeight").toReal());
+        auto inside = [](QQuickItem* item, QQuickItem* area) {
+            const QRectF r = item->mapRectToItem(area, QRectF(QPointF(0, 0), item->size()));
+            return r.top() >= -0.5 && r.bottom() <= area->height() + 0.5;
+        };
+        int inList = 0;
+        for (int tab = 0; tab < 60; ++tab) {
+            h->key(Qt::Key_Tab);
+            QQuickItem* focused = h->window.activeFocusItem();
+            QVERIFY(focused);
+            if (focused->height() > page->height())
+                continue;
+            QVERIFY2(inside(focused, page), qPrintable(focused->objectName()));
+            if (list->isAncestorOf(focused)) {
+                ++inList;
+                QVERIFY2(inside(focused, list), qPrintable(focused->objectName()));
+            }
+        }
+        QVERIFY(inList >= 5);
+
+        // Down and Up go from card to card, each shown; Return opens the focused one.
+        inCard(entries.first(), "cardHeader")->forceActiveFocus(Qt::TabFocusReason);
+        for (int i = 1; i < entries.size(); ++i) {
+            h->key(Qt::Key_Down);
+            QQuickItem* header = inCard(entries.at(i), "cardHeader");
+            QVERIFY(header && header->hasActiveFocus());
+            QVERIFY(inside(header, list) && inside(header, page));
+        }
+        h->key(Qt::Key_Up);
+        QVERIFY(inCard(entries.at(7), "cardHeader")->hasActiveFocus());
+        h->key(Qt::Key_Return);
+        QTRY_VERIFY(PanelHarness::shown(inCard(entries.at(7), "dueText")));
+    }
+
+    // The appearance menu by keyboard: it opens on the chosen row, the arrows move, Return
+    // chooses and gives the focus back to the button, Tab closes it.
+    void appearanceMenuByKeyboard()
+    {
+        QVERIFY(h->openPanel());
+        h->window.requestActivate();
+        QVERIFY(QTest::qWaitForWindowActive(&h->window));
+        QQuickItem* button = h->find(QStringLiteral("appearanceButton"));
+        button->forceActiveFocus(Qt::TabFocusReason);
+        h->key(Qt::Key_Return);
+        QTRY_VERIFY(h->find(QStringLiteral("appearanceMenu")));
+        QTRY_VERIFY(h->find(QStringLiteral("appearance-automatic"))->hasActiveFocus());
+        h->key(Qt::Key_Down);
+        QQuickItem* light = h->find(QStringLiteral("appearance-light"));
+        QVERIFY(light->hasActiveFocus());
+        h->key(Qt::Key_Return);
+        QTRY_VERIFY(!h->find(QStringLiteral("appearanceMenu")));
+        QCOMPARE(h->model()->property("theme").value<QObject*>()->property("appearance").toString(),
+                 u"light"_s);
+        QVERIFY(button->hasActiveFocus());
+
+        h->key(Qt::Key_Return);
+        QTRY_VERIFY(h->find(QStringLiteral("appearanceMenu")));
+        h->key(Qt::Key_Tab);
+        QTRY_VERIFY(!h->find(QStringLiteral("appearanceMenu")));
+        QVERIFY(button->hasActiveFocus());
+    }
+
     void renameTrimsThroughTheStore()
     {
         const Entry entry = h->store.add(QStringLiteral("Tea"), 300);

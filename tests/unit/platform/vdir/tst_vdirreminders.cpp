@@ -248,6 +248,10 @@ private Q_SLOTS:
         QTest::newRow("floating, moved")
             << QByteArray("DUE:20270105T170000\r\n") << QDateTime(QDate(2027, 1, 5), QTime(18, 0), local)
             << QByteArrayList{"\r\nDUE:20270105T170000Z\r\n"};
+        // todoman drops a task whose categories come on several lines.
+        QTest::newRow("categories stay on one line")
+            << QByteArray("DUE:20270105T170000Z\r\nCATEGORIES:Home,Errands\r\n") << QDateTime()
+            << QByteArrayList{"\r\nCATEGORIES:Home,Errands\r\n"};
     }
 
     void dueTimesKeepTheirZoneAndValueType()
@@ -276,6 +280,7 @@ private Q_SLOTS:
         const QByteArray text = readFile(path);
         QVERIFY(text.contains("\r\nSUMMARY:Call back\r\n"));
         QCOMPARE(text.count("\r\nDUE"), 1);
+        QVERIFY(text.count("\r\nCATEGORIES") <= 1);
         for (const QByteArray& line : expected)
             QVERIFY2(text.contains(line), text.constData());
     }
