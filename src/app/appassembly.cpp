@@ -154,19 +154,12 @@ void AppAssembly::makePanelViews(const AppAssemblyOptions& options)
                 rows.append({account.id, account.label(), account.signInFailed});
             return rows;
         };
-        services.addCaldavAccount = [&accounts, &keyring, &l10n, &calDav](
-                                        const QString& server, const QString& user, const QString& password,
-                                        std::function<void(const QString&)> done) {
-            // After the form has shown that it is busy.
-            QTimer::singleShot(0, &calDav,
-                               [&accounts, &keyring, &l10n, &calDav, server, user, password, done] {
-                                   const AccountSetupResult added =
-                                       addAccount(accounts, keyring, l10n, server, user, password);
-                                   done(added.error);
-                                   if (added.error.isEmpty())
-                                       calDav.syncNow();
-                               });
+        services.addCaldavAccount = [&calDav](const QString& server, const QString& user,
+                                              const QString& password,
+                                              std::function<void(const QString&)> done) {
+            calDav.setUpAccount(server, user, password, std::move(done));
         };
+        services.cancelCaldavAccount = [&calDav] { calDav.cancelAccountSetUp(); };
         services.removeCaldavAccount = [&accounts, &keyring, &l10n](const QString& id) {
             return removeAccount(accounts, keyring, l10n, id, CalDavSync::defaultStateDirectory());
         };

@@ -88,6 +88,7 @@ void PanelPresenter::trayClicked(QPointF position, bool positionKnown, bool togg
     const TrayClickPlacement::Placement placement =
         TrayClickPlacement::atClick(at, screen->geometry(), screen->availableGeometry());
     m_gesture.setPlacement(screen->geometry(), placement.anchor, placement.direction);
+    m_placedWithoutBell = false;
     present(std::nullopt);
     m_openedByTrayClick.start();
 }
@@ -153,24 +154,10 @@ void PanelPresenter::present(const std::optional<Entry>& entry)
 void PanelPresenter::host(QQuickItem* content)
 {
     const qint64 generation = ++m_contentGeneration;
-    const std::optional<QRectF> bell = m_bell.bellRect();
-    if (!m_gesture.display() || !m_gesture.anchor() || (m_placedWithoutBell && bell)) {
-        // Opened before any press (a click on an alert): hang it from the bell.
-        m_placedWithoutBell = false;
-        const std::optional<QRectF> screen = bell ? Screens::containing(bell->center()) : std::nullopt;
-        if (screen) {
-            const QRectF bar = m_bell.barRect().value_or(*bell);
-            const PullDirection direction = Pull::directionFor(bar, *screen);
-            m_gesture.setPlacement(*screen, PanelPlacement::anchorFor(bell->center(), bell, bar, direction),
-                                   direction);
-        } else if (QScreen* shown = QGuiApplication::screenAt(QCursor::pos())
-                                        ? QGuiApplication::screenAt(QCursor::pos())
-                                        : QGuiApplication::primaryScreen()) {
-            // No bell to hang from (no tray, or one that never said where it is): the top centre.
-            const TrayClickPlacement::Placement top =
-                TrayClickPlacement::topCentre(shown->availableGeometry());
-            m_gesture.setPlacement(shown->geometry(), top.anchor, top.direction);
-        } else {
+    const bool bellKnown = m_bell.bellRect().has_value();
+    if (!m_gesture.display() || !m_gesture.anchor() || (m_placedWithoutBell && bellKnown)) {
+        // Opened before any press (a click on an alert, --panel): hang it from the bell.
+        if (!hangFromBell() && !hangAtTopCentre()) {
             delete content;
             return;
         }
@@ -182,6 +169,43 @@ void PanelPresenter::host(QQuickItem* content)
     m_panel.setContent(content, generation);
     place(m_panel.fittingSize());
     m_panel.show();
+}
+
+bool PanelPresenter::hangFromBell()
+{
+    const std::optional<QRectF> bell = m_bell.bellRect();
+    const std::optional<QRectF> screen = bell ? Screens::containing(bell->center()) : std::nullopt;
+    if (!screen)
+        return false;
+    const QRectF bar = m_bell.barRect().value_or(*bell);
+    const PullDirection direction = Pull::directionFor(bar, *screen);
+    m_gesture.setPlacement(*screen, PanelPlacement::anchorFor(bell->center(), bell, bar, direction),
+                           direction);
+    m_placedWithoutBell = false;
+    return true;
+}
+
+bool PanelPresenter::hangAtTopCentre()
+{
+    // No bell to hang from (no tray, or one that has not said where it is yet): the top centre,
+    // until the bell is known.
+    QScreen* shown = QGuiApplication::screenAt(QCursor::pos());
+    if (!shown)
+        shown = QGuiApplication::primaryScreen();
+    if (!shown)
+        return false;
+    const TrayClickPlacement::Placement top =
+        TrayClickPlacement::topCentre(shown->geometry(), shown->availableGeometry());
+    m_gesture.setPlacement(shown->geometry(), top.anchor, top.direction);
+    m_placedWithoutBell = true;
+    return true;
+}
+
+void PanelPresenter::bellMoved()
+{
+    // A panel hung at the top centre before the tray took the bell moves under it.
+    if (m_placedWithoutBell && m_panel.isVisible() && !m_gesture.inProgress() && hangFromBell())
+        place(m_panel.fittingSize());
 }
 
 void PanelPresenter::place(QSizeF size)

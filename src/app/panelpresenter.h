@@ -45,6 +45,8 @@ public:
     bool showsMain() const { return m_panel.isVisible() && !m_lastActiveTitle; }
     // A tray that reports only clicks: the panel opens (or closes) at the click.
     void trayClicked(QPointF position, bool positionKnown, bool toggles);
+    // The bell docked or moved.
+    void bellMoved();
     // Handed to the quick title prompt: names the new timer, or drops it when there is no title.
     void finish(const Entry& entry, const std::optional<QString>& title);
 
@@ -60,6 +62,8 @@ Q_SIGNALS:
 private:
     void installOutsideClickMonitor();
     void host(QQuickItem* content);
+    bool hangFromBell();
+    bool hangAtTopCentre();
     void place(QSizeF size);
     // The part of the panel's screen it may cover: the work area, where the desktop reserves one.
     std::optional<QRectF> bounds() const;

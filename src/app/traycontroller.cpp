@@ -65,6 +65,7 @@ void TrayController::installStatusItem()
     });
     // Docked into a tray at the bottom, the tooltip says "up".
     connect(status, &StatusItem::dockedChanged, this, &TrayController::applyLanguage);
+    connect(status, &StatusItem::dockedChanged, &m_presenter, &PanelPresenter::bellMoved);
     connect(status, &StatusItem::clicked, &m_presenter, &PanelPresenter::trayClicked);
     connect(status, &StatusItem::pullableChanged, this, [this](bool pullable) {
         applyLanguage();

@@ -98,13 +98,14 @@ QString L10n::format(const QString& key, const QStringList& arguments) const
 
 QString L10n::localeName() const
 {
-    const QString chosen = m_choice.uiLanguage();
-    if (hasTable(chosen))
-        return chosen;
-    // The system's locale keeps its region's conventions only while its language is the one the
-    // texts are in: German settings must not put "Min." into English texts.
+    // A locale keeps its region's conventions only while its language is the one the texts are
+    // in: German settings must not put "Min." into English texts.
     const QString code = effectiveLanguageCode();
-    return AppLanguage::matchingCode(m_systemLocaleName) == code ? m_systemLocaleName : code;
+    for (const QString& candidate : {m_choice.uiLanguage(), m_systemLocaleName}) {
+        if (!candidate.isEmpty() && AppLanguage::matchingCode(candidate) == code)
+            return candidate;
+    }
+    return code;
 }
 
 bool L10n::isRightToLeft() const

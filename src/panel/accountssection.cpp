@@ -2,6 +2,8 @@
 
 #include "l10n/l10n.h"
 
+#include <QPointer>
+
 AccountsSection::AccountsSection(const L10n& l10n, PanelServices services, QObject* parent)
     : QObject(parent), m_l10n(l10n), m_services(std::move(services))
 {
@@ -89,16 +91,39 @@ void AccountsSection::add(const QString& server, const QString& user, const QStr
     if (!available() || !canAdd(server, user, password))
         return;
     m_busy = true;
+    m_busyServer = server.trimmed();
     m_problem.clear();
     Q_EMIT formChanged();
-    m_services.addCaldavAccount(server.trimmed(), user.trimmed(), password, [this](const QString& error) {
-        m_busy = false;
-        m_problem = error;
+    // The panel, and this section with it, may close before the server answers.
+    const QPointer<AccountsSection> self(this);
+    m_services.addCaldavAccount(server.trimmed(), user.trimmed(), password, [self](const QString& error) {
+        if (!self || !self->m_busy)
+            return;
+        self->m_busy = false;
+        self->m_problem = error;
         if (error.isEmpty())
-            m_formOpen = false;
-        Q_EMIT formChanged();
-        reload();
+            self->m_formOpen = false;
+        Q_EMIT self->formChanged();
+        self->reload();
     });
+}
+
+void AccountsSection::cancel()
+{
+    if (!m_busy) {
+        closeForm();
+        return;
+    }
+    if (m_services.cancelCaldavAccount)
+        m_services.cancelCaldavAccount();
+    m_busy = false;
+    m_problem.clear();
+    Q_EMIT formChanged();
+}
+
+QString AccountsSection::progress() const
+{
+    return m_busy ? m_l10n.format(QStringLiteral("Signing in to %@…"), {m_busyServer}) : QString();
 }
 
 void AccountsSection::remove(int index)

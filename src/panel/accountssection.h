@@ -22,6 +22,8 @@ class AccountsSection : public QObject
     Q_PROPERTY(bool formOpen READ formOpen NOTIFY formChanged)
     Q_PROPERTY(bool busy READ busy NOTIFY formChanged)
     Q_PROPERTY(QString problem READ problem NOTIFY formChanged)
+    // While an account is being added: what is under way.
+    Q_PROPERTY(QString progress READ progress NOTIFY formChanged)
     Q_PROPERTY(QString title READ title NOTIFY textsChanged)
     Q_PROPERTY(QString addLabel READ addLabel NOTIFY textsChanged)
     Q_PROPERTY(QString serverLabel READ serverLabel NOTIFY textsChanged)
@@ -41,6 +43,7 @@ public:
     bool formOpen() const { return m_formOpen; }
     bool busy() const { return m_busy; }
     QString problem() const { return m_problem; }
+    QString progress() const;
 
     QString title() const;
     QString addLabel() const;
@@ -53,6 +56,8 @@ public:
 
     Q_INVOKABLE void openForm();
     Q_INVOKABLE void closeForm();
+    // "Cancel": stops an account being added and keeps the form; otherwise closes the form.
+    Q_INVOKABLE void cancel();
     // Adding signs in and finds the lists; the form stays open with the reason when it fails.
     Q_INVOKABLE void add(const QString& server, const QString& user, const QString& password);
     Q_INVOKABLE void remove(int index);
@@ -73,5 +78,6 @@ private:
     QList<CaldavAccountRow> m_accounts;
     bool m_formOpen = false;
     bool m_busy = false;
+    QString m_busyServer;
     QString m_problem;
 };

@@ -244,9 +244,10 @@ void NewReminderForm::save()
         return;
     }
     // The title goes in as typed; only renaming trims.
-    m_store.add(m_title, m_due - now, m_due);
+    const Entry entry = m_store.add(m_title, m_due - now, m_due);
     setTitle(QString());
     setOpen(false);
+    Q_EMIT saved(entry.idText());
 }
 
 void NewReminderForm::retranslate()

@@ -89,6 +89,8 @@ Q_SIGNALS:
     void openChanged();
     void titleChanged();
     void dueChanged();
+    // A reminder was made: its id, so that the keyboard's focus can go to its card.
+    void saved(const QString& entryId);
 
 private:
     void setLocalDateTime(const QDateTime& local);

@@ -29,6 +29,8 @@ struct PanelServices
     std::function<void(const QString& server, const QString& user, const QString& password,
                        std::function<void(const QString& error)> done)>
         addCaldavAccount;
+    // Forgets the account being added: its answer will not come.
+    std::function<void()> cancelCaldavAccount;
     // "" or why the account could not be removed.
     std::function<QString(const QString& id)> removeCaldavAccount;
     // For a list folder of a CalDAV account: the account's name, and whether the list takes new

@@ -36,6 +36,16 @@ EntryList ReminderListModel::displayOrder(const EntryList& items)
     return sorted;
 }
 
+int ReminderListModel::rowOf(const QString& id) const
+{
+    const QUuid uuid(id);
+    for (qsizetype row = 0; row < m_rows.size(); ++row) {
+        if (m_rows.at(row).id == uuid)
+            return static_cast<int>(row);
+    }
+    return -1;
+}
+
 int ReminderListModel::rowCount(const QModelIndex& parent) const
 {
     return parent.isValid() ? 0 : static_cast<int>(m_rows.size());

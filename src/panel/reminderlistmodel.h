@@ -74,6 +74,8 @@ public:
     Q_INVOKABLE void cancelRename();
     Q_INVOKABLE void repeat(const QString& id);
     Q_INVOKABLE void remove(const QString& id);
+    // The entry's row, or -1; where the keyboard's focus goes after a change.
+    Q_INVOKABLE int rowOf(const QString& id) const;
     Q_INVOKABLE void dismissMessage();
 
     // Once a second: the countdown lines move on.

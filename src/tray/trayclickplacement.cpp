@@ -28,9 +28,11 @@ Placement atClick(QPointF click, const QRectF& screen, const QRectF& workArea)
     return placement;
 }
 
-Placement topCentre(const QRectF& workArea)
+Placement topCentre(const QRectF& screen, const QRectF& workArea)
 {
-    return {QPointF(workArea.center().x(), workArea.top()), PullDirection::Down};
+    const double top =
+        workArea.top() > screen.top() ? workArea.top() : screen.top() + undescribedBarClearance;
+    return {QPointF(workArea.center().x(), top), PullDirection::Down};
 }
 
 } // namespace TrayClickPlacement

@@ -32,7 +32,11 @@ bool isPlausibleClick(QPointF click, const QRectF& screen);
 // the work area when the click lies in a bar that reserves its room, else just past the click.
 Placement atClick(QPointF click, const QRectF& screen, const QRectF& workArea);
 
-// No tray: at the top centre of the work area.
-Placement topCentre(const QRectF& workArea);
+// Room kept below the top of a screen whose work area reserves nothing there: some desktops
+// (weston) draw a bar without describing it in the work area.
+inline constexpr double undescribedBarClearance = 40.0;
+
+// No tray: at the top centre of the work area, clear of a bar the work area does not describe.
+Placement topCentre(const QRectF& screen, const QRectF& workArea);
 
 } // namespace TrayClickPlacement

@@ -97,6 +97,17 @@ ColumnLayout {
             font.pixelSize: 11
             wrapMode: Text.Wrap
         }
+        Text {
+            objectName: "accountProgress"
+            visible: text.length > 0
+            Layout.fillWidth: true
+            text: section.accounts.progress
+            color: section.theme.secondary
+            font.pixelSize: 11
+            wrapMode: Text.Wrap
+            Accessible.role: Accessible.StaticText
+            Accessible.name: text
+        }
         RowLayout {
             Layout.fillWidth: true
             Item { Layout.fillWidth: true }
@@ -107,11 +118,7 @@ ColumnLayout {
                 implicitWidth: implicitContentWidth + 24
                 implicitHeight: 28
                 text: section.accounts.cancelLabel
-                enabled: !section.accounts.busy
-                onClicked: {
-                    passwordField.text = ""
-                    section.accounts.closeForm()
-                }
+                onClicked: section.accounts.cancel()
             }
             GlassButton {
                 objectName: "confirmAccountButton"

@@ -32,6 +32,7 @@ ColumnLayout {
             onClicked: section.maintenance.deleteExpired()
         }
         MaintenanceButton {
+            id: deleteAllButton
             objectName: "deleteAllButton"
             Layout.fillWidth: true
             Layout.preferredWidth: 1
@@ -40,6 +41,15 @@ ColumnLayout {
             text: section.texts.deleteAll
             enabled: section.maintenance.canDeleteAll
             onClicked: section.maintenance.requestDeleteAll()
+        }
+    }
+
+    // The dialog gone, the focus comes back to its button while that still has work to do.
+    Connections {
+        target: section.maintenance
+        function onConfirmingChanged() {
+            if (!section.maintenance.confirming && deleteAllButton.enabled)
+                deleteAllButton.forceActiveFocus(Qt.TabFocusReason);
         }
     }
 }

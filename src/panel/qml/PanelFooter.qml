@@ -97,7 +97,7 @@ Item {
                         property real widest: 0
                         width: parent.width
                         function move(by) {
-                            const rows = children.filter(row => row.objectName.startsWith("appearance-"));
+                            const rows = Array.from(children).filter(row => row.objectName.startsWith("appearance-"));
                             const at = rows.findIndex(row => row.activeFocus);
                             const next = rows[Math.max(0, Math.min(rows.length - 1, at + by))];
                             if (next)

@@ -133,7 +133,13 @@ GlassCard {
                         color: card.theme.primary
                         font.pixelSize: 11
                         text: card.texts.remove
-                        onClicked: card.list.remove(card.entryId)
+                        onClicked: {
+                            // The next card takes the focus, or the previous one after the last.
+                            const view = card.ListView.view;
+                            const row = card.index;
+                            card.list.remove(card.entryId);
+                            Qt.callLater(() => view.focusCard(Math.min(row, view.count - 1)));
+                        }
                     }
                 }
                 Loader {
@@ -150,7 +156,10 @@ GlassCard {
                             placeholderText: card.texts.title
                             text: card.list.name
                             onTextEdited: card.list.name = text
-                            onAccepted: card.list.commitRename()
+                            onAccepted: {
+                                headerButton.forceActiveFocus();
+                                card.list.commitRename();
+                            }
                             Keys.onEscapePressed: {
                                 headerButton.forceActiveFocus();
                                 card.list.cancelRename();
@@ -164,7 +173,10 @@ GlassCard {
                             radius: 6
                             theme: card.theme
                             text: card.texts.save
-                            onClicked: card.list.commitRename()
+                            onClicked: {
+                                headerButton.forceActiveFocus();
+                                card.list.commitRename();
+                            }
                         }
                     }
                 }

@@ -62,10 +62,18 @@ Item {
             onChosen: index => page.model.quickStart(index)
         }
         RemindersSection {
+            id: remindersSection
             Layout.fillWidth: true
             theme: page.theme
             texts: page.texts
             list: page.model.list
+        }
+        // A reminder made in the form: its card takes the focus the closed form had.
+        Connections {
+            target: page.model.form
+            function onSaved(entryId) {
+                Qt.callLater(remindersSection.focusEntry, entryId);
+            }
         }
         MaintenanceSection {
             Layout.fillWidth: true

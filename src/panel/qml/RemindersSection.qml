@@ -10,6 +10,10 @@ ColumnLayout {
     required property Theme theme
     required property PanelTexts texts
     required property ReminderListModel list
+    // Where the keyboard's focus goes after a card was made or deleted.
+    function focusEntry(id) {
+        cards.focusCard(list.rowOf(id));
+    }
 
     spacing: 9
 

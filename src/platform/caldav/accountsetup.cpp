@@ -28,71 +28,50 @@ QString serverFailureText(const L10n& l10n, const QString& server, DavFailure fa
     return QString();
 }
 
-AccountSetupResult addAccount(CalDavAccounts& accounts, AccountKeyring& keyring, const L10n& l10n,
-                              const QString& typedServer, const QString& user, const QString& password,
-                              const QString& listName, const QList<QSslCertificate>& extraCa)
+AccountDiscovery discoverAccount(const QString& typedServer, const QString& user, const QString& password,
+                                 const QList<QSslCertificate>& extraCa)
+{
+    AccountDiscovery discovery;
+    discovery.typedServer = typedServer;
+    const QUrl server = serverAddress(typedServer);
+    if (server.isEmpty() || user.isEmpty())
+        return discovery;
+    discovery.server = server;
+    if (!DavClient::allowedAddress(server)) {
+        discovery.refused = true;
+        return discovery;
+    }
+    DavClient client(server, user, password, extraCa);
+    discovery.found = discoverLists(client, server);
+    return discovery;
+}
+
+QString discoveryError(const L10n& l10n, const AccountDiscovery& discovery)
+{
+    const QUrl& server = discovery.server;
+    if (server.isEmpty())
+        return l10n.format(QStringLiteral("Not a server address: %@"), {discovery.typedServer});
+    if (discovery.refused)
+        return serverFailureText(l10n, server.host(), DavFailure::Refused, server.toDisplayString());
+    const DiscoveryResult& found = discovery.found;
+    if (found.failure == DavFailure::None)
+        return QString();
+    // An answer during set-up is final: the user is there to try again.
+    return found.failure == DavFailure::Unreachable
+               ? l10n.format(QStringLiteral("%@ cannot be reached: %@"), {server.host(), found.detail})
+               : serverFailureText(l10n, server.host(), found.failure, found.detail);
+}
+
+AccountSetupResult keepAccount(CalDavAccounts& accounts, const L10n& l10n, const QUrl& server,
+                               const QString& user, const QList<DiscoveredList>& lists, const QUrl& chosenUrl)
 {
     AccountSetupResult result;
-    const QUrl server = serverAddress(typedServer);
-    if (server.isEmpty() || user.isEmpty()) {
-        result.error = l10n.format(QStringLiteral("Not a server address: %@"), {typedServer});
-        return result;
-    }
-    if (!DavClient::allowedAddress(server)) {
-        result.error = serverFailureText(l10n, server.host(), DavFailure::Refused, server.toDisplayString());
-        return result;
-    }
-    DavClient client(server, user, password, extraCa + accounts.extraCaCertificates());
-    const DiscoveryResult found = discoverLists(client, server);
-    if (found.failure != DavFailure::None) {
-        // An answer during set-up is final: the user is there to try again.
-        result.error =
-            found.failure == DavFailure::Unreachable
-                ? l10n.format(QStringLiteral("%@ cannot be reached: %@"), {server.host(), found.detail})
-                : serverFailureText(l10n, server.host(), found.failure, found.detail);
-        return result;
-    }
-    QList<DiscoveredList> lists = found.lists;
-    const auto named = [&lists, &listName] {
-        for (const DiscoveredList& list : std::as_const(lists))
-            if (list.name.compare(listName, Qt::CaseInsensitive) == 0)
-                return list.url;
-        return QUrl();
-    };
-    const bool makeList = !listName.isEmpty() && named().isEmpty();
-    if (lists.isEmpty() && !makeList) {
-        result.error = l10n.format(QStringLiteral("%@ has no task lists."), {server.host()});
-        return result;
-    }
-
     CalDavAccount account;
     account.server = server;
     account.user = user;
     account.id = CalDavAccounts::accountId(server, user);
-    // Without a keyring there is nowhere safe for the password: the account is not added, and
-    // nothing is made on the server.
-    if (const QString error = keyring.storeAndWait(account.id, password); !error.isEmpty()) {
-        // clang-format off
-        result.error = l10n.format(QStringLiteral("The password cannot be kept safely, so the account was not added: no keyring answers (%@)."), {error});
-        // clang-format on
-        return result;
-    }
-    if (makeList) {
-        DavReply reply;
-        const QUrl made = makeTaskList(client, found.home, listName, reply);
-        if (made.isEmpty()) {
-            if (!accounts.account(account.id))
-                keyring.removeAndWait(account.id);
-            result.error = l10n.format(
-                QStringLiteral("Could not make the list %@ on %@: %@"),
-                {listName, server.host(),
-                 reply.detail.isEmpty() ? QStringLiteral("HTTP %1").arg(reply.status) : reply.detail});
-            return result;
-        }
-        lists.append({made, listName, true});
-    }
     const std::optional<CalDavAccount> known = accounts.account(account.id);
-    for (const DiscoveredList& discovered : std::as_const(lists)) {
+    for (const DiscoveredList& discovered : lists) {
         CalDavList list;
         list.url = discovered.url;
         list.name = discovered.name;
@@ -113,7 +92,7 @@ AccountSetupResult addAccount(CalDavAccounts& accounts, AccountKeyring& keyring,
             return result;
         }
         account.lists.append(list);
-        if (!listName.isEmpty() && discovered.url == named())
+        if (!chosenUrl.isEmpty() && discovered.url == chosenUrl)
             result.chosenFolder = list.folder;
     }
     if (const QString error = accounts.put(account); !error.isEmpty()) {
@@ -123,6 +102,68 @@ AccountSetupResult addAccount(CalDavAccounts& accounts, AccountKeyring& keyring,
     }
     result.account = account;
     return result;
+}
+
+QString noListsText(const L10n& l10n, const QUrl& server)
+{
+    return l10n.format(QStringLiteral("%@ has no task lists."), {server.host()});
+}
+
+QString keyringRefusedText(const L10n& l10n, const QString& error)
+{
+    // clang-format off
+    return l10n.format(QStringLiteral("The password cannot be kept safely, so the account was not added: no keyring answers (%@)."), {error});
+    // clang-format on
+}
+
+AccountSetupResult addAccount(CalDavAccounts& accounts, AccountKeyring& keyring, const L10n& l10n,
+                              const QString& typedServer, const QString& user, const QString& password,
+                              const QString& listName, const QList<QSslCertificate>& extraCa)
+{
+    AccountSetupResult result;
+    const QList<QSslCertificate> trusted = extraCa + accounts.extraCaCertificates();
+    const AccountDiscovery discovery = discoverAccount(typedServer, user, password, trusted);
+    if (const QString error = discoveryError(l10n, discovery); !error.isEmpty()) {
+        result.error = error;
+        return result;
+    }
+    const QUrl& server = discovery.server;
+    QList<DiscoveredList> lists = discovery.found.lists;
+    const auto named = [&lists, &listName] {
+        for (const DiscoveredList& list : std::as_const(lists))
+            if (list.name.compare(listName, Qt::CaseInsensitive) == 0)
+                return list.url;
+        return QUrl();
+    };
+    const bool makeList = !listName.isEmpty() && named().isEmpty();
+    if (lists.isEmpty() && !makeList) {
+        result.error = noListsText(l10n, server);
+        return result;
+    }
+
+    const QString id = CalDavAccounts::accountId(server, user);
+    // Without a keyring there is nowhere safe for the password: the account is not added, and
+    // nothing is made on the server.
+    if (const QString error = keyring.storeAndWait(id, password); !error.isEmpty()) {
+        result.error = keyringRefusedText(l10n, error);
+        return result;
+    }
+    if (makeList) {
+        DavClient client(server, user, password, trusted);
+        DavReply reply;
+        const QUrl made = makeTaskList(client, discovery.found.home, listName, reply);
+        if (made.isEmpty()) {
+            if (!accounts.account(id))
+                keyring.removeAndWait(id);
+            result.error = l10n.format(
+                QStringLiteral("Could not make the list %@ on %@: %@"),
+                {listName, server.host(),
+                 reply.detail.isEmpty() ? QStringLiteral("HTTP %1").arg(reply.status) : reply.detail});
+            return result;
+        }
+        lists.append({made, listName, true});
+    }
+    return keepAccount(accounts, l10n, server, user, lists, listName.isEmpty() ? QUrl() : named());
 }
 
 QString removeAccount(CalDavAccounts& accounts, AccountKeyring& keyring, const L10n& l10n,

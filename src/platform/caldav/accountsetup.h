@@ -2,6 +2,7 @@
 
 #include "caldavaccounts.h"
 #include "davclient.h"
+#include "discovery.h"
 
 #include <QList>
 #include <QSslCertificate>
@@ -19,6 +20,28 @@ struct AccountSetupResult
     CalDavAccount account;
     QString chosenFolder; // the list named by the caller, when one was
 };
+
+// What signing in found, before anything is kept: network only, so it may run on any thread.
+struct AccountDiscovery
+{
+    QString typedServer;
+    QUrl server;          // empty: not a server address
+    bool refused = false; // plain http to another computer
+    DiscoveryResult found;
+};
+AccountDiscovery discoverAccount(const QString& typedServer, const QString& user, const QString& password,
+                                 const QList<QSslCertificate>& extraCa);
+// Why the discovery failed, for the user; "" when it found the account.
+QString discoveryError(const L10n& l10n, const AccountDiscovery& discovery);
+
+// Keeps a signed-in account whose password is already in the keyring: a local folder for each of
+// its lists, then the accounts file. chosenUrl names the list the caller asked for, if any.
+AccountSetupResult keepAccount(CalDavAccounts& accounts, const L10n& l10n, const QUrl& server,
+                               const QString& user, const QList<DiscoveredList>& lists,
+                               const QUrl& chosenUrl = QUrl());
+
+QString noListsText(const L10n& l10n, const QUrl& server);
+QString keyringRefusedText(const L10n& l10n, const QString& error);
 
 // Signs in, finds the task lists, keeps the password in the keyring and the account in the
 // accounts file, and makes a local folder for each list. With a list name, that server list is

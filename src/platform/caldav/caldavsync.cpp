@@ -6,6 +6,7 @@
 #include "xdgfolders.h"
 
 #include <QNetworkInformation>
+#include <QPointer>
 
 AccountRoundResult runAccountRound(const AccountRound& round, const QList<QSslCertificate>& extraCa)
 {
@@ -91,6 +92,58 @@ void CalDavSync::syncNow()
         return;
     }
     beginRound();
+}
+
+void CalDavSync::setUpAccount(const QString& server, const QString& user, const QString& password,
+                              std::function<void(const QString& error)> answer)
+{
+    const quint64 attempt = ++m_setUpAttempt;
+    const QList<QSslCertificate> extraCa = m_extraCa + m_accounts.extraCaCertificates();
+    QMetaObject::invokeMethod(m_worker, [this, attempt, server, user, password, extraCa, answer] {
+        const AccountDiscovery discovery = discoverAccount(server, user, password, extraCa);
+        QMetaObject::invokeMethod(
+            this,
+            [this, attempt, discovery, user, password, answer] {
+                keepSetUpAccount(attempt, discovery, user, password, answer);
+            },
+            Qt::QueuedConnection);
+    });
+}
+
+void CalDavSync::keepSetUpAccount(quint64 attempt, const AccountDiscovery& discovery, const QString& user,
+                                  const QString& password, const std::function<void(const QString&)>& answer)
+{
+    if (attempt != m_setUpAttempt)
+        return;
+    if (const QString error = discoveryError(m_l10n, discovery); !error.isEmpty()) {
+        answer(error);
+        return;
+    }
+    if (discovery.found.lists.isEmpty()) {
+        answer(noListsText(m_l10n, discovery.server));
+        return;
+    }
+    const QString id = CalDavAccounts::accountId(discovery.server, user);
+    const QPointer<CalDavSync> self(this);
+    m_keyring.store(id, password, [self, attempt, discovery, user, id, answer](const QString& error) {
+        if (!self)
+            return;
+        if (attempt != self->m_setUpAttempt) {
+            // Cancelled while the keyring wrote: a password no account uses goes again.
+            if (!self->m_accounts.account(id))
+                self->m_keyring.remove(id, [](const QString&) {});
+            return;
+        }
+        if (!error.isEmpty()) {
+            answer(keyringRefusedText(self->m_l10n, error));
+            return;
+        }
+        const AccountSetupResult kept =
+            keepAccount(self->m_accounts, self->m_l10n, discovery.server, user, discovery.found.lists);
+        answer(kept.error);
+        if (kept.error.isEmpty())
+            self->syncNow();
+    });
 }
 
 void CalDavSync::beginRound()

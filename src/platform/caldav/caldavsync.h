@@ -1,5 +1,6 @@
 #pragma once
 
+#include "accountsetup.h"
 #include "caldavaccounts.h"
 #include "collectionsync.h"
 
@@ -8,6 +9,7 @@
 #include <QSslCertificate>
 #include <QThread>
 #include <QTimer>
+#include <functional>
 
 class AccountKeyring;
 class L10n;
@@ -66,6 +68,13 @@ public:
 
     void start();
     void syncNow();
+    // Adds an account as the panel does, without holding up its thread: signing in runs on the
+    // sync thread, the keyring is asked without waiting, and answer hears "" or why not, on this
+    // thread, unless the attempt was cancelled first. The caller guards what answer touches.
+    void setUpAccount(const QString& server, const QString& user, const QString& password,
+                      std::function<void(const QString& error)> answer);
+    // The attempt under way is forgotten: what it finds later is not kept.
+    void cancelAccountSetUp() { ++m_setUpAttempt; }
     void localChanged();
     bool running() const { return m_running; }
     int consecutiveFailures() const { return m_failures; }
@@ -79,6 +88,8 @@ private:
     void beginRound();
     void collectPasswords(QList<CalDavAccount> pending, QList<AccountRound> ready);
     void finishRound(const QList<AccountRoundResult>& results);
+    void keepSetUpAccount(quint64 attempt, const AccountDiscovery& discovery, const QString& user,
+                          const QString& password, const std::function<void(const QString&)>& answer);
     QString failureText(const CalDavAccount& account, DavFailure failure, const QString& detail) const;
 
     CalDavAccounts& m_accounts;
@@ -94,4 +105,5 @@ private:
     bool m_running = false;
     bool m_again = false;
     int m_failures = 0;
+    quint64 m_setUpAttempt = 0;
 };

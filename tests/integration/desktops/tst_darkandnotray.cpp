@@ -2,6 +2,7 @@
 #include "plistdefaults.h"
 #include "recordingnotificationcenter.h"
 #include "tray/statusitem.h"
+#include "tray/trayclickplacement.h"
 #include "traycontroller.h"
 #include "traylessnotice.h"
 
@@ -49,16 +50,30 @@ private Q_SLOTS:
         // The sheet: with a compositor the window also holds its shadow.
         const QRect panel = second.controller().panel().frame().toRect();
         QVERIFY(std::abs(panel.center().x() - m_display.options().size.width() / 2) <= 1);
-        QVERIFY(panel.top() < 10);
-        second.controller().panel().hide();
+        // Nothing reserves the top of this screen: the sheet keeps clear of a bar that might be there.
+        QVERIFY(panel.top() >= TrayClickPlacement::undescribedBarClearance - 1);
+        QVERIFY(panel.top() < TrayClickPlacement::undescribedBarClearance + 10);
 
-        // A dark tray starts: the running app docks its bell there, light on dark.
+        // A dark tray starts: the running app docks its bell there, light on dark, and the open
+        // panel moves under it.
         QVERIFY2(m_display.startTray(), qPrintable(m_display.error()));
         QTRY_VERIFY_WITH_TIMEOUT(second.controller().status()->hasButton(), 10000);
         QRect bell;
         QTRY_VERIFY_WITH_TIMEOUT(
             (bell = second.controller().status()->screenRect().value_or(QRectF()).toRect()).width() > 0,
             5000);
+        const auto underTheBell = [&] {
+            // The tray is at the right end of the top edge; the sheet is held inside the screen.
+            const QRectF frame = second.controller().panel().frame();
+            return frame.center().x() > m_display.options().size.width() * 0.6 &&
+                   frame.right() >= bell.left();
+        };
+        QTRY_VERIFY(underTheBell());
+        second.controller().panel().hide();
+        second.controller().presentPanel(std::nullopt);
+        QTRY_VERIFY(second.panelShown());
+        QVERIFY(underTheBell());
+        second.controller().panel().hide();
         QTest::qWait(400);
         const QImage shot = Screen::grab(m_display, QStringLiteral("dark-trayer-bell.png"));
         QVERIFY2(Screen::countLighter(shot, bell, 150) >= 8, "the bell stands out on the dark tray");

@@ -1,4 +1,5 @@
 #include "tray/statusitem.h"
+#include "tray/trayclickplacement.h"
 #include "traycontroller.h"
 #include "trayfixture.h"
 #include "trayview/anchoredpanel.h"
@@ -38,7 +39,7 @@ private Q_SLOTS:
         QTRY_VERIFY(panelShown());
         const QRectF alone = controller().panel().window()->geometry();
         QCOMPARE(alone.center().x(), m_display.options().size.width() / 2.0);
-        QVERIFY(alone.top() < 10);
+        QVERIFY(alone.top() <= TrayClickPlacement::undescribedBarClearance);
         controller().panel().hide();
 
         QVERIFY2(m_display.startTray(), qPrintable(m_display.error()));

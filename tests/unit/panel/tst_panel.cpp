@@ -399,7 +399,8 @@ private Q_SLOTS:
             h->key(Qt::Key_Tab);
             QQuickItem* focused = h->window.activeFocusItem();
             QVERIFY(focused);
-            if (focused->height() > page->height())
+            // The header and the footer always show; what is inside the page must be scrolled to.
+            if (!page->isAncestorOf(focused) || focused->height() > page->height())
                 continue;
             QVERIFY2(inside(focused, page), qPrintable(focused->objectName()));
             if (list->isAncestorOf(focused)) {
@@ -449,6 +450,48 @@ private Q_SLOTS:
         h->key(Qt::Key_Tab);
         QTRY_VERIFY(!h->find(QStringLiteral("appearanceMenu")));
         QVERIFY(button->hasActiveFocus());
+    }
+
+    // After each change the focus lands on a control the change leaves behind, never nowhere, and
+    // Escape from there closes the panel at once.
+    void focusFollowsTheChange()
+    {
+        int closes = 0;
+        h->services.closePanel = [&closes] { ++closes; };
+        const Entry tea = h->store.add(u"Tea"_s, 300);
+        const Entry eggs = h->store.add(u"Eggs"_s, 600);
+        QVERIFY(h->openPanel());
+        h->window.requestActivate();
+        QVERIFY(QTest::qWaitForWindowActive(&h->window));
+
+        // A reminder saved from the form: its new card.
+        QVERIFY(h->click(QStringLiteral("newReminderButton")));
+        QVERIFY(h->click(QStringLiteral("saveReminderButton")));
+        QCOMPARE(h->store.items().size(), 3);
+        const Entry made = h->store.items().last();
+        QTRY_VERIFY(inCard(made, "cardHeader") && inCard(made, "cardHeader")->hasActiveFocus());
+
+        // A rename: the card's header.
+        QVERIFY(h->click(inCard(tea, "cardHeader")));
+        QVERIFY(h->click(inCard(tea, "renameButton")));
+        QTRY_VERIFY(inCard(tea, "renameField") && inCard(tea, "renameField")->hasActiveFocus());
+        h->type(u"s"_s);
+        h->key(Qt::Key_Return);
+        QTRY_VERIFY(inCard(tea, "cardHeader")->hasActiveFocus());
+
+        // A deletion: the next card.
+        QVERIFY(h->click(inCard(tea, "deleteButton")));
+        QTRY_VERIFY(inCard(eggs, "cardHeader") && inCard(eggs, "cardHeader")->hasActiveFocus());
+
+        // The delete-all dialog answered "Cancel": its button.
+        QVERIFY(h->click(QStringLiteral("deleteAllButton")));
+        QTRY_VERIFY(h->model()->property("maintenance").value<QObject*>()->property("confirming").toBool());
+        h->key(Qt::Key_Escape);
+        QTRY_VERIFY(h->find(QStringLiteral("deleteAllButton"))->hasActiveFocus());
+        QCOMPARE(closes, 0);
+
+        h->key(Qt::Key_Escape);
+        QCOMPARE(closes, 1);
     }
 
     void renameTrimsThroughTheStore()

@@ -48,6 +48,15 @@ private Q_SLOTS:
         QCOMPARE(placement.anchor, anchor);
         QCOMPARE(placement.direction == PullDirection::Up, upward);
     }
+
+    // No tray: the top centre, under a reserved bar, or clear of one the work area leaves out.
+    void withoutATrayTheTopCentre()
+    {
+        const QRectF screen(0, 0, 1366, 768);
+        QCOMPARE(TrayClickPlacement::topCentre(screen, QRectF(0, 32, 1366, 736)).anchor, QPointF(683, 32));
+        QCOMPARE(TrayClickPlacement::topCentre(screen, screen).anchor,
+                 QPointF(683, TrayClickPlacement::undescribedBarClearance));
+    }
 };
 
 QTEST_GUILESS_MAIN(TestTrayClickPlacement)
