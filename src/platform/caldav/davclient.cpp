@@ -1,5 +1,7 @@
 #include "davclient.h"
 
+#include "collectionmember.h"
+
 #include <QEventLoop>
 #include <QHostAddress>
 #include <QNetworkProxy>
@@ -55,11 +57,27 @@ bool DavClient::sameOrigin(const QUrl& url) const
            defaultPort(url) == defaultPort(m_origin);
 }
 
+bool DavClient::inScope(const QUrl& url) const
+{
+    if (m_scope.isEmpty())
+        return true;
+    return std::any_of(m_scope.cbegin(), m_scope.cend(),
+                       [&url](const QUrl& collection) { return insideCollection(collection, url); });
+}
+
 DavReply DavClient::send(const QByteArray& method, const QUrl& url, const QByteArray& body,
                          const QList<QPair<QByteArray, QByteArray>>& headers, int depth)
 {
     QUrl target = url;
     for (int hop = 0;; ++hop) {
+        if (!inScope(target)) {
+            DavReply refused;
+            refused.url = target;
+            refused.failure = DavFailure::Protocol;
+            refused.detail =
+                QStringLiteral("%1 is outside the account's lists").arg(target.toDisplayString());
+            return refused;
+        }
         DavReply reply = sendOnce(method, target, body, headers, depth);
         const bool redirect = reply.status == 301 || reply.status == 302 || reply.status == 303 ||
                               reply.status == 307 || reply.status == 308;

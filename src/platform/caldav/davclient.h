@@ -16,6 +16,7 @@ enum class DavFailure {
     Unreachable, // down, timed out, connection lost, or a 5xx: worth trying again later
     Refused,     // an address this client will not talk to (plain http beyond this machine)
     Protocol,    // an answer that makes no sense here
+    LocalFolder, // the list's local folder or sync state could not be written; detail says why
 };
 
 struct DavReply
@@ -45,6 +46,10 @@ public:
     DavReply send(const QByteArray& method, const QUrl& url, const QByteArray& body = QByteArray(),
                   const QList<QPair<QByteArray, QByteArray>>& headers = {}, int depth = -1);
 
+    // From now on, requests (and the redirects they meet) go only to these collections and their
+    // items; anything else fails as a protocol error without being sent.
+    void limitTo(const QList<QUrl>& collections) { m_scope = collections; }
+
     void setTimeoutMs(int timeoutMs) { m_timeoutMs = timeoutMs; }
     // Requests made so far, for the benchmarks.
     int requestCount() const { return m_requests; }
@@ -55,11 +60,13 @@ private:
     DavReply sendOnce(const QByteArray& method, const QUrl& url, const QByteArray& body,
                       const QList<QPair<QByteArray, QByteArray>>& headers, int depth);
     bool sameOrigin(const QUrl& url) const;
+    bool inScope(const QUrl& url) const;
 
     QNetworkAccessManager m_network;
     QUrl m_origin;
     QByteArray m_authorization;
     QList<QSslCertificate> m_extraCa;
+    QList<QUrl> m_scope;
     int m_timeoutMs = 30000;
     int m_requests = 0;
     int m_itemsFetched = 0;

@@ -4,6 +4,7 @@
 #include "caldavsync.h"
 #include "collectionsync.h"
 #include "discovery.h"
+#include "filelimits.h"
 #include "keyringdaemon.h"
 #include "l10n/l10n.h"
 #include "memorydefaults.h"
@@ -17,7 +18,11 @@
 #include <QSignalSpy>
 #include <QTest>
 #include <QThread>
+#include <fcntl.h>
 #include <libical/ical.h>
+#include <linux/fs.h>
+#include <sys/ioctl.h>
+#include <unistd.h>
 
 namespace {
 
@@ -62,6 +67,45 @@ std::optional<Fields> fieldsOf(const QByteArray& text)
     icalcomponent_free(root);
     return fields;
 }
+
+// A folder nothing can be written into until destroyed, also for root, which ignores the mode:
+// then the folder is made immutable as well.
+class ReadOnlyFolder
+{
+public:
+    explicit ReadOnlyFolder(const QString& path) : m_path(path)
+    {
+        QFile::setPermissions(m_path, QFile::ReadOwner | QFile::ExeOwner);
+        if (::geteuid() == 0)
+            m_immutable = setImmutable(true);
+    }
+    ~ReadOnlyFolder()
+    {
+        if (m_immutable)
+            setImmutable(false);
+        QFile::setPermissions(m_path, QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner);
+    }
+    ReadOnlyFolder(const ReadOnlyFolder&) = delete;
+    ReadOnlyFolder& operator=(const ReadOnlyFolder&) = delete;
+    bool holds() const { return ::geteuid() != 0 || m_immutable; }
+
+private:
+    bool setImmutable(bool on) const
+    {
+        const int fd = ::open(QFile::encodeName(m_path).constData(), O_RDONLY | O_DIRECTORY);
+        if (fd < 0)
+            return false;
+        int flags = 0;
+        bool done = ::ioctl(fd, FS_IOC_GETFLAGS, &flags) == 0;
+        flags = on ? (flags | FS_IMMUTABLE_FL) : (flags & ~FS_IMMUTABLE_FL);
+        done = done && ::ioctl(fd, FS_IOC_SETFLAGS, &flags) == 0;
+        ::close(fd);
+        return done;
+    }
+
+    QString m_path;
+    bool m_immutable = false;
+};
 
 } // namespace
 
@@ -620,6 +664,61 @@ private Q_SLOTS:
         QCOMPARE(sync(local, collection).failure, DavFailure::None);
         QCOMPARE(fileCount(local), 1);
         QCOMPARE(serverTodos(collection).size(), 1);
+    }
+
+    void aLocalWriteThatFailsNeverDeletesOnTheServer_data()
+    {
+        QTest::addColumn<bool>("readOnly");
+        QTest::newRow("read-only list folder") << true;
+        QTest::newRow("full disk") << false;
+    }
+
+    void aLocalWriteThatFailsNeverDeletesOnTheServer()
+    {
+        QFETCH(bool, readOnly);
+        const QString collection = freshList();
+        const QString local = root() + QStringLiteral("/unwritable-") + QString::number(listNumber);
+        QDir().mkpath(local);
+        const QString itemPath = collection + QStringLiteral("w1.ics");
+        const auto serverPut = [&](const QString& summary) {
+            return server
+                .request("PUT", itemPath, alice, alicePassword,
+                         todoText(QStringLiteral("w1"), summary, QStringLiteral("20261210T080000Z")),
+                         {{"Content-Type", "text/calendar"}})
+                .status;
+        };
+        QCOMPARE(serverPut(QStringLiteral("Draft")), 201);
+        QCOMPARE(sync(local, collection).failure, DavFailure::None);
+        QCOMPARE(fileCount(local), 1);
+
+        // Deleted here while edited there: the edit is to come back, but the folder takes nothing.
+        QVERIFY(QFile::remove(local + QStringLiteral("/w1.ics")));
+        QCOMPARE(serverPut(QStringLiteral("Final text")), 201);
+        AccountRoundResult failed;
+        {
+            std::optional<ReadOnlyFolder> readOnlyFolder;
+            std::optional<FileSizeLimit> fullDisk;
+            if (readOnly) {
+                readOnlyFolder.emplace(local);
+                QVERIFY(readOnlyFolder->holds());
+            } else {
+                fullDisk.emplace(0);
+            }
+            failed = sync(local, collection);
+        }
+        QCOMPARE(failed.failure, DavFailure::LocalFolder);
+        QVERIFY2(failed.detail.startsWith(local + u'/'), qPrintable(failed.detail));
+        QCOMPARE(serverFailureText(l10n, QStringLiteral("127.0.0.1"), failed.failure, failed.detail),
+                 QStringLiteral("To-dos from 127.0.0.1 could not be saved on this computer: ") +
+                     failed.detail);
+        QCOMPARE(fileCount(local), 0);
+
+        // Writable again: the edit arrives here and stays there.
+        const AccountRoundResult next = sync(local, collection);
+        QCOMPARE(next.failure, DavFailure::None);
+        QCOMPARE(next.lists.value(0).removedOnServer, 0);
+        QCOMPARE(serverTodos(collection).value(QStringLiteral("w1")).summary, QStringLiteral("Final text"));
+        QCOMPARE(localTodos(local), serverTodos(collection));
     }
 
     void thePasswordIsInTheKeyringAndNowhereElse()
