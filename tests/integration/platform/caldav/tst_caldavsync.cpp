@@ -22,6 +22,7 @@
 #include <libical/ical.h>
 #include <linux/fs.h>
 #include <sys/ioctl.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 namespace {
@@ -719,6 +720,49 @@ private Q_SLOTS:
         QCOMPARE(next.lists.value(0).removedOnServer, 0);
         QCOMPARE(serverTodos(collection).value(QStringLiteral("w1")).summary, QStringLiteral("Final text"));
         QCOMPARE(localTodos(local), serverTodos(collection));
+    }
+
+    void whatAnAccountKeepsIsTheUsersAlone()
+    {
+        const mode_t umaskBefore = ::umask(022);
+        const QString collection = freshList();
+        QCOMPARE(server
+                     .request("PUT", collection + QStringLiteral("p1.ics"), alice, alicePassword,
+                              todoText(QStringLiteral("p1"), QStringLiteral("Private"),
+                                       QStringLiteral("20261210T080000Z")),
+                              {{"Content-Type", "text/calendar"}})
+                     .status,
+                 201);
+        const QString base = home.filePath(QStringLiteral("private"));
+        CalDavAccounts accounts(base + QStringLiteral("/config/caldav-accounts.json"),
+                                base + QStringLiteral("/reminders"));
+        AccountKeyring passwords;
+        const AccountSetupResult added =
+            addAccount(accounts, passwords, l10n, server.root().toString(), alice, alicePassword,
+                       QStringLiteral("List %1").arg(listNumber), server.certificates());
+        QCOMPARE(added.error, QString());
+        const QString folder = accounts.remindersRoot() + u'/' + added.chosenFolder;
+        const QString state =
+            base + QStringLiteral("/state/caldav/") + added.chosenFolder + QStringLiteral(".json");
+        AccountRound round = roundFor(folder, collection);
+        round.lists.first().statePath = state;
+        QCOMPARE(runAccountRound(round, server.certificates()).failure, DavFailure::None);
+        ::umask(umaskBefore);
+
+        const auto modeOf = [](const QString& path) {
+            struct stat info
+            {
+            };
+            return ::stat(QFile::encodeName(path).constData(), &info) == 0 ? int(info.st_mode & 07777) : -1;
+        };
+        QCOMPARE(modeOf(base + QStringLiteral("/config/caldav-accounts.json")), 0600);
+        QCOMPARE(modeOf(base + QStringLiteral("/config")), 0700);
+        QCOMPARE(modeOf(folder), 0700);
+        QCOMPARE(modeOf(folder + QStringLiteral("/displayname")), 0600);
+        QCOMPARE(modeOf(folder + QStringLiteral("/p1.ics")), 0600);
+        QCOMPARE(modeOf(state), 0600);
+        QCOMPARE(modeOf(base + QStringLiteral("/state/caldav")), 0700);
+        QCOMPARE(modeOf(base + QStringLiteral("/state")), 0700);
     }
 
     void thePasswordIsInTheKeyringAndNowhereElse()
