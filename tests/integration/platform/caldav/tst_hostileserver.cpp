@@ -2,6 +2,7 @@
 
 #include <QDir>
 #include <QFile>
+#include <QRegularExpression>
 #include <QTcpServer>
 #include <QTcpSocket>
 #include <QTemporaryDir>
@@ -133,14 +134,14 @@ class TestHostileServer : public QObject
                 "https://127.0.0.1/dav/cal/tls.ics"};
     }
 
-    AccountRoundResult runRound(const QString& folder)
+    AccountRoundResult runRound(const QString& folder, const QString& list)
     {
         AccountRound round;
         round.accountId = QStringLiteral("alice");
         round.server = server.url(QStringLiteral("/"));
         round.user = QStringLiteral("alice");
         round.password = QStringLiteral("alice-secret");
-        round.lists.append({server.url(collection), folder, folder + QStringLiteral(".state.json")});
+        round.lists.append({server.url(list), folder, folder + QStringLiteral(".state.json")});
         AccountRoundResult result;
         QThread* thread = QThread::create([&] { result = runAccountRound(round); });
         thread->start();
@@ -170,6 +171,10 @@ private Q_SLOTS:
         QVERIFY(server.start());
         QVERIFY(elsewhere.start());
         elsewhere.answer = [](const Request&) { return Answer{204, {}, {}}; };
+    }
+
+    void onlyDirectMembersOfTheListAreTouched()
+    {
         server.answer = [this](const Request& request) {
             QList<QByteArray> hrefs = hostileHrefs();
             hrefs.prepend("/dav/cal/good.ics");
@@ -199,13 +204,9 @@ private Q_SLOTS:
                     308, {{"Location", elsewhere.url(QStringLiteral("/dav/cal/mine.ics")).toEncoded()}}, {}};
             return Answer{404, {}, {}};
         };
-    }
-
-    void onlyDirectMembersOfTheListAreTouched()
-    {
         const QString folder = home.filePath(QStringLiteral("reminders/hostile"));
         QDir().mkpath(folder);
-        AccountRoundResult result = runRound(folder);
+        AccountRoundResult result = runRound(folder, collection);
         QCOMPARE(result.failure, DavFailure::None);
         const QStringList files =
             QDir(folder).entryList({QStringLiteral("*.ics")}, QDir::Files | QDir::Hidden);
@@ -218,7 +219,7 @@ private Q_SLOTS:
         QVERIFY(mine.open(QIODevice::WriteOnly));
         mine.write(todoText("mine"));
         mine.close();
-        result = runRound(folder);
+        result = runRound(folder, collection);
         QCOMPARE(result.failure, DavFailure::None);
         QCOMPARE(result.lists.value(0).removedOnServer, 0);
         QCOMPARE(result.lists.value(0).uploaded, 0);
@@ -235,6 +236,56 @@ private Q_SLOTS:
         QCOMPARE(std::count_if(server.requests.cbegin(), server.requests.cend(),
                                [](const Request& request) { return request.method == "DELETE"; }),
                  1);
+    }
+
+    void anItemHoldingANulIsSkippedAndTheRestKept()
+    {
+        const QString list = QStringLiteral("/dav/nul/");
+        server.requests.clear();
+        server.answer = [](const Request& request) {
+            if (request.method == "REPORT" && request.body.contains("calendar-multiget")) {
+                // Exactly what was asked for; the third item holds a NUL no XML document can carry.
+                QByteArray body =
+                    "<d:multistatus xmlns:d=\"DAV:\" xmlns:c=\"urn:ietf:params:xml:ns:caldav\">";
+                static const QRegularExpression asked(QStringLiteral("<D:href>([^<]+)</D:href>"));
+                for (auto it = asked.globalMatch(QString::fromUtf8(request.body)); it.hasNext();) {
+                    const QByteArray href = it.next().captured(1).toUtf8();
+                    QByteArray text = todoText(href.mid(href.lastIndexOf('/') + 1).chopped(4));
+                    if (href.endsWith("/n3.ics"))
+                        text.replace("SUMMARY:", QByteArray("SUMMARY:a\0b", 12));
+                    body += response(href, "<d:getetag>\"1\"</d:getetag><c:calendar-data>" + text +
+                                               "</c:calendar-data>");
+                }
+                return Answer{207, {}, body + "</d:multistatus>"};
+            }
+            if (request.method == "REPORT" || request.method == "PROPFIND") {
+                QByteArray body = "<d:multistatus xmlns:d=\"DAV:\"><d:sync-token>t1</d:sync-token>";
+                for (int i = 1; i <= 5; ++i)
+                    body += response("/dav/nul/n" + QByteArray::number(i) + ".ics",
+                                     "<d:getetag>\"1\"</d:getetag>");
+                return Answer{207, {}, body + "</d:multistatus>"};
+            }
+            return Answer{404, {}, {}};
+        };
+        const QString folder = home.filePath(QStringLiteral("reminders/nul"));
+        QDir().mkpath(folder);
+        AccountRoundResult result = runRound(folder, list);
+        QCOMPARE(result.failure, DavFailure::None);
+        const QStringList kept = {QStringLiteral("n1.ics"), QStringLiteral("n2.ics"),
+                                  QStringLiteral("n4.ics"), QStringLiteral("n5.ics")};
+        QCOMPARE(QDir(folder).entryList({QStringLiteral("*.ics")}, QDir::Files), kept);
+        QCOMPARE(result.lists.value(0).itemProblems,
+                 QStringList{QStringLiteral("/dav/nul/n3.ics: unreadable answer")});
+
+        // The next round asks for that one item alone, and says so again.
+        server.requests.clear();
+        result = runRound(folder, list);
+        QCOMPARE(result.lists.value(0).itemProblems,
+                 QStringList{QStringLiteral("/dav/nul/n3.ics: unreadable answer")});
+        QCOMPARE(QDir(folder).entryList({QStringLiteral("*.ics")}, QDir::Files), kept);
+        for (const Request& request : std::as_const(server.requests))
+            if (request.body.contains("calendar-multiget"))
+                QCOMPARE(request.body.count("<D:href>"), 1);
     }
 };
 
