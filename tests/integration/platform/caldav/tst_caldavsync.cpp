@@ -643,6 +643,56 @@ private Q_SLOTS:
         QCOMPARE(localTodos(local).value(QStringLiteral("bulk-250")).summary, QStringLiteral("Changed"));
     }
 
+    void aRoundKilledWhileWritingUploadsNothingAgain()
+    {
+        // Another client filled the list while the server was down.
+        const QString collection = freshList();
+        server.stop();
+        constexpr int count = 400;
+        for (int i = 0; i < count; ++i) {
+            const QString uid = QStringLiteral("killed-%1").arg(i);
+            QFile file(server.collectionFolder(collection) + uid + QStringLiteral(".ics"));
+            QVERIFY(file.open(QIODevice::WriteOnly));
+            file.write(todoText(uid, QStringLiteral("Item %1").arg(i), QStringLiteral("20261201T100000Z")));
+        }
+        QVERIFY2(server.start(), qPrintable(server.errorString()));
+
+        // The first round is killed while it writes the items here.
+        const QString local = home.filePath(QStringLiteral("device/killed"));
+        QProcess round;
+        QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
+        environment.insert(QStringLiteral("BRISVALE_TEST_PASSWORD"), alicePassword);
+        round.setProcessEnvironment(environment);
+        round.setProcessChannelMode(QProcess::ForwardedErrorChannel);
+        round.start(QStringLiteral(CALDAV_ROUND_RUNNER),
+                    {server.root().toString(), alice, server.url(collection).toString(), local,
+                     stateOf(local), server.certificatePath()});
+        QVERIFY(round.waitForStarted());
+        QDeadlineTimer deadline(120000);
+        while (fileCount(local) < 40 && round.state() == QProcess::Running && !deadline.hasExpired())
+            QThread::msleep(2);
+        round.kill();
+        QVERIFY(round.waitForFinished(30000));
+        QCOMPARE(round.exitStatus(), QProcess::CrashExit);
+        const int written = fileCount(local);
+        QVERIFY2(written >= 40 && written < count, qPrintable(QString::number(written)));
+
+        // Meanwhile half the items are deleted there.
+        server.stop();
+        for (int i = 0; i < count; i += 2)
+            QVERIFY(
+                QFile::remove(server.collectionFolder(collection) + QStringLiteral("killed-%1.ics").arg(i)));
+        QVERIFY2(server.start(), qPrintable(server.errorString()));
+
+        // The files the killed round wrote are the server's, not new ones of ours.
+        const AccountRoundResult next = sync(local, collection);
+        QCOMPARE(next.failure, DavFailure::None);
+        QCOMPARE(next.lists.value(0).uploaded, 0);
+        QCOMPARE(fileCount(server.collectionFolder(collection)), count / 2);
+        QCOMPARE(fileCount(local), count / 2);
+        QCOMPARE(localTodos(local), serverTodos(collection));
+    }
+
     void aFailedListingNeverDeletes()
     {
         const QString collection = freshList();
@@ -671,7 +721,7 @@ private Q_SLOTS:
     {
         QTest::addColumn<bool>("readOnly");
         QTest::newRow("read-only list folder") << true;
-        QTest::newRow("full disk") << false;
+        QTest::newRow("disk full for large files") << false;
     }
 
     void aLocalWriteThatFailsNeverDeletesOnTheServer()
@@ -680,21 +730,22 @@ private Q_SLOTS:
         const QString collection = freshList();
         const QString local = root() + QStringLiteral("/unwritable-") + QString::number(listNumber);
         QDir().mkpath(local);
-        const QString itemPath = collection + QStringLiteral("w1.ics");
-        const auto serverPut = [&](const QString& summary) {
+        const auto serverPut = [&](const QString& uid, const QString& summary) {
             return server
-                .request("PUT", itemPath, alice, alicePassword,
-                         todoText(QStringLiteral("w1"), summary, QStringLiteral("20261210T080000Z")),
+                .request("PUT", collection + uid + QStringLiteral(".ics"), alice, alicePassword,
+                         todoText(uid, summary, QStringLiteral("20261210T080000Z")),
                          {{"Content-Type", "text/calendar"}})
                 .status;
         };
-        QCOMPARE(serverPut(QStringLiteral("Draft")), 201);
+        QCOMPARE(serverPut(QStringLiteral("w1"), QStringLiteral("Draft")), 201);
         QCOMPARE(sync(local, collection).failure, DavFailure::None);
         QCOMPARE(fileCount(local), 1);
 
-        // Deleted here while edited there: the edit is to come back, but the folder takes nothing.
+        // Deleted here while edited there, so the edit is to come back; and a large item is new there.
         QVERIFY(QFile::remove(local + QStringLiteral("/w1.ics")));
-        QCOMPARE(serverPut(QStringLiteral("Final text")), 201);
+        QCOMPARE(serverPut(QStringLiteral("w1"), QStringLiteral("Final text")), 201);
+        const QString large(64 * 1024, u'x');
+        QCOMPARE(serverPut(QStringLiteral("w2"), large), 201);
         AccountRoundResult failed;
         {
             std::optional<ReadOnlyFolder> readOnlyFolder;
@@ -703,23 +754,26 @@ private Q_SLOTS:
                 readOnlyFolder.emplace(local);
                 QVERIFY(readOnlyFolder->holds());
             } else {
-                fullDisk.emplace(0);
+                fullDisk.emplace(16 * 1024);
             }
             failed = sync(local, collection);
         }
         QCOMPARE(failed.failure, DavFailure::LocalFolder);
-        QVERIFY2(failed.detail.startsWith(local + u'/'), qPrintable(failed.detail));
+        QVERIFY2(failed.detail.startsWith(local),
+                 qPrintable(failed.detail)); // a file of the list or its state
         QCOMPARE(serverFailureText(l10n, QStringLiteral("127.0.0.1"), failed.failure, failed.detail),
                  QStringLiteral("To-dos from 127.0.0.1 could not be saved on this computer: ") +
                      failed.detail);
-        QCOMPARE(fileCount(local), 0);
+        QVERIFY(!localTodos(local).contains(QStringLiteral("w2")));
 
-        // Writable again: the edit arrives here and stays there.
+        // Writable again: both arrive here, and the edit stays there.
         const AccountRoundResult next = sync(local, collection);
         QCOMPARE(next.failure, DavFailure::None);
         QCOMPARE(next.lists.value(0).removedOnServer, 0);
-        QCOMPARE(serverTodos(collection).value(QStringLiteral("w1")).summary, QStringLiteral("Final text"));
-        QCOMPARE(localTodos(local), serverTodos(collection));
+        const QHash<QString, Fields> there = serverTodos(collection);
+        QCOMPARE(there.value(QStringLiteral("w1")).summary, QStringLiteral("Final text"));
+        QCOMPARE(there.value(QStringLiteral("w2")).summary, large);
+        QCOMPARE(localTodos(local), there);
     }
 
     void whatAnAccountKeepsIsTheUsersAlone()
