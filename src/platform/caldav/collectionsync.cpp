@@ -20,6 +20,7 @@ namespace {
 
 constexpr int multigetBatch = 100;
 constexpr int newItemsPerSave = 500;
+constexpr qsizetype maxItemBytes = 4 * 1024 * 1024;
 const QString icsSuffix = QStringLiteral(".ics");
 
 QByteArray hashOf(const QByteArray& text)
@@ -185,6 +186,11 @@ std::optional<CollectionSync::Listing> CollectionSync::listBySyncCollection(cons
     const DavReply reply = m_client.send("REPORT", m_collection, body, {}, 0);
     if (fatal(reply))
         return std::nullopt;
+    if (reply.tooLarge) {
+        m_outcome.failure = DavFailure::Protocol;
+        m_outcome.detail = reply.detail;
+        return std::nullopt;
+    }
     if (reply.status != 207) {
         if (!token.isEmpty() && !isInvalidTokenAnswer(reply))
             problem(m_collectionPath, reply);
@@ -235,6 +241,11 @@ std::optional<CollectionSync::Listing> CollectionSync::listByCtag()
     const DavReply reply = m_client.send("PROPFIND", m_collection, body, {}, 1);
     if (fatal(reply))
         return std::nullopt;
+    if (reply.tooLarge) {
+        m_outcome.failure = DavFailure::Protocol;
+        m_outcome.detail = reply.detail;
+        return std::nullopt;
+    }
     const std::optional<DavMultistatus> answer =
         reply.status == 207 ? parseMultistatus(reply.body) : std::nullopt;
     if (!answer) {
@@ -277,19 +288,21 @@ void CollectionSync::fetchBatch(const QStringList& hrefs, QHash<QString, Fetched
         return;
     const std::optional<DavMultistatus> answer =
         reply.status == 207 ? parseMultistatus(reply.body) : std::nullopt;
-    if (!answer && reply.status == 207) {
+    if (!answer && (reply.status == 207 || reply.tooLarge)) {
         if (hrefs.size() > 1) {
-            // One item the answer cannot carry (a NUL, say) spoils the whole document: the halves
-            // are asked for again until that item stands alone, and the rest comes in.
+            // One item the answer cannot carry (a NUL, say) or a few huge ones spoil the whole
+            // answer: the halves are asked for again until such an item stands alone, and the rest
+            // comes in.
             const qsizetype half = hrefs.size() / 2;
             fetchBatch(hrefs.first(half), fetched);
             if (m_outcome.failure == DavFailure::None)
                 fetchBatch(hrefs.sliced(half), fetched);
             return;
         }
+        const QString why = reply.tooLarge ? reply.detail : QStringLiteral("unreadable answer");
         qCWarning(lcCalDav) << "Skipped" << hrefs.constFirst() << "in" << m_collection.toDisplayString()
-                            << "- the server's answer for it is no readable document";
-        m_outcome.itemProblems.append(hrefs.constFirst() + QStringLiteral(": unreadable answer"));
+                            << "-" << why;
+        m_outcome.itemProblems.append(hrefs.constFirst() + QStringLiteral(": ") + why);
         return;
     }
     if (!answer) {
@@ -305,6 +318,11 @@ void CollectionSync::fetchBatch(const QStringList& hrefs, QHash<QString, Fetched
         const DavProperty* etag = resource.property(davns::dav, "getetag");
         const DavProperty* data = resource.property(davns::caldav, "calendar-data");
         // An item that cannot be read now is left for a later round, never taken as gone.
+        if (data && data->text.size() > maxItemBytes) {
+            m_outcome.itemProblems.append(*href +
+                                          QStringLiteral(": larger than %1 MB").arg(maxItemBytes >> 20));
+            continue;
+        }
         if (!etag || !data || !identifyTodo(data->text.toUtf8()))
             continue;
         fetched.insert(*href, Fetched{etag->text.toUtf8(), data->text.toUtf8()});

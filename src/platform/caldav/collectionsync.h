@@ -41,8 +41,8 @@ private:
         QString href; // decoded path on the server
         QString file; // name in the local folder
         QByteArray etag;
-        QByteArray hash; // of the local file as last written or read
-        QByteArray base; // the text both sides agreed on
+        QByteArray hash;      // of the local file as last written or read
+        QByteArray base;      // the text both sides agreed on
         bool pending = false; // new from the server, its file not written yet
     };
     struct LocalFile

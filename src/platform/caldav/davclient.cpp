@@ -8,6 +8,7 @@
 #include <QNetworkReply>
 #include <QSslConfiguration>
 #include <QSslError>
+#include <QTimer>
 #include <algorithm>
 
 namespace {
@@ -137,10 +138,30 @@ DavReply DavClient::sendOnce(const QByteArray& method, const QUrl& url, const QB
         for (const QSslError& error : errors)
             tlsProblems.append(error.errorString());
     });
+    // The answer is held in memory: past the limit it is dropped, and a server that sends a byte now
+    // and then, which the transfer timeout never catches, meets the deadline.
+    bool tooLarge = false;
+    bool overdue = false;
+    QObject watch; // ends the connections below with this call
+    QObject::connect(reply, &QNetworkReply::downloadProgress, &watch,
+                     [this, reply, &tooLarge](qint64 received, qint64 total) {
+                         if (!tooLarge && (received > m_maxReplyBytes || total > m_maxReplyBytes)) {
+                             tooLarge = true;
+                             reply->abort();
+                         }
+                     });
+    QTimer deadline;
+    deadline.setSingleShot(true);
+    QObject::connect(&deadline, &QTimer::timeout, &watch, [reply, &overdue] {
+        overdue = true;
+        reply->abort();
+    });
+    deadline.start(m_deadlineMs);
     QEventLoop loop;
     QObject::connect(reply, &QNetworkReply::finished, &loop, &QEventLoop::quit);
     if (!reply->isFinished())
         loop.exec(QEventLoop::ExcludeUserInputEvents);
+    deadline.stop();
 
     result.status = reply->attribute(QNetworkRequest::HttpStatusCodeAttribute).toInt();
     result.body = reply->readAll();
@@ -151,7 +172,16 @@ DavReply DavClient::sendOnce(const QByteArray& method, const QUrl& url, const QB
     const QString errorText = reply->errorString();
     reply->deleteLater();
 
-    if (!tlsProblems.isEmpty() || error == QNetworkReply::SslHandshakeFailedError) {
+    if (tooLarge) {
+        result.body.clear();
+        result.tooLarge = true;
+        result.failure = DavFailure::Protocol;
+        result.detail = QStringLiteral("an answer larger than %1 MB").arg(m_maxReplyBytes / (1024 * 1024));
+    } else if (overdue) {
+        result.body.clear();
+        result.failure = DavFailure::Unreachable;
+        result.detail = QStringLiteral("no complete answer within %1 s").arg(m_deadlineMs / 1000);
+    } else if (!tlsProblems.isEmpty() || error == QNetworkReply::SslHandshakeFailedError) {
         result.failure = DavFailure::Tls;
         result.detail = tlsProblems.isEmpty() ? errorText : tlsProblems.join(QStringLiteral("; "));
     } else if (result.status == 401) {

@@ -26,7 +26,8 @@ struct DavReply
     QByteArray etag;
     QUrl url; // where the answer came from, after redirects
     DavFailure failure = DavFailure::None;
-    QString detail; // technical reason, for the message shown to the user
+    QString detail;        // technical reason, for the message shown to the user
+    bool tooLarge = false; // the answer went past the size limit and was dropped (a Protocol failure)
 
     bool ok() const { return failure == DavFailure::None && status >= 200 && status < 300; }
 };
@@ -50,7 +51,12 @@ public:
     // items; anything else fails as a protocol error without being sent.
     void limitTo(const QList<QUrl>& collections) { m_scope = collections; }
 
+    // A request fails when nothing arrives for timeoutMs, when the whole answer takes longer than
+    // deadlineMs (a server that trickles), or when the answer grows past maxReplyBytes.
     void setTimeoutMs(int timeoutMs) { m_timeoutMs = timeoutMs; }
+    void setDeadlineMs(int deadlineMs) { m_deadlineMs = deadlineMs; }
+    void setMaxReplyBytes(qint64 maxReplyBytes) { m_maxReplyBytes = maxReplyBytes; }
+    static constexpr qint64 defaultMaxReplyBytes = 64 * 1024 * 1024;
     // Requests made so far, for the benchmarks.
     int requestCount() const { return m_requests; }
     int itemsFetched() const { return m_itemsFetched; }
@@ -68,6 +74,8 @@ private:
     QList<QSslCertificate> m_extraCa;
     QList<QUrl> m_scope;
     int m_timeoutMs = 30000;
+    int m_deadlineMs = 180000;
+    qint64 m_maxReplyBytes = defaultMaxReplyBytes;
     int m_requests = 0;
     int m_itemsFetched = 0;
 };

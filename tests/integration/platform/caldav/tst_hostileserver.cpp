@@ -1,6 +1,7 @@
 #include "caldavsync.h"
 
 #include <QDir>
+#include <QElapsedTimer>
 #include <QFile>
 #include <QRegularExpression>
 #include <QTcpServer>
@@ -8,6 +9,7 @@
 #include <QTemporaryDir>
 #include <QTest>
 #include <QThread>
+#include <QTimer>
 #include <functional>
 
 namespace {
@@ -25,7 +27,20 @@ struct Answer
     int status = 200;
     QList<QPair<QByteArray, QByteArray>> headers;
     QByteArray body;
+    // When set, the status line and headers go out alone and this writes the body as it likes.
+    std::function<void(QTcpSocket*)> stream = {};
 };
+
+// Keeps writing to socket every intervalMs, bytes at a time, until the client goes.
+void keepWriting(QTcpSocket* socket, int intervalMs, const QByteArray& bytes)
+{
+    auto* timer = new QTimer(socket);
+    QObject::connect(timer, &QTimer::timeout, socket, [socket, bytes] {
+        if (socket->state() == QAbstractSocket::ConnectedState && socket->bytesToWrite() < 4 * bytes.size())
+            socket->write(bytes);
+    });
+    timer->start(intervalMs);
+}
 
 // A plain-HTTP server on 127.0.0.1 that answers whatever the test wants and writes down every
 // request it gets, one request per connection.
@@ -79,6 +94,14 @@ private:
         m_buffers.remove(socket);
         requests.append(request);
         const Answer reply = answer(request);
+        if (reply.stream) {
+            QByteArray head = "HTTP/1.1 " + QByteArray::number(reply.status) + " Scripted\r\n";
+            for (const auto& [name, value] : reply.headers)
+                head += name + ": " + value + "\r\n";
+            socket->write(head + "\r\n");
+            reply.stream(socket);
+            return;
+        }
         QByteArray text =
             "HTTP/1.1 " + QByteArray::number(reply.status) + " Scripted\r\nConnection: close\r\n";
         for (const auto& [name, value] : reply.headers)
@@ -286,6 +309,57 @@ private Q_SLOTS:
         for (const Request& request : std::as_const(server.requests))
             if (request.body.contains("calendar-multiget"))
                 QCOMPARE(request.body.count("<D:href>"), 1);
+    }
+
+    void answersTooLargeAreDropped_data()
+    {
+        QTest::addColumn<QByteArray>("length"); // what the server announces, if anything
+        QTest::newRow("announced") << QByteArray("10737418240");
+        QTest::newRow("endless") << QByteArray();
+    }
+
+    void answersTooLargeAreDropped()
+    {
+        QFETCH(QByteArray, length);
+        server.answer = [length](const Request&) {
+            Answer answer{207, {{"Content-Type", "application/xml"}, {"Connection", "close"}}, {}, {}};
+            if (!length.isEmpty())
+                answer.headers.append({"Content-Length", length});
+            answer.stream = [](QTcpSocket* socket) {
+                socket->write("<d:multistatus xmlns:d=\"DAV:\">");
+                keepWriting(socket, 0,
+                            "<d:response><d:href>/dav/cal/x.ics</d:href></d:response>" +
+                                QByteArray(64 * 1024, ' '));
+            };
+            return answer;
+        };
+        DavClient client(server.url(QStringLiteral("/")), QStringLiteral("alice"),
+                         QStringLiteral("alice-secret"));
+        client.setMaxReplyBytes(1024 * 1024);
+        const DavReply reply = client.send("PROPFIND", server.url(collection), QByteArray(), {}, 1);
+        QCOMPARE(reply.failure, DavFailure::Protocol);
+        QVERIFY(reply.tooLarge);
+        QCOMPARE(reply.detail, QStringLiteral("an answer larger than 1 MB"));
+        QVERIFY(reply.body.isEmpty());
+    }
+
+    void aServerThatTricklesMeetsTheDeadline()
+    {
+        server.answer = [](const Request&) {
+            Answer answer{207, {{"Content-Type", "application/xml"}, {"Content-Length", "100000"}}, {}, {}};
+            answer.stream = [](QTcpSocket* socket) { keepWriting(socket, 200, " "); };
+            return answer;
+        };
+        DavClient client(server.url(QStringLiteral("/")), QStringLiteral("alice"),
+                         QStringLiteral("alice-secret"));
+        client.setTimeoutMs(1000); // each byte comes well within it
+        client.setDeadlineMs(3000);
+        QElapsedTimer clock;
+        clock.start();
+        const DavReply reply = client.send("PROPFIND", server.url(collection), QByteArray(), {}, 1);
+        QCOMPARE(reply.failure, DavFailure::Unreachable);
+        QCOMPARE(reply.detail, QStringLiteral("no complete answer within 3 s"));
+        QVERIFY2(clock.elapsed() < 20000, qPrintable(QString::number(clock.elapsed())));
     }
 };
 
