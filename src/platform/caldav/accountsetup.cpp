@@ -5,7 +5,6 @@
 #include "discovery.h"
 #include "l10n/l10n.h"
 
-#include <QDir>
 #include <QFile>
 
 QString serverFailureText(const L10n& l10n, const QString& server, DavFailure failure, const QString& detail)
@@ -22,6 +21,9 @@ QString serverFailureText(const L10n& l10n, const QString& server, DavFailure fa
                            {server, detail});
     case DavFailure::Protocol:
         return l10n.format(QStringLiteral("Unexpected answer from %@: %@"), {server, detail});
+    case DavFailure::LocalFolder:
+        return l10n.format(QStringLiteral("To-dos from %@ could not be saved on this computer: %@"),
+                           {server, detail});
     case DavFailure::None:
         break;
     }
@@ -84,10 +86,11 @@ AccountSetupResult keepAccount(CalDavAccounts& accounts, const L10n& l10n, const
         if (list.folder.isEmpty())
             list.folder = accounts.newFolderName(account, list.url);
         const QString folder = accounts.remindersRoot() + u'/' + list.folder;
-        // Qt's words for a folder it could not make.
-        QString reason = QStringLiteral("Unknown error");
-        if (!QDir().mkpath(folder) || !AtomicFile::write(folder + QStringLiteral("/displayname"),
-                                                         list.name.toUtf8(), &reason, AtomicFile::userFile)) {
+        // The folder is the user's alone, as the rest of their reminders.
+        QString reason;
+        if (!AtomicFile::makePrivateFolder(folder, &reason) ||
+            !AtomicFile::write(folder + QStringLiteral("/displayname"), list.name.toUtf8(), &reason,
+                               AtomicFile::Options{0600, true, false, true})) {
             result.error = l10n.format(QStringLiteral("Could not write %@: %@"), {folder, reason});
             return result;
         }

@@ -3,7 +3,7 @@
 #include "atomicfile.h"
 #include "xdgfolders.h"
 
-#include <QDir>
+#include <QCryptographicHash>
 #include <QFile>
 #include <QFileInfo>
 #include <QJsonArray>
@@ -13,6 +13,12 @@
 
 namespace {
 
+// Leaves room for the sync state's ".json" and a "-2" within the usual 255-byte file name.
+constexpr qsizetype maxFolderName = 200;
+constexpr qsizetype shortenedFolderName = 80;
+
+// The accounts file and the sync state name the folder: user, server and list in a
+// form that is safe as a file name, and shortened where long.
 QString folderPart(const QString& text)
 {
     static const QRegularExpression unsafe(QStringLiteral("[^A-Za-z0-9@._-]+"));
@@ -20,7 +26,24 @@ QString folderPart(const QString& text)
     part.replace(unsafe, QStringLiteral("_"));
     while (part.startsWith(u'.'))
         part.remove(0, 1);
-    return part.left(60);
+    return part;
+}
+
+bool validFolderName(const QString& name)
+{
+    static const QRegularExpression valid(QStringLiteral("\\A[A-Za-z0-9@._-]+\\z"));
+    return !name.isEmpty() && name.size() <= maxFolderName && !name.startsWith(u'.') &&
+           valid.match(name).hasMatch();
+}
+
+// A long name keeps its start, readable, and ends in a hash of the whole, so it stays the same
+// at every sign-in and two long names that start alike still differ.
+QString shortened(const QString& name)
+{
+    if (name.size() <= shortenedFolderName)
+        return name;
+    const QByteArray hash = QCryptographicHash::hash(name.toUtf8(), QCryptographicHash::Sha256).toHex();
+    return name.left(shortenedFolderName - 17) + u'-' + QString::fromLatin1(hash.left(16));
 }
 
 } // namespace
@@ -81,7 +104,7 @@ QString CalDavAccounts::reload()
             list.folder = l.value(QLatin1String("folder")).toString();
             list.writable = l.value(QLatin1String("writable")).toBool(true);
             // A folder name from the file must not reach outside the reminders root.
-            if (list.url.isValid() && !list.folder.isEmpty() && folderPart(list.folder) == list.folder)
+            if (list.url.isValid() && validFolderName(list.folder))
                 account.lists.append(list);
         }
         if (account.server.isValid() && !account.user.isEmpty())
@@ -112,7 +135,8 @@ std::optional<std::pair<CalDavAccount, CalDavList>> CalDavAccounts::listOfFolder
 QString CalDavAccounts::newFolderName(const CalDavAccount& account, const QUrl& list) const
 {
     const QString last = list.path(QUrl::FullyDecoded).section(u'/', -2, -2);
-    const QString stem = QStringLiteral("caldav-") + folderPart(account.label()) + u'-' + folderPart(last);
+    const QString stem =
+        shortened(QStringLiteral("caldav-") + folderPart(account.label()) + u'-' + folderPart(last));
     QString name = stem;
     for (int n = 2;; ++n) {
         bool taken = QFileInfo::exists(m_root + u'/' + name);
@@ -168,9 +192,10 @@ QString CalDavAccounts::save()
                                     {QLatin1String("signInFailed"), account.signInFailed},
                                     {QLatin1String("lists"), lists}});
     }
-    QDir().mkpath(QFileInfo(m_path).path());
     const QByteArray text = QJsonDocument(QJsonObject{{QLatin1String("accounts"), accounts}}).toJson();
-    if (QString error; !AtomicFile::write(m_path, text, &error, AtomicFile::userFile))
+    // The user's alone, also when an earlier version left it readable to others; a link is followed.
+    constexpr AtomicFile::Options accountsFile{0600, false, true, true};
+    if (QString error; !AtomicFile::write(m_path, text, &error, accountsFile))
         return error;
     Q_EMIT changed();
     return QString();

@@ -13,6 +13,10 @@ AccountRoundResult runAccountRound(const AccountRound& round, const QList<QSslCe
     AccountRoundResult result;
     result.accountId = round.accountId;
     DavClient client(round.server, round.user, round.password, extraCa);
+    QList<QUrl> collections;
+    for (const AccountRound::List& list : round.lists)
+        collections.append(list.url);
+    client.limitTo(collections);
     for (const AccountRound::List& list : round.lists) {
         CollectionSync sync(client, list.url, list.folderPath, list.statePath);
         const SyncOutcome outcome = sync.run();

@@ -1,6 +1,8 @@
 #include "collectionsync.h"
 
 #include "atomicfile.h"
+#include "caldavlog.h"
+#include "collectionmember.h"
 #include "davxml.h"
 #include "todomerge.h"
 
@@ -17,6 +19,8 @@
 namespace {
 
 constexpr int multigetBatch = 100;
+constexpr int newItemsPerSave = 500;
+constexpr qsizetype maxItemBytes = 4 * 1024 * 1024;
 const QString icsSuffix = QStringLiteral(".ics");
 
 QByteArray hashOf(const QByteArray& text)
@@ -41,6 +45,10 @@ bool isInvalidTokenAnswer(const DavReply& reply)
            (reply.status == 400 && reply.body.contains("valid-sync-token"));
 }
 
+// An item of a folder other programs may also edit: a new one is the user's alone, an edited one
+// keeps the mode it was given, a link is written through.
+constexpr AtomicFile::Options itemFile{0600, true, false, true};
+
 const QList<QPair<QByteArray, QByteArray>> calendarType{{"Content-Type", "text/calendar; charset=utf-8"}};
 
 } // namespace
@@ -62,9 +70,17 @@ QUrl CollectionSync::urlOf(const QString& href) const
     return url;
 }
 
-QString CollectionSync::normalized(const QString& href) const
+std::optional<QString> CollectionSync::itemHref(const QString& written) const
 {
-    return m_collection.resolved(QUrl::fromEncoded(href.toUtf8())).path(QUrl::FullyDecoded);
+    // The collection itself and collections in it are no items, and need no word.
+    if (m_collection.resolved(QUrl::fromEncoded(written.toUtf8())).path().endsWith(u'/'))
+        return std::nullopt;
+    QString reason;
+    std::optional<QString> href = collectionMember(m_collection, written, &reason);
+    if (!href)
+        qCWarning(lcCalDav) << "Ignored" << written.left(200) << "listed in" << m_collection.toDisplayString()
+                            << "-" << reason;
+    return href;
 }
 
 bool CollectionSync::loadState()
@@ -90,21 +106,30 @@ bool CollectionSync::loadState()
         item.etag = o.value(QLatin1String("etag")).toString().toUtf8();
         item.hash = o.value(QLatin1String("hash")).toString().toLatin1();
         item.base = o.value(QLatin1String("base")).toString().toUtf8();
-        if (!item.href.isEmpty() && safeName(item.file))
+        // Named for a write that never happened: the item is still to come.
+        if (o.value(QLatin1String("pending")).toBool() && !QFileInfo::exists(m_folder + u'/' + item.file))
+            continue;
+        // An item named by an earlier, less careful version is forgotten, never deleted.
+        const QString written = QString::fromLatin1(urlOf(item.href).toEncoded());
+        if (collectionMember(m_collection, written, nullptr) == item.href && safeName(item.file))
             m_items.insert(item.href, item);
     }
     return true;
 }
 
-bool CollectionSync::saveState()
+bool CollectionSync::saveState(QString* error)
 {
     QJsonArray items;
-    for (const Item& item : std::as_const(m_items))
-        items.append(QJsonObject{{QLatin1String("href"), item.href},
-                                 {QLatin1String("file"), item.file},
-                                 {QLatin1String("etag"), QString::fromUtf8(item.etag)},
-                                 {QLatin1String("hash"), QString::fromLatin1(item.hash)},
-                                 {QLatin1String("base"), QString::fromUtf8(item.base)}});
+    for (const Item& item : std::as_const(m_items)) {
+        QJsonObject o{{QLatin1String("href"), item.href},
+                      {QLatin1String("file"), item.file},
+                      {QLatin1String("etag"), QString::fromUtf8(item.etag)},
+                      {QLatin1String("hash"), QString::fromLatin1(item.hash)},
+                      {QLatin1String("base"), QString::fromUtf8(item.base)}};
+        if (item.pending)
+            o.insert(QLatin1String("pending"), true);
+        items.append(o);
+    }
     const QJsonObject state{{QLatin1String("syncToken"), m_syncToken},
                             {QLatin1String("ctag"), m_ctag},
                             {QLatin1String("syncCollection"), m_syncCollection},
@@ -112,8 +137,8 @@ bool CollectionSync::saveState()
     const QByteArray text = QJsonDocument(state).toJson(QJsonDocument::Compact);
     if (text == m_savedState)
         return true; // a round that changed nothing writes nothing
-    QDir().mkpath(QFileInfo(m_statePath).path());
-    return AtomicFile::write(m_statePath, text, nullptr, AtomicFile::userFile);
+    // It holds the text of every item: the user's alone, as the folders it sits in.
+    return AtomicFile::write(m_statePath, text, error, AtomicFile::privateData);
 }
 
 bool CollectionSync::fatal(const DavReply& reply)
@@ -161,6 +186,11 @@ std::optional<CollectionSync::Listing> CollectionSync::listBySyncCollection(cons
     const DavReply reply = m_client.send("REPORT", m_collection, body, {}, 0);
     if (fatal(reply))
         return std::nullopt;
+    if (reply.tooLarge) {
+        m_outcome.failure = DavFailure::Protocol;
+        m_outcome.detail = reply.detail;
+        return std::nullopt;
+    }
     if (reply.status != 207) {
         if (!token.isEmpty() && !isInvalidTokenAnswer(reply))
             problem(m_collectionPath, reply);
@@ -176,13 +206,13 @@ std::optional<CollectionSync::Listing> CollectionSync::listBySyncCollection(cons
     listing.complete = token.isEmpty();
     listing.syncToken = answer->syncToken;
     for (const DavResource& resource : answer->resources) {
-        const QString href = normalized(resource.href);
-        if (href.endsWith(u'/'))
+        const std::optional<QString> href = itemHref(resource.href);
+        if (!href)
             continue;
         if (resource.status == 404) {
-            listing.removed.insert(href);
+            listing.removed.insert(*href);
         } else if (const DavProperty* etag = resource.property(davns::dav, "getetag")) {
-            listing.etags.insert(href, etag->text.toUtf8());
+            listing.etags.insert(*href, etag->text.toUtf8());
         }
     }
     return listing;
@@ -211,6 +241,11 @@ std::optional<CollectionSync::Listing> CollectionSync::listByCtag()
     const DavReply reply = m_client.send("PROPFIND", m_collection, body, {}, 1);
     if (fatal(reply))
         return std::nullopt;
+    if (reply.tooLarge) {
+        m_outcome.failure = DavFailure::Protocol;
+        m_outcome.detail = reply.detail;
+        return std::nullopt;
+    }
     const std::optional<DavMultistatus> answer =
         reply.status == 207 ? parseMultistatus(reply.body) : std::nullopt;
     if (!answer) {
@@ -220,11 +255,11 @@ std::optional<CollectionSync::Listing> CollectionSync::listByCtag()
     }
     listing.complete = true;
     for (const DavResource& resource : answer->resources) {
-        const QString href = normalized(resource.href);
-        if (href.endsWith(u'/'))
+        const std::optional<QString> href = itemHref(resource.href);
+        if (!href)
             continue;
         if (const DavProperty* etag = resource.property(davns::dav, "getetag"))
-            listing.etags.insert(href, etag->text.toUtf8());
+            listing.etags.insert(*href, etag->text.toUtf8());
     }
     return listing;
 }
@@ -232,35 +267,86 @@ std::optional<CollectionSync::Listing> CollectionSync::listByCtag()
 QHash<QString, CollectionSync::Fetched> CollectionSync::fetch(const QStringList& hrefs)
 {
     QHash<QString, Fetched> fetched;
-    for (qsizetype start = 0; start < hrefs.size(); start += multigetBatch) {
-        QByteArray body = "<?xml version=\"1.0\" encoding=\"utf-8\"?>"
-                          "<C:calendar-multiget xmlns:D=\"DAV:\" xmlns:C=\"urn:ietf:params:xml:ns:caldav\">"
-                          "<D:prop><D:getetag/><C:calendar-data/></D:prop>";
-        for (const QString& href : hrefs.mid(start, multigetBatch))
-            body += "<D:href>" +
-                    xmlEscaped(QString::fromUtf8(urlOf(href).path(QUrl::FullyEncoded).toUtf8())) +
-                    "</D:href>";
-        body += "</C:calendar-multiget>";
-        const DavReply reply = m_client.send("REPORT", m_collection, body, {}, 1);
-        if (fatal(reply))
-            return fetched;
-        const std::optional<DavMultistatus> answer =
-            reply.status == 207 ? parseMultistatus(reply.body) : std::nullopt;
-        if (!answer) {
-            problem(m_collectionPath, reply);
-            continue;
-        }
-        for (const DavResource& resource : answer->resources) {
-            const DavProperty* etag = resource.property(davns::dav, "getetag");
-            const DavProperty* data = resource.property(davns::caldav, "calendar-data");
-            // An item that cannot be read now is left for a later round, never taken as gone.
-            if (!etag || !data || !identifyTodo(data->text.toUtf8()))
-                continue;
-            fetched.insert(normalized(resource.href), Fetched{etag->text.toUtf8(), data->text.toUtf8()});
-        }
-    }
+    for (qsizetype start = 0; start < hrefs.size() && m_outcome.failure == DavFailure::None;
+         start += multigetBatch)
+        fetchBatch(hrefs.mid(start, multigetBatch), fetched);
     m_client.countFetchedItems(static_cast<int>(fetched.size()));
     return fetched;
+}
+
+void CollectionSync::fetchBatch(const QStringList& hrefs, QHash<QString, Fetched>& fetched)
+{
+    QByteArray body = "<?xml version=\"1.0\" encoding=\"utf-8\"?>"
+                      "<C:calendar-multiget xmlns:D=\"DAV:\" xmlns:C=\"urn:ietf:params:xml:ns:caldav\">"
+                      "<D:prop><D:getetag/><C:calendar-data/></D:prop>";
+    for (const QString& href : hrefs)
+        body += "<D:href>" + xmlEscaped(QString::fromUtf8(urlOf(href).path(QUrl::FullyEncoded).toUtf8())) +
+                "</D:href>";
+    body += "</C:calendar-multiget>";
+    const DavReply reply = m_client.send("REPORT", m_collection, body, {}, 1);
+    if (fatal(reply))
+        return;
+    const std::optional<DavMultistatus> answer =
+        reply.status == 207 ? parseMultistatus(reply.body) : std::nullopt;
+    if (!answer && (reply.status == 207 || reply.tooLarge)) {
+        if (hrefs.size() > 1) {
+            // One item the answer cannot carry (a NUL, say) or a few huge ones spoil the whole
+            // answer: the halves are asked for again until such an item stands alone, and the rest
+            // comes in.
+            const qsizetype half = hrefs.size() / 2;
+            fetchBatch(hrefs.first(half), fetched);
+            if (m_outcome.failure == DavFailure::None)
+                fetchBatch(hrefs.sliced(half), fetched);
+            return;
+        }
+        const QString why = reply.tooLarge ? reply.detail : QStringLiteral("unreadable answer");
+        qCWarning(lcCalDav) << "Skipped" << hrefs.constFirst() << "in" << m_collection.toDisplayString()
+                            << "-" << why;
+        m_outcome.itemProblems.append(hrefs.constFirst() + QStringLiteral(": ") + why);
+        return;
+    }
+    if (!answer) {
+        problem(m_collectionPath, reply);
+        return;
+    }
+    const QSet<QString> asked(hrefs.cbegin(), hrefs.cend());
+    for (const DavResource& resource : answer->resources) {
+        // Only what was asked for: an answer about anything else is no item of this list.
+        const std::optional<QString> href = itemHref(resource.href);
+        if (!href || !asked.contains(*href))
+            continue;
+        const DavProperty* etag = resource.property(davns::dav, "getetag");
+        const DavProperty* data = resource.property(davns::caldav, "calendar-data");
+        // An item that cannot be read now is left for a later round, never taken as gone.
+        if (data && data->text.size() > maxItemBytes) {
+            m_outcome.itemProblems.append(*href +
+                                          QStringLiteral(": larger than %1 MB").arg(maxItemBytes >> 20));
+            continue;
+        }
+        if (!etag || !data || !identifyTodo(data->text.toUtf8()))
+            continue;
+        fetched.insert(*href, Fetched{etag->text.toUtf8(), data->text.toUtf8()});
+    }
+}
+
+void CollectionSync::writeNewItems(const QStringList& hrefs, const QHash<QString, Fetched>& fetched)
+{
+    // The state names each file before it is written: a round cut short (a kill, a crash) leaves
+    // files the next round knows as the server's, never as new ones of ours to upload.
+    for (qsizetype start = 0; start < hrefs.size(); start += newItemsPerSave) {
+        const QStringList chunk = hrefs.mid(start, newItemsPerSave);
+        if (m_outcome.failure == DavFailure::None)
+            if (QString reason; !saveState(&reason))
+                localFailure(m_statePath, reason);
+        for (const QString& href : chunk) {
+            Item& item = m_items[href];
+            if (m_outcome.failure == DavFailure::None &&
+                writeLocal(item, fetched.value(href).text, std::nullopt))
+                item.pending = false;
+            else
+                m_items.remove(href);
+        }
+    }
 }
 
 QHash<QString, CollectionSync::LocalFile> CollectionSync::scanFolder()
@@ -294,11 +380,23 @@ bool CollectionSync::writeLocal(Item& item, const QByteArray& text,
     } else if (current.exists()) {
         return false;
     }
-    if (!AtomicFile::write(path, text, nullptr, AtomicFile::userFile))
+    if (QString reason; !AtomicFile::write(path, text, &reason, itemFile)) {
+        localFailure(path, reason);
         return false;
+    }
     item.hash = hashOf(text);
     ++m_outcome.downloaded;
     return true;
+}
+
+void CollectionSync::localFailure(const QString& path, const QString& reason)
+{
+    // A disk that is full or a folder that is read-only fails every later write as well: the
+    // round stops for this list, and whatever was not written is fetched again next time.
+    if (m_outcome.failure == DavFailure::None) {
+        m_outcome.failure = DavFailure::LocalFolder;
+        m_outcome.detail = path + QStringLiteral(": ") + reason;
+    }
 }
 
 bool CollectionSync::removeLocal(const Item& item)
@@ -310,14 +408,17 @@ bool CollectionSync::removeLocal(const Item& item)
     if (hashOf(current.readAll()) != item.hash)
         return false;
     current.close();
-    if (!current.remove())
+    if (!current.remove()) {
+        localFailure(path, current.errorString());
         return false;
+    }
     AtomicFile::syncFolder(m_folder);
     ++m_outcome.removedLocally;
     return true;
 }
 
-CollectionSync::PutResult CollectionSync::put(Item& item, const QByteArray& text, bool create)
+CollectionSync::PutResult CollectionSync::put(Item& item, const QByteArray& text, bool create,
+                                              const QByteArray& localHash)
 {
     QList<QPair<QByteArray, QByteArray>> headers = calendarType;
     if (create)
@@ -336,6 +437,7 @@ CollectionSync::PutResult CollectionSync::put(Item& item, const QByteArray& text
     ++m_outcome.uploaded;
     item.base = text;
     item.etag = reply.etag;
+    item.hash = localHash;
     if (item.etag.isEmpty()) {
         // The server changed what it stored: take its text and tag as the agreed version.
         const QHash<QString, Fetched> fetched = fetch({item.href});
@@ -344,45 +446,50 @@ CollectionSync::PutResult CollectionSync::put(Item& item, const QByteArray& text
         if (const auto it = fetched.constFind(item.href); it != fetched.cend()) {
             item.etag = it->etag;
             item.base = it->text;
-            if (it->text != text)
-                writeLocal(item, it->text, item.hash);
+            // Not written here: no tag, so the next round fetches the server's text again.
+            if (it->text != text && !writeLocal(item, it->text, localHash))
+                item.etag.clear();
         }
     }
     return PutResult::Done;
 }
 
-void CollectionSync::handleConflict(Item& item, const QByteArray& ours)
+void CollectionSync::handleConflict(Item& item, const QByteArray& ours, const QByteArray& oursHash)
 {
     // Someone else changed the item since we last agreed on it: merge, and try again on top of theirs.
+    // Unless the merge lands on both sides, the item stays as last agreed, so our edit stays pending.
+    const Item agreed = item;
     for (int attempt = 0; attempt < 3; ++attempt) {
         ++m_outcome.conflicts;
         const QHash<QString, Fetched> fetched = fetch({item.href});
         if (m_outcome.failure != DavFailure::None)
-            return;
+            break;
         const auto theirs = fetched.constFind(item.href);
         if (theirs == fetched.cend())
-            return; // unreadable or gone meanwhile: the next round sees what it is
+            break; // unreadable or gone meanwhile: the next round sees what it is
         const std::optional<QByteArray> base = item.base.isEmpty() ? std::nullopt : std::optional(item.base);
         const std::optional<TodoMerge> merge =
             mergeTodo(base, ours, theirs->text, QDateTime::currentDateTimeUtc());
         if (!merge)
-            return;
-        const QByteArray localHash = item.hash;
+            break;
         item.etag = theirs->etag;
         item.base = theirs->text;
         if (!merge->keptLocal) {
-            writeLocal(item, merge->text, localHash);
-            return;
+            if (writeLocal(item, merge->text, oursHash))
+                return;
+            break;
         }
-        const PutResult result = put(item, merge->text, false);
+        const PutResult result = put(item, merge->text, false, oursHash);
         if (result == PutResult::Done) {
-            if (merge->text != ours)
-                writeLocal(item, merge->text, localHash);
+            // The server has the merge: not written here, it is fetched again next round.
+            if (merge->text != ours && !writeLocal(item, merge->text, oursHash))
+                item.etag.clear();
             return;
         }
         if (result != PutResult::Conflict)
-            return;
+            break;
     }
+    item = agreed;
 }
 
 bool CollectionSync::remove(const Item& item)
@@ -427,9 +534,8 @@ SyncOutcome CollectionSync::run()
         m_outcome.detail = QStringLiteral("unreadable sync state %1").arg(m_statePath);
         return m_outcome;
     }
-    if (!QDir().mkpath(m_folder)) {
-        m_outcome.failure = DavFailure::Protocol;
-        m_outcome.detail = QStringLiteral("cannot create %1").arg(m_folder);
+    if (QString reason; !AtomicFile::makePrivateFolder(m_folder, &reason)) {
+        localFailure(m_folder, reason);
         return m_outcome;
     }
     const std::optional<Listing> listing = list();
@@ -489,20 +595,23 @@ SyncOutcome CollectionSync::run()
             if (localGone || !localChanged) {
                 if (localGone || removeLocal(item))
                     m_items.remove(href);
-            } else if (put(item, local->text, true) == PutResult::Done) {
+            } else {
                 // Edited here after it was deleted there: the edit brings it back.
-                item.hash = local->hash;
+                put(item, local->text, true, local->hash);
             }
             continue;
         }
         const bool changedThere = serverChanged(item);
         if (localGone) {
             if (changedThere) {
-                // Deleted here, edited there: the edit wins and comes back.
+                // Deleted here, edited there: the edit wins and comes back. Until its file is
+                // written, the item keeps its old tag, so it is never taken as deleted here only.
                 if (const auto theirs = fetched.constFind(href); theirs != fetched.cend()) {
-                    item.etag = theirs->etag;
-                    item.base = theirs->text;
-                    writeLocal(item, theirs->text, std::nullopt);
+                    Item taken = item;
+                    taken.etag = theirs->etag;
+                    taken.base = theirs->text;
+                    if (writeLocal(taken, theirs->text, std::nullopt))
+                        item = taken;
                 }
             } else if (remove(item)) {
                 m_items.remove(href);
@@ -522,17 +631,16 @@ SyncOutcome CollectionSync::run()
             }
             continue;
         }
-        const QByteArray ours = local->text;
-        item.hash = local->hash;
         if (changedThere) {
-            handleConflict(item, ours);
+            handleConflict(item, local->text, local->hash);
             continue;
         }
-        if (put(item, ours, false) == PutResult::Conflict)
-            handleConflict(item, ours);
+        if (put(item, local->text, false, local->hash) == PutResult::Conflict)
+            handleConflict(item, local->text, local->hash);
     }
 
     // Items new on the server.
+    QStringList toWrite;
     for (auto it = fetched.cbegin(); it != fetched.cend() && m_outcome.failure == DavFailure::None; ++it) {
         if (m_items.contains(it.key()))
             continue;
@@ -546,18 +654,21 @@ SyncOutcome CollectionSync::run()
             untrackedByUid.remove(identity->uid);
             item.file = pairedFile;
             const LocalFile& local = files[pairedFile];
-            item.hash = local.hash;
+            // Until the two agree, the file counts as changed here.
+            item.hash = local.text == it->text ? local.hash : QByteArray();
             m_items.insert(item.href, item);
             if (local.text != it->text)
-                handleConflict(m_items[item.href], local.text);
+                handleConflict(m_items[item.href], local.text, local.hash);
             continue;
         }
         item.file = newFileName(item.href, files);
-        if (writeLocal(item, it->text, std::nullopt)) {
-            files.insert(item.file, LocalFile{it->text, item.hash});
-            m_items.insert(item.href, item);
-        }
+        item.hash = hashOf(it->text);
+        item.pending = true;
+        files.insert(item.file, LocalFile{it->text, item.hash});
+        m_items.insert(item.href, item);
+        toWrite.append(item.href);
     }
+    writeNewItems(toWrite, fetched);
 
     // Items new here.
     for (auto it = untrackedByUid.cbegin();
@@ -567,7 +678,7 @@ SyncOutcome CollectionSync::run()
         item.file = it.value();
         item.hash = local.hash;
         item.href = newHref(item.file, it.key());
-        const PutResult result = put(item, local.text, true);
+        const PutResult result = put(item, local.text, true, local.hash);
         if (result == PutResult::Done) {
             m_items.insert(item.href, item);
         } else if (result == PutResult::Conflict) {
@@ -580,9 +691,11 @@ SyncOutcome CollectionSync::run()
             if (identity && identity->uid == it.key()) {
                 item.etag = found->etag;
                 item.base = found->text;
+                if (found->text != local.text)
+                    item.hash.clear();
                 m_items.insert(item.href, item);
                 if (found->text != local.text)
-                    handleConflict(m_items[item.href], local.text);
+                    handleConflict(m_items[item.href], local.text, local.hash);
             }
         }
     }
@@ -600,9 +713,7 @@ SyncOutcome CollectionSync::run()
                 m_ctag = listing->ctag;
         }
     }
-    if (!saveState() && m_outcome.failure == DavFailure::None) {
-        m_outcome.failure = DavFailure::Protocol;
-        m_outcome.detail = QStringLiteral("cannot write %1").arg(m_statePath);
-    }
+    if (QString reason; !saveState(&reason))
+        localFailure(m_statePath, reason);
     return m_outcome;
 }

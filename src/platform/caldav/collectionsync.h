@@ -41,8 +41,9 @@ private:
         QString href; // decoded path on the server
         QString file; // name in the local folder
         QByteArray etag;
-        QByteArray hash; // of the local file as last written or read
-        QByteArray base; // the text both sides agreed on
+        QByteArray hash;      // of the local file as last written or read
+        QByteArray base;      // the text both sides agreed on
+        bool pending = false; // new from the server, its file not written yet
     };
     struct LocalFile
     {
@@ -64,24 +65,29 @@ private:
     };
 
     bool loadState();
-    bool saveState();
+    bool saveState(QString* error);
     std::optional<Listing> list();
     std::optional<Listing> listBySyncCollection(const QString& token);
     std::optional<Listing> listByCtag();
     QHash<QString, Fetched> fetch(const QStringList& hrefs);
+    void fetchBatch(const QStringList& hrefs, QHash<QString, Fetched>& fetched);
     QHash<QString, LocalFile> scanFolder();
+    void writeNewItems(const QStringList& hrefs, const QHash<QString, Fetched>& fetched);
 
-    // Puts text at href; returns the new ETag (and the server's text when it changed it) or fails.
+    // Puts text at href; when done, the item holds the new ETag (and the server's text when it
+    // changed it) and localHash, the hash of the local file the text stands for.
     enum class PutResult { Done, Conflict, Failed, Fatal };
-    PutResult put(Item& item, const QByteArray& text, bool create);
-    void handleConflict(Item& item, const QByteArray& ours);
+    PutResult put(Item& item, const QByteArray& text, bool create, const QByteArray& localHash);
+    void handleConflict(Item& item, const QByteArray& ours, const QByteArray& oursHash);
     bool remove(const Item& item);
     bool writeLocal(Item& item, const QByteArray& text, const std::optional<QByteArray>& expectedHash);
     bool removeLocal(const Item& item);
+    void localFailure(const QString& path, const QString& reason);
     QString newFileName(const QString& href, const QHash<QString, LocalFile>& files) const;
     QString newHref(const QString& file, const QString& uid) const;
     QUrl urlOf(const QString& href) const;
-    QString normalized(const QString& href) const;
+    // The decoded path of an item the server named, when it is an item of this collection.
+    std::optional<QString> itemHref(const QString& written) const;
     bool fatal(const DavReply& reply);
     void problem(const QString& href, const DavReply& reply);
 

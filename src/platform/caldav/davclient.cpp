@@ -1,11 +1,14 @@
 #include "davclient.h"
 
+#include "collectionmember.h"
+
 #include <QEventLoop>
 #include <QHostAddress>
 #include <QNetworkProxy>
 #include <QNetworkReply>
 #include <QSslConfiguration>
 #include <QSslError>
+#include <QTimer>
 #include <algorithm>
 
 namespace {
@@ -55,11 +58,27 @@ bool DavClient::sameOrigin(const QUrl& url) const
            defaultPort(url) == defaultPort(m_origin);
 }
 
+bool DavClient::inScope(const QUrl& url) const
+{
+    if (m_scope.isEmpty())
+        return true;
+    return std::any_of(m_scope.cbegin(), m_scope.cend(),
+                       [&url](const QUrl& collection) { return insideCollection(collection, url); });
+}
+
 DavReply DavClient::send(const QByteArray& method, const QUrl& url, const QByteArray& body,
                          const QList<QPair<QByteArray, QByteArray>>& headers, int depth)
 {
     QUrl target = url;
     for (int hop = 0;; ++hop) {
+        if (!inScope(target)) {
+            DavReply refused;
+            refused.url = target;
+            refused.failure = DavFailure::Protocol;
+            refused.detail =
+                QStringLiteral("%1 is outside the account's lists").arg(target.toDisplayString());
+            return refused;
+        }
         DavReply reply = sendOnce(method, target, body, headers, depth);
         const bool redirect = reply.status == 301 || reply.status == 302 || reply.status == 303 ||
                               reply.status == 307 || reply.status == 308;
@@ -119,10 +138,30 @@ DavReply DavClient::sendOnce(const QByteArray& method, const QUrl& url, const QB
         for (const QSslError& error : errors)
             tlsProblems.append(error.errorString());
     });
+    // The answer is held in memory: past the limit it is dropped, and a server that sends a byte now
+    // and then, which the transfer timeout never catches, meets the deadline.
+    bool tooLarge = false;
+    bool overdue = false;
+    QObject watch; // ends the connections below with this call
+    QObject::connect(reply, &QNetworkReply::downloadProgress, &watch,
+                     [this, reply, &tooLarge](qint64 received, qint64 total) {
+                         if (!tooLarge && (received > m_maxReplyBytes || total > m_maxReplyBytes)) {
+                             tooLarge = true;
+                             reply->abort();
+                         }
+                     });
+    QTimer deadline;
+    deadline.setSingleShot(true);
+    QObject::connect(&deadline, &QTimer::timeout, &watch, [reply, &overdue] {
+        overdue = true;
+        reply->abort();
+    });
+    deadline.start(m_deadlineMs);
     QEventLoop loop;
     QObject::connect(reply, &QNetworkReply::finished, &loop, &QEventLoop::quit);
     if (!reply->isFinished())
         loop.exec(QEventLoop::ExcludeUserInputEvents);
+    deadline.stop();
 
     result.status = reply->attribute(QNetworkRequest::HttpStatusCodeAttribute).toInt();
     result.body = reply->readAll();
@@ -133,7 +172,16 @@ DavReply DavClient::sendOnce(const QByteArray& method, const QUrl& url, const QB
     const QString errorText = reply->errorString();
     reply->deleteLater();
 
-    if (!tlsProblems.isEmpty() || error == QNetworkReply::SslHandshakeFailedError) {
+    if (tooLarge) {
+        result.body.clear();
+        result.tooLarge = true;
+        result.failure = DavFailure::Protocol;
+        result.detail = QStringLiteral("an answer larger than %1 MB").arg(m_maxReplyBytes / (1024 * 1024));
+    } else if (overdue) {
+        result.body.clear();
+        result.failure = DavFailure::Unreachable;
+        result.detail = QStringLiteral("no complete answer within %1 s").arg(m_deadlineMs / 1000);
+    } else if (!tlsProblems.isEmpty() || error == QNetworkReply::SslHandshakeFailedError) {
         result.failure = DavFailure::Tls;
         result.detail = tlsProblems.isEmpty() ? errorText : tlsProblems.join(QStringLiteral("; "));
     } else if (result.status == 401) {

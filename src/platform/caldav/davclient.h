@@ -16,6 +16,7 @@ enum class DavFailure {
     Unreachable, // down, timed out, connection lost, or a 5xx: worth trying again later
     Refused,     // an address this client will not talk to (plain http beyond this machine)
     Protocol,    // an answer that makes no sense here
+    LocalFolder, // the list's local folder or sync state could not be written; detail says why
 };
 
 struct DavReply
@@ -25,7 +26,8 @@ struct DavReply
     QByteArray etag;
     QUrl url; // where the answer came from, after redirects
     DavFailure failure = DavFailure::None;
-    QString detail; // technical reason, for the message shown to the user
+    QString detail;        // technical reason, for the message shown to the user
+    bool tooLarge = false; // the answer went past the size limit and was dropped (a Protocol failure)
 
     bool ok() const { return failure == DavFailure::None && status >= 200 && status < 300; }
 };
@@ -45,7 +47,16 @@ public:
     DavReply send(const QByteArray& method, const QUrl& url, const QByteArray& body = QByteArray(),
                   const QList<QPair<QByteArray, QByteArray>>& headers = {}, int depth = -1);
 
+    // From now on, requests (and the redirects they meet) go only to these collections and their
+    // items; anything else fails as a protocol error without being sent.
+    void limitTo(const QList<QUrl>& collections) { m_scope = collections; }
+
+    // A request fails when nothing arrives for timeoutMs, when the whole answer takes longer than
+    // deadlineMs (a server that trickles), or when the answer grows past maxReplyBytes.
     void setTimeoutMs(int timeoutMs) { m_timeoutMs = timeoutMs; }
+    void setDeadlineMs(int deadlineMs) { m_deadlineMs = deadlineMs; }
+    void setMaxReplyBytes(qint64 maxReplyBytes) { m_maxReplyBytes = maxReplyBytes; }
+    static constexpr qint64 defaultMaxReplyBytes = 64 * 1024 * 1024;
     // Requests made so far, for the benchmarks.
     int requestCount() const { return m_requests; }
     int itemsFetched() const { return m_itemsFetched; }
@@ -55,12 +66,16 @@ private:
     DavReply sendOnce(const QByteArray& method, const QUrl& url, const QByteArray& body,
                       const QList<QPair<QByteArray, QByteArray>>& headers, int depth);
     bool sameOrigin(const QUrl& url) const;
+    bool inScope(const QUrl& url) const;
 
     QNetworkAccessManager m_network;
     QUrl m_origin;
     QByteArray m_authorization;
     QList<QSslCertificate> m_extraCa;
+    QList<QUrl> m_scope;
     int m_timeoutMs = 30000;
+    int m_deadlineMs = 180000;
+    qint64 m_maxReplyBytes = defaultMaxReplyBytes;
     int m_requests = 0;
     int m_itemsFetched = 0;
 };

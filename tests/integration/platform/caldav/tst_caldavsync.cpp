@@ -4,6 +4,7 @@
 #include "caldavsync.h"
 #include "collectionsync.h"
 #include "discovery.h"
+#include "filelimits.h"
 #include "keyringdaemon.h"
 #include "l10n/l10n.h"
 #include "memorydefaults.h"
@@ -17,7 +18,12 @@
 #include <QSignalSpy>
 #include <QTest>
 #include <QThread>
+#include <fcntl.h>
 #include <libical/ical.h>
+#include <linux/fs.h>
+#include <sys/ioctl.h>
+#include <sys/stat.h>
+#include <unistd.h>
 
 namespace {
 
@@ -62,6 +68,45 @@ std::optional<Fields> fieldsOf(const QByteArray& text)
     icalcomponent_free(root);
     return fields;
 }
+
+// A folder nothing can be written into until destroyed, also for root, which ignores the mode:
+// then the folder is made immutable as well.
+class ReadOnlyFolder
+{
+public:
+    explicit ReadOnlyFolder(const QString& path) : m_path(path)
+    {
+        QFile::setPermissions(m_path, QFile::ReadOwner | QFile::ExeOwner);
+        if (::geteuid() == 0)
+            m_immutable = setImmutable(true);
+    }
+    ~ReadOnlyFolder()
+    {
+        if (m_immutable)
+            setImmutable(false);
+        QFile::setPermissions(m_path, QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner);
+    }
+    ReadOnlyFolder(const ReadOnlyFolder&) = delete;
+    ReadOnlyFolder& operator=(const ReadOnlyFolder&) = delete;
+    bool holds() const { return ::geteuid() != 0 || m_immutable; }
+
+private:
+    bool setImmutable(bool on) const
+    {
+        const int fd = ::open(QFile::encodeName(m_path).constData(), O_RDONLY | O_DIRECTORY);
+        if (fd < 0)
+            return false;
+        int flags = 0;
+        bool done = ::ioctl(fd, FS_IOC_GETFLAGS, &flags) == 0;
+        flags = on ? (flags | FS_IMMUTABLE_FL) : (flags & ~FS_IMMUTABLE_FL);
+        done = done && ::ioctl(fd, FS_IOC_SETFLAGS, &flags) == 0;
+        ::close(fd);
+        return done;
+    }
+
+    QString m_path;
+    bool m_immutable = false;
+};
 
 } // namespace
 
@@ -598,6 +643,56 @@ private Q_SLOTS:
         QCOMPARE(localTodos(local).value(QStringLiteral("bulk-250")).summary, QStringLiteral("Changed"));
     }
 
+    void aRoundKilledWhileWritingUploadsNothingAgain()
+    {
+        // Another client filled the list while the server was down.
+        const QString collection = freshList();
+        server.stop();
+        constexpr int count = 400;
+        for (int i = 0; i < count; ++i) {
+            const QString uid = QStringLiteral("killed-%1").arg(i);
+            QFile file(server.collectionFolder(collection) + uid + QStringLiteral(".ics"));
+            QVERIFY(file.open(QIODevice::WriteOnly));
+            file.write(todoText(uid, QStringLiteral("Item %1").arg(i), QStringLiteral("20261201T100000Z")));
+        }
+        QVERIFY2(server.start(), qPrintable(server.errorString()));
+
+        // The first round is killed while it writes the items here.
+        const QString local = home.filePath(QStringLiteral("device/killed"));
+        QProcess round;
+        QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
+        environment.insert(QStringLiteral("BRISVALE_TEST_PASSWORD"), alicePassword);
+        round.setProcessEnvironment(environment);
+        round.setProcessChannelMode(QProcess::ForwardedErrorChannel);
+        round.start(QStringLiteral(CALDAV_ROUND_RUNNER),
+                    {server.root().toString(), alice, server.url(collection).toString(), local,
+                     stateOf(local), server.certificatePath()});
+        QVERIFY(round.waitForStarted());
+        QDeadlineTimer deadline(120000);
+        while (fileCount(local) < 40 && round.state() == QProcess::Running && !deadline.hasExpired())
+            QThread::msleep(2);
+        round.kill();
+        QVERIFY(round.waitForFinished(30000));
+        QCOMPARE(round.exitStatus(), QProcess::CrashExit);
+        const int written = fileCount(local);
+        QVERIFY2(written >= 40 && written < count, qPrintable(QString::number(written)));
+
+        // Meanwhile half the items are deleted there.
+        server.stop();
+        for (int i = 0; i < count; i += 2)
+            QVERIFY(
+                QFile::remove(server.collectionFolder(collection) + QStringLiteral("killed-%1.ics").arg(i)));
+        QVERIFY2(server.start(), qPrintable(server.errorString()));
+
+        // The files the killed round wrote are the server's, not new ones of ours.
+        const AccountRoundResult next = sync(local, collection);
+        QCOMPARE(next.failure, DavFailure::None);
+        QCOMPARE(next.lists.value(0).uploaded, 0);
+        QCOMPARE(fileCount(server.collectionFolder(collection)), count / 2);
+        QCOMPARE(fileCount(local), count / 2);
+        QCOMPARE(localTodos(local), serverTodos(collection));
+    }
+
     void aFailedListingNeverDeletes()
     {
         const QString collection = freshList();
@@ -620,6 +715,108 @@ private Q_SLOTS:
         QCOMPARE(sync(local, collection).failure, DavFailure::None);
         QCOMPARE(fileCount(local), 1);
         QCOMPARE(serverTodos(collection).size(), 1);
+    }
+
+    void aLocalWriteThatFailsNeverDeletesOnTheServer_data()
+    {
+        QTest::addColumn<bool>("readOnly");
+        QTest::newRow("read-only list folder") << true;
+        QTest::newRow("disk full for large files") << false;
+    }
+
+    void aLocalWriteThatFailsNeverDeletesOnTheServer()
+    {
+        QFETCH(bool, readOnly);
+        const QString collection = freshList();
+        const QString local = root() + QStringLiteral("/unwritable-") + QString::number(listNumber);
+        QDir().mkpath(local);
+        const auto serverPut = [&](const QString& uid, const QString& summary) {
+            return server
+                .request("PUT", collection + uid + QStringLiteral(".ics"), alice, alicePassword,
+                         todoText(uid, summary, QStringLiteral("20261210T080000Z")),
+                         {{"Content-Type", "text/calendar"}})
+                .status;
+        };
+        QCOMPARE(serverPut(QStringLiteral("w1"), QStringLiteral("Draft")), 201);
+        QCOMPARE(sync(local, collection).failure, DavFailure::None);
+        QCOMPARE(fileCount(local), 1);
+
+        // Deleted here while edited there, so the edit is to come back; and a large item is new there.
+        QVERIFY(QFile::remove(local + QStringLiteral("/w1.ics")));
+        QCOMPARE(serverPut(QStringLiteral("w1"), QStringLiteral("Final text")), 201);
+        const QString large(64 * 1024, u'x');
+        QCOMPARE(serverPut(QStringLiteral("w2"), large), 201);
+        AccountRoundResult failed;
+        {
+            std::optional<ReadOnlyFolder> readOnlyFolder;
+            std::optional<FileSizeLimit> fullDisk;
+            if (readOnly) {
+                readOnlyFolder.emplace(local);
+                QVERIFY(readOnlyFolder->holds());
+            } else {
+                fullDisk.emplace(16 * 1024);
+            }
+            failed = sync(local, collection);
+        }
+        QCOMPARE(failed.failure, DavFailure::LocalFolder);
+        QVERIFY2(failed.detail.startsWith(local),
+                 qPrintable(failed.detail)); // a file of the list or its state
+        QCOMPARE(serverFailureText(l10n, QStringLiteral("127.0.0.1"), failed.failure, failed.detail),
+                 QStringLiteral("To-dos from 127.0.0.1 could not be saved on this computer: ") +
+                     failed.detail);
+        QVERIFY(!localTodos(local).contains(QStringLiteral("w2")));
+
+        // Writable again: both arrive here, and the edit stays there.
+        const AccountRoundResult next = sync(local, collection);
+        QCOMPARE(next.failure, DavFailure::None);
+        QCOMPARE(next.lists.value(0).removedOnServer, 0);
+        const QHash<QString, Fields> there = serverTodos(collection);
+        QCOMPARE(there.value(QStringLiteral("w1")).summary, QStringLiteral("Final text"));
+        QCOMPARE(there.value(QStringLiteral("w2")).summary, large);
+        QCOMPARE(localTodos(local), there);
+    }
+
+    void whatAnAccountKeepsIsTheUsersAlone()
+    {
+        const mode_t umaskBefore = ::umask(022);
+        const QString collection = freshList();
+        QCOMPARE(server
+                     .request("PUT", collection + QStringLiteral("p1.ics"), alice, alicePassword,
+                              todoText(QStringLiteral("p1"), QStringLiteral("Private"),
+                                       QStringLiteral("20261210T080000Z")),
+                              {{"Content-Type", "text/calendar"}})
+                     .status,
+                 201);
+        const QString base = home.filePath(QStringLiteral("private"));
+        CalDavAccounts accounts(base + QStringLiteral("/config/caldav-accounts.json"),
+                                base + QStringLiteral("/reminders"));
+        AccountKeyring passwords;
+        const AccountSetupResult added =
+            addAccount(accounts, passwords, l10n, server.root().toString(), alice, alicePassword,
+                       QStringLiteral("List %1").arg(listNumber), server.certificates());
+        QCOMPARE(added.error, QString());
+        const QString folder = accounts.remindersRoot() + u'/' + added.chosenFolder;
+        const QString state =
+            base + QStringLiteral("/state/caldav/") + added.chosenFolder + QStringLiteral(".json");
+        AccountRound round = roundFor(folder, collection);
+        round.lists.first().statePath = state;
+        QCOMPARE(runAccountRound(round, server.certificates()).failure, DavFailure::None);
+        ::umask(umaskBefore);
+
+        const auto modeOf = [](const QString& path) {
+            struct stat info
+            {
+            };
+            return ::stat(QFile::encodeName(path).constData(), &info) == 0 ? int(info.st_mode & 07777) : -1;
+        };
+        QCOMPARE(modeOf(base + QStringLiteral("/config/caldav-accounts.json")), 0600);
+        QCOMPARE(modeOf(base + QStringLiteral("/config")), 0700);
+        QCOMPARE(modeOf(folder), 0700);
+        QCOMPARE(modeOf(folder + QStringLiteral("/displayname")), 0600);
+        QCOMPARE(modeOf(folder + QStringLiteral("/p1.ics")), 0600);
+        QCOMPARE(modeOf(state), 0600);
+        QCOMPARE(modeOf(base + QStringLiteral("/state/caldav")), 0700);
+        QCOMPARE(modeOf(base + QStringLiteral("/state")), 0700);
     }
 
     void thePasswordIsInTheKeyringAndNowhereElse()

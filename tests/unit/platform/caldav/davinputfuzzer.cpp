@@ -1,3 +1,4 @@
+#include "collectionmember.h"
 #include "davxml.h"
 #include "todomerge.h"
 
@@ -5,8 +6,8 @@
 #include <cstddef>
 #include <cstdint>
 
-// What a server sends: multistatus documents and iCalendar texts. Neither may crash, hang or leak,
-// whatever the bytes; the first half of the input is taken as our version of an item, the rest as
+// What a server sends: multistatus documents, the hrefs in them and iCalendar texts. Neither may crash, hang
+// or leak, whatever the bytes; the first half of the input is taken as our version of an item, the rest as
 // the server's.
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
 {
@@ -15,6 +16,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
         for (const DavResource& resource : answer->resources)
             (void)resource.property(davns::dav, "getetag");
     }
+    (void)collectionMember(QUrl(QStringLiteral("https://dav.example.org/dav/alice/tasks/")),
+                           QString::fromUtf8(bytes), nullptr);
     const QByteArray ours = bytes.left(bytes.size() / 2);
     const QByteArray theirs = bytes.mid(bytes.size() / 2);
     (void)identifyTodo(bytes);

@@ -1,3 +1,4 @@
+#include "collectionmember.h"
 #include "davxml.h"
 #include "todomerge.h"
 
@@ -123,6 +124,93 @@ private Q_SLOTS:
         QVERIFY(!mergeTodo(std::nullopt, "BEGIN:VCALENDAR\r\nBEGIN:VTODO\r\n", todo("SUMMARY:A\r\n"),
                            QDateTime()));
         QVERIFY(!identifyTodo("BEGIN:VCALENDAR\r\nVERSION:2.0\r\nEND:VCALENDAR\r\n"));
+    }
+
+    void onlyDirectMembersOfTheListAreItems_data()
+    {
+        QTest::addColumn<QString>("href");
+        QTest::addColumn<QString>("member"); // "" when refused
+        QTest::newRow("absolute path") << "/dav/alice/tasks/a1.ics"
+                                       << "/dav/alice/tasks/a1.ics";
+        QTest::newRow("relative") << "a1.ics"
+                                  << "/dav/alice/tasks/a1.ics";
+        QTest::newRow("full address") << "https://dav.example.org/dav/alice/tasks/a1.ics"
+                                      << "/dav/alice/tasks/a1.ics";
+        QTest::newRow("host in capitals, port written")
+            << "https://DAV.example.org:443/dav/alice/tasks/a1.ics"
+            << "/dav/alice/tasks/a1.ics";
+        QTest::newRow("encoded") << "/dav/alice/tasks/caf%C3%A9%20list.ics"
+                                 << QString::fromUtf8("/dav/alice/tasks/café list.ics");
+        QTest::newRow("collection encoded differently") << "/dav/%61lice/tasks/a1.ics"
+                                                        << "/dav/alice/tasks/a1.ics";
+        QTest::newRow("the list itself") << "/dav/alice/tasks/"
+                                         << "";
+        QTest::newRow("another user's") << "/elsewhere/bob/private.ics"
+                                        << "";
+        QTest::newRow("above the list") << "/dav/escape.ics"
+                                        << "";
+        QTest::newRow("deeper") << "sub/dir/deep.ics"
+                                << "";
+        QTest::newRow("encoded slash") << "x%2Fy.ics"
+                                       << "";
+        QTest::newRow("NUL") << "a%00b.ics"
+                             << "";
+        QTest::newRow("dots only") << "...ics"
+                                   << "";
+        QTest::newRow("hidden") << ".hidden.ics"
+                                << "";
+        QTest::newRow("dot segments back in") << "/dav/alice/tasks/x/../a1.ics"
+                                              << "";
+        QTest::newRow("encoded dot segment") << "%2e%2e/tasks/a1.ics"
+                                             << "";
+        QTest::newRow("another port") << "https://dav.example.org:8443/dav/alice/tasks/a1.ics"
+                                      << "";
+        QTest::newRow("plain http") << "http://dav.example.org/dav/alice/tasks/a1.ics"
+                                    << "";
+        QTest::newRow("with a query") << "a1.ics?export"
+                                      << "";
+        QTest::newRow("with a user") << "https://eve@dav.example.org/dav/alice/tasks/a1.ics"
+                                     << "";
+        QTest::newRow("5000 characters") << QString(4996, u'n') + ".ics"
+                                         << "";
+        QTest::newRow("name of 256 bytes") << QString(252, u'n') + ".ics"
+                                           << "";
+        QTest::newRow("name of 255 bytes") << QString(251, u'n') + ".ics"
+                                           << "/dav/alice/tasks/" + QString(251, u'n') + ".ics";
+        QTest::newRow("empty") << ""
+                               << "";
+    }
+
+    void onlyDirectMembersOfTheListAreItems()
+    {
+        QFETCH(QString, href);
+        QFETCH(QString, member);
+        const QUrl list(QStringLiteral("https://dav.example.org/dav/alice/tasks/"));
+        QString reason;
+        const std::optional<QString> found = collectionMember(list, href, &reason);
+        QCOMPARE(found.value_or(QString()), member);
+        QCOMPARE(reason.isEmpty(), !member.isEmpty());
+        if (found) {
+            QUrl url = list;
+            url.setPath(*found, QUrl::DecodedMode);
+            QVERIFY(insideCollection(list, url));
+        }
+    }
+
+    void requestsStayInsideTheList()
+    {
+        const QUrl list(QStringLiteral("https://dav.example.org/dav/alice/tasks/"));
+        QVERIFY(insideCollection(list, list));
+        QVERIFY(
+            insideCollection(list, QUrl(QStringLiteral("https://dav.example.org/dav/alice/tasks/a.ics"))));
+        for (const char* elsewhere :
+             {"https://dav.example.org/dav/alice/", "https://dav.example.org/dav/alice/tasks/sub/a.ics",
+              "https://dav.example.org/elsewhere/bob/private.ics",
+              "http://dav.example.org/dav/alice/tasks/a.ics",
+              "https://dav.example.org:8443/dav/alice/tasks/a.ics",
+              "https://evil.example/dav/alice/tasks/a.ics",
+              "https://dav.example.org/dav/alice/tasks/a.ics?x"})
+            QVERIFY2(!insideCollection(list, QUrl(QString::fromLatin1(elsewhere))), elsewhere);
     }
 
     // The fuzzer's seeds and every input it ever found a fault with run here in every build.
