@@ -1,0 +1,55 @@
+#include "canberrasoundplayer.h"
+
+#include "logcategories.h"
+
+#include <alsa/asoundlib.h>
+#include <canberra.h>
+
+namespace {
+
+// ALSA reports every failure on stderr, several lines for each sound on a machine without a sound
+// card; a missing sound is no news to anyone there.
+void ignoreAlsaError(const char*, int, const char*, int, const char*, ...) {}
+
+} // namespace
+
+CanberraSoundPlayer::~CanberraSoundPlayer()
+{
+    if (m_context)
+        ca_context_destroy(m_context);
+}
+
+bool CanberraSoundPlayer::open()
+{
+    if (m_context)
+        return true;
+    if (m_failed)
+        return false;
+    snd_lib_error_set_handler(ignoreAlsaError);
+    ca_context* context = nullptr;
+    int result = ca_context_create(&context);
+    if (result == CA_SUCCESS)
+        result = ca_context_change_props(context, CA_PROP_APPLICATION_NAME, "Brisvale Reminder",
+                                         CA_PROP_APPLICATION_ID, BRISVALE_APP_ID,
+                                         CA_PROP_APPLICATION_ICON_NAME, BRISVALE_APP_ID, nullptr);
+    if (result == CA_SUCCESS)
+        result = ca_context_open(context);
+    if (result != CA_SUCCESS) {
+        qCWarning(lcNotifications, "alert sounds cannot be played: %s", ca_strerror(result));
+        if (context)
+            ca_context_destroy(context);
+        m_failed = true;
+        return false;
+    }
+    m_context = context;
+    return true;
+}
+
+void CanberraSoundPlayer::play(const QString& eventId)
+{
+    if (!open())
+        return;
+    // No sound device, sounds turned off, or a theme without the sound: nothing is heard, and
+    // there is nothing to tell.
+    ca_context_play(m_context, 0, CA_PROP_EVENT_ID, eventId.toUtf8().constData(), nullptr);
+}
