@@ -1,6 +1,8 @@
 #include "canberrasoundplayer.h"
 
 #include "logcategories.h"
+#include "x11connection.h"
+#include "xsettings.h"
 
 #include <alsa/asoundlib.h>
 #include <canberra.h>
@@ -10,6 +12,33 @@ namespace {
 // ALSA reports every failure on stderr, several lines for each sound on a machine without a sound
 // card; a missing sound is no news to anyone there.
 void ignoreAlsaError(const char*, int, const char*, int, const char*, ...) {}
+
+// libcanberra's own default, for desktops that name no theme.
+const QByteArray defaultTheme = "freedesktop";
+
+struct DesktopSounds
+{
+    bool enabled = true;
+    QByteArray theme = defaultTheme;
+};
+
+// What the desktop chose in its sound settings, as it tells GTK applications: asked at each sound,
+// which is rare, so a change made since is heard at once.
+DesktopSounds desktopSounds()
+{
+    DesktopSounds sounds;
+    const X11::OwnConnection c = X11::openConnection();
+    if (!c)
+        return sounds;
+    const QHash<QByteArray, QVariant> settings = X11::xsettings(c.get());
+    const QVariant enabled = settings.value("Net/EnableEventSounds");
+    if (enabled.typeId() == QMetaType::Int)
+        sounds.enabled = enabled.toInt() != 0;
+    const QByteArray theme = settings.value("Net/SoundThemeName").toByteArray();
+    if (!theme.isEmpty())
+        sounds.theme = theme;
+    return sounds;
+}
 
 } // namespace
 
@@ -47,9 +76,11 @@ bool CanberraSoundPlayer::open()
 
 void CanberraSoundPlayer::play(const QString& eventId)
 {
-    if (!open())
+    const DesktopSounds desktop = desktopSounds();
+    if (!desktop.enabled || !open())
         return;
-    // No sound device, sounds turned off, or a theme without the sound: nothing is heard, and
-    // there is nothing to tell.
+    // A theme without the sound falls back to the freedesktop theme's.
+    ca_context_change_props(m_context, CA_PROP_CANBERRA_XDG_THEME_NAME, desktop.theme.constData(), nullptr);
+    // No sound device, or no theme with the sound: nothing is heard, and there is nothing to tell.
     ca_context_play(m_context, 0, CA_PROP_EVENT_ID, eventId.toUtf8().constData(), nullptr);
 }

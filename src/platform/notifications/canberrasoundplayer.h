@@ -5,7 +5,8 @@
 struct ca_context;
 
 // Event sounds through libcanberra, as desktop applications play them: looked up by name in the
-// sound theme, played on a thread of the library's own.
+// desktop's sound theme, not at all when the desktop turned event sounds off (both from its
+// XSETTINGS, where GTK applications read them too), played on a thread of the library's own.
 class CanberraSoundPlayer final : public AlertSoundPlayer
 {
 public:
