@@ -40,47 +40,41 @@ DesktopSounds desktopSounds()
     return sounds;
 }
 
-} // namespace
-
-CanberraSoundPlayer::~CanberraSoundPlayer()
+// One context for the process, made at the first sound and kept to the end, as GTK's own sound
+// support keeps it: destroying it unloads the sound driver even while a playback thread of that
+// driver is still finishing, which crashes. Null when the library cannot be set up.
+ca_context* processContext()
 {
-    if (m_context)
-        ca_context_destroy(m_context);
-}
-
-bool CanberraSoundPlayer::open()
-{
-    if (m_context)
-        return true;
-    if (m_failed)
-        return false;
-    snd_lib_error_set_handler(ignoreAlsaError);
-    ca_context* context = nullptr;
-    int result = ca_context_create(&context);
-    if (result == CA_SUCCESS)
-        result = ca_context_change_props(context, CA_PROP_APPLICATION_NAME, "Brisvale Reminder",
-                                         CA_PROP_APPLICATION_ID, BRISVALE_APP_ID,
-                                         CA_PROP_APPLICATION_ICON_NAME, BRISVALE_APP_ID, nullptr);
-    if (result == CA_SUCCESS)
-        result = ca_context_open(context);
-    if (result != CA_SUCCESS) {
+    static ca_context* const context = [] {
+        snd_lib_error_set_handler(ignoreAlsaError);
+        ca_context* made = nullptr;
+        int result = ca_context_create(&made);
+        if (result == CA_SUCCESS)
+            result = ca_context_change_props(made, CA_PROP_APPLICATION_NAME, "Brisvale Reminder",
+                                             CA_PROP_APPLICATION_ID, BRISVALE_APP_ID,
+                                             CA_PROP_APPLICATION_ICON_NAME, BRISVALE_APP_ID, nullptr);
+        if (result == CA_SUCCESS)
+            result = ca_context_open(made);
+        if (result == CA_SUCCESS)
+            return made;
         qCWarning(lcNotifications, "alert sounds cannot be played: %s", ca_strerror(result));
-        if (context)
-            ca_context_destroy(context);
-        m_failed = true;
-        return false;
-    }
-    m_context = context;
-    return true;
+        if (made)
+            ca_context_destroy(made);
+        return static_cast<ca_context*>(nullptr);
+    }();
+    return context;
 }
+
+} // namespace
 
 void CanberraSoundPlayer::play(const QString& eventId)
 {
     const DesktopSounds desktop = desktopSounds();
-    if (!desktop.enabled || !open())
+    ca_context* context = desktop.enabled ? processContext() : nullptr;
+    if (!context)
         return;
     // A theme without the sound falls back to the freedesktop theme's.
-    ca_context_change_props(m_context, CA_PROP_CANBERRA_XDG_THEME_NAME, desktop.theme.constData(), nullptr);
+    ca_context_change_props(context, CA_PROP_CANBERRA_XDG_THEME_NAME, desktop.theme.constData(), nullptr);
     // No sound device, or no theme with the sound: nothing is heard, and there is nothing to tell.
-    ca_context_play(m_context, 0, CA_PROP_EVENT_ID, eventId.toUtf8().constData(), nullptr);
+    ca_context_play(context, 0, CA_PROP_EVENT_ID, eventId.toUtf8().constData(), nullptr);
 }

@@ -100,7 +100,7 @@ private Q_SLOTS:
         QTest::newRow("event sounds turned off")
             << fileDevice << QByteArray("Net/EnableEventSounds 0\n") << alarm << Heard::Nothing;
         QTest::newRow("event sounds turned on")
-            << fileDevice << QByteArray("Net/EnableEventSounds 1\n") << alarm << Heard::FreedesktopTheme;
+            << fileDevice << QByteArray("Net/EnableEventSounds 1\n") << headsUp << Heard::FreedesktopTheme;
     }
     void playsWhatTheDesktopChoseAndIsQuietWithoutSound()
     {

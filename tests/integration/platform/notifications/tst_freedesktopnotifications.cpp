@@ -66,12 +66,6 @@ AppAssemblyOptions assemblyOptions(UserDefaults& defaults, const Clock& clock, N
     return options;
 }
 
-// What an earlier run of the app left in the settings.
-struct StoredDefaults : MemoryDefaults
-{
-    explicit StoredDefaults(QVariantMap stored) { values = std::move(stored); }
-};
-
 // Plays nothing; says what it was asked to play.
 struct RecordingSoundPlayer final : AlertSoundPlayer
 {
@@ -87,7 +81,8 @@ struct App
     {
     }
     App(QDBusConnection connection, const QString& stateDirectory, QVariantMap stored = {})
-        : defaults(std::move(stored)), center(clock, stateDirectory, std::move(connection))
+        : restored((defaults.values = std::move(stored), true)),
+          center(clock, stateDirectory, std::move(connection))
     {
         // These tests count the alerts they send; the no-tray notice is tested with the trays.
         defaults.setObject(TraylessNotice::shownKey, true);
@@ -95,7 +90,8 @@ struct App
         center.setSoundPlayer(&sounds);
     }
 
-    StoredDefaults defaults;
+    MemoryDefaults defaults;
+    bool restored; // what an earlier run left in the settings, in place before the app reads them
     RecordingSoundPlayer sounds;
     SystemClock clock;
     FreedesktopNotificationCenter center;
