@@ -34,9 +34,9 @@ DesktopSounds desktopSounds()
     const QVariant enabled = settings.value("Net/EnableEventSounds");
     if (enabled.typeId() == QMetaType::Int)
         sounds.enabled = enabled.toInt() != 0;
-    const QByteArray theme = settings.value("Net/SoundThemeName").toByteArray();
-    if (!theme.isEmpty())
-        sounds.theme = theme;
+    const QVariant theme = settings.value("Net/SoundThemeName");
+    if (theme.typeId() == QMetaType::QByteArray && !theme.toByteArray().isEmpty())
+        sounds.theme = theme.toByteArray();
     return sounds;
 }
 

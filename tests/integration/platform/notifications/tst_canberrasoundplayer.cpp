@@ -17,6 +17,9 @@
 namespace {
 
 constexpr int waitMs = 15000;
+// Under the sanitizers ALSA's large sound buffers make the probe slow to play and to end (each
+// byte is checked as it is filled, and the leak check at exit scans them).
+constexpr int probeWaitMs = 90000;
 
 // ALSA's own plugins only: a device that records into a file, and a card that is not there.
 const QByteArray fileDevice = R"(pcm.!default {
@@ -145,14 +148,14 @@ private Q_SLOTS:
                 probe.waitForReadyRead(50);
                 return probe.peek(64).contains("played\n");
             },
-            waitMs));
+            probeWaitMs));
         const auto size = [&] { return QFileInfo(played).size(); };
         if (heard == Heard::TestTheme)
-            QVERIFY(QTest::qWaitFor([&] { return size() == testThemeBytes; }, waitMs));
+            QVERIFY(QTest::qWaitFor([&] { return size() == testThemeBytes; }, probeWaitMs));
         else if (heard == Heard::FreedesktopTheme)
-            QVERIFY(QTest::qWaitFor([&] { return size() > testThemeBytes; }, waitMs));
+            QVERIFY(QTest::qWaitFor([&] { return size() > testThemeBytes; }, probeWaitMs));
         probe.closeWriteChannel();
-        QVERIFY(probe.waitForFinished(waitMs));
+        QVERIFY(probe.waitForFinished(probeWaitMs));
         QCOMPARE(probe.exitStatus(), QProcess::NormalExit);
         QCOMPARE(probe.exitCode(), 0);
         // Not a word, whatever happened.
