@@ -8,6 +8,7 @@ class QuietNotificationCenter final : public NotificationCenter
 public:
     void requestAuthorization(std::function<void(bool)> completion) override { completion(true); }
     void setCategories(const QList<NotificationCategory>&) override {}
+    void setDefaultActionTitle(const QString&) override {}
     void add(const NotificationRequest&, std::function<void(const QString&)> completion) override
     {
         completion(QString());

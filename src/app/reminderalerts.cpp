@@ -38,6 +38,7 @@ void ReminderAlerts::applyLanguage()
         {NotificationIds::actionTomorrow, m_l10n.string(QStringLiteral("Tomorrow"))},
     };
     m_store.center().setCategories({category});
+    m_store.center().setDefaultActionTitle(m_l10n.string(QStringLiteral("Open")));
 }
 
 void ReminderAlerts::prepare()

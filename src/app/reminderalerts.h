@@ -21,7 +21,7 @@ public:
     void setRefreshCountdown(std::function<void()> refresh);
     // The centre hands its answers to us from now on.
     void listen();
-    // The snooze actions in the current interface language.
+    // The snooze actions and the click on an alert, in the current interface language.
     void applyLanguage();
     // Once: notification permission and the saved alerts, then the reminders database read back
     // at once and on every change.

@@ -56,6 +56,8 @@ public:
 
     virtual void requestAuthorization(std::function<void(bool granted)> completion) = 0;
     virtual void setCategories(const QList<NotificationCategory>& categories) = 0;
+    // The label of a click on the alert itself, for desktops that draw that click as a button.
+    virtual void setDefaultActionTitle(const QString& title) = 0;
     // Adding a request with the identifier of a pending one replaces it. error is "" on success.
     virtual void add(const NotificationRequest& request,
                      std::function<void(const QString& error)> completion) = 0;

@@ -20,6 +20,7 @@ public:
         completion(grantAuthorization);
     }
     void setCategories(const QList<NotificationCategory>& list) override { categories = list; }
+    void setDefaultActionTitle(const QString& title) override { defaultActionTitle = title; }
     void add(const NotificationRequest& request, std::function<void(const QString&)> completion) override;
     void removePendingRequests(const QStringList& identifiers) override;
     void removeDeliveredNotifications(const QStringList& identifiers) override;
@@ -32,5 +33,6 @@ public:
     QMap<QString, NotificationRequest> pending;
     QList<Call> calls;
     QList<NotificationCategory> categories;
+    QString defaultActionTitle;
     NotificationResponseHandler* handler = nullptr;
 };

@@ -1,5 +1,6 @@
 #include "freedesktopnotificationcenter.h"
 
+#include "canberrasoundplayer.h"
 #include "logcategories.h"
 #include "store/clock.h"
 #include "store/notificationids.h"
@@ -52,6 +53,7 @@ namespace {
 const QString appName = QStringLiteral("Brisvale Reminder");
 const QString capabilityActions = QStringLiteral("actions");
 const QString capabilityBodyMarkup = QStringLiteral("body-markup");
+const QString capabilitySound = QStringLiteral("sound");
 constexpr uchar urgencyNormal = 1;
 constexpr uchar urgencyCritical = 2;
 constexpr int serverDefaultTimeout = -1;
@@ -121,7 +123,8 @@ FreedesktopNotificationCenter::FreedesktopNotificationCenter(const Clock& clock,
                                                              QDBusConnection bus, QObject* parent)
     : QObject(parent), m_clock(clock), m_bus(std::move(bus)),
       m_file(stateDirectory + QStringLiteral("/pending-alerts.json")), m_pending(clock),
-      m_ownerWatcher(serviceName, m_bus, QDBusServiceWatcher::WatchForOwnerChange)
+      m_ownerWatcher(serviceName, m_bus, QDBusServiceWatcher::WatchForOwnerChange),
+      m_ownSound(std::make_unique<CanberraSoundPlayer>()), m_sound(m_ownSound.get())
 {
     qDBusRegisterMetaType<NotificationImage>();
     m_retryClock.start();
@@ -140,12 +143,14 @@ FreedesktopNotificationCenter::FreedesktopNotificationCenter(const Clock& clock,
     m_bus.connect(QString(), objectPath, interfaceName, QStringLiteral("NotificationClosed"), this,
                   SLOT(onNotificationClosed(QDBusMessage)));
     lookUpOwner();
+    askBusId();
 
     const PendingAlertsFile::LoadResult loaded = m_file.load();
     if (!loaded.problem.isEmpty())
         qCWarning(lcNotifications, "pending alerts: %s", qPrintable(loaded.problem));
     for (const PendingAlert& alert : loaded.alerts)
         m_pending.restore(alert);
+    restoreShown(loaded.shown);
     rearm();
 }
 
@@ -221,15 +226,21 @@ void FreedesktopNotificationCenter::removePendingRequests(const QStringList& ide
 
 void FreedesktopNotificationCenter::removeDeliveredNotifications(const QStringList& identifiers)
 {
+    bool changed = false;
     for (auto it = m_shown.begin(); it != m_shown.end();) {
         if (identifiers.contains(it->identifier)) {
             if (it->server == m_owner)
                 closeNotification(it.key());
+            else if (!m_ownerKnown)
+                m_closeOnceOwnerKnown.append(*it); // read back from the file, its server not yet confirmed
             it = m_shown.erase(it);
+            changed = true;
         } else {
             ++it;
         }
     }
+    if (changed)
+        save();
     for (const QString& identifier : identifiers) {
         if (m_sending.contains(identifier))
             m_closeWhenShown.insert(identifier);
@@ -261,8 +272,15 @@ void FreedesktopNotificationCenter::writeFile()
         if (!m_pending.contains(identifier) && !m_sending.contains(identifier))
             alerts.append(retry.alert);
     }
+    QList<ShownAlert> shown;
+    for (const ShownAlert& notification : std::as_const(m_shown)) {
+        if (!notification.bus.isEmpty())
+            shown.append(notification);
+    }
+    std::sort(shown.begin(), shown.end(),
+              [](const ShownAlert& a, const ShownAlert& b) { return a.serverId < b.serverId; });
     QString error;
-    if (m_file.save(alerts, &error))
+    if (m_file.save(alerts, shown, &error))
         m_saveRetryTimer.stop();
     else if (!m_file.leftAlone())
         m_saveRetryTimer.start();
@@ -320,7 +338,9 @@ void FreedesktopNotificationCenter::send(const PendingAlert& alert)
     QStringList actions;
     QStringList actionKeys;
     if (capabilities.contains(capabilityActions)) {
-        actions << NotificationResponse::defaultActionIdentifier << request.title;
+        // Servers that draw the click on the alert as a button show this label on it.
+        actions << NotificationResponse::defaultActionIdentifier
+                << (m_defaultActionTitle.isEmpty() ? request.title : m_defaultActionTitle);
         for (const NotificationAction& action : m_categories.value(request.categoryIdentifier))
             actions << action.identifier << action.title;
         for (qsizetype i = 0; i < actions.size(); i += 2)
@@ -330,8 +350,16 @@ void FreedesktopNotificationCenter::send(const PendingAlert& alert)
     QVariantMap hints;
     hints.insert(QStringLiteral("urgency"),
                  QVariant::fromValue<uchar>(alarm ? urgencyCritical : urgencyNormal));
-    if (request.defaultSound)
+    // A server that plays no sounds leaves the sound to us; we say so, for servers that would
+    // play one of their own anyway.
+    QString sound;
+    if (request.defaultSound) {
         hints.insert(QStringLiteral("sound-name"), soundName);
+        if (!capabilities.contains(capabilitySound) && m_sound) {
+            sound = alarm ? soundName : headsUpSoundName;
+            hints.insert(QStringLiteral("suppress-sound"), true);
+        }
+    }
     hints.insert(QStringLiteral("desktop-entry"), QStringLiteral(BRISVALE_APP_ID));
     QString appIcon;
     addIcon(appIcon, hints);
@@ -379,8 +407,8 @@ void FreedesktopNotificationCenter::send(const PendingAlert& alert)
     m_sending.insert(request.identifier, {serial, alert});
     onReply(
         m_bus, call, this,
-        [this, alert, serial, actionKeys, alarm](const QDBusMessage& reply) {
-            onSendFinished(alert, serial, actionKeys, alarm, reply);
+        [this, alert, serial, actionKeys, alarm, sound](const QDBusMessage& reply) {
+            onSendFinished(alert, serial, actionKeys, alarm, sound, reply);
         },
         notifyReplyTimeoutMs);
 }
@@ -406,7 +434,7 @@ void FreedesktopNotificationCenter::addIcon(QString& appIcon, QVariantMap& hints
 
 void FreedesktopNotificationCenter::onSendFinished(const PendingAlert& alert, quint64 serial,
                                                    const QStringList& actionKeys, bool alarm,
-                                                   const QDBusMessage& reply)
+                                                   const QString& sound, const QDBusMessage& reply)
 {
     const QString& identifier = alert.request.identifier;
     // Not removed nor replaced while the call was out.
@@ -447,10 +475,14 @@ void FreedesktopNotificationCenter::onSendFinished(const PendingAlert& alert, qu
     }
     const uint serverId = id.toUInt();
     m_failures.remove(identifier);
-    m_shown.insert(serverId, {identifier, alert.request.userInfo, actionKeys, reply.service(), alarm});
+    m_shown.insert(serverId, {serverId, identifier, alert.request.userInfo, actionKeys, reply.service(),
+                              m_busId, alarm});
     if (m_closeWhenShown.remove(identifier)) {
         closeNotification(serverId);
         m_shown.remove(serverId);
+    } else if (!sound.isEmpty() && m_sound) {
+        // Heard with the alert the user sees, once, whatever tries it took to show it.
+        m_sound->play(sound);
     }
     Q_EMIT delivered(identifier, serverId);
     save();
@@ -490,11 +522,17 @@ void FreedesktopNotificationCenter::lookUpOwner()
 void FreedesktopNotificationCenter::onOwnerChanged(const QString& owner)
 {
     ++m_ownerChanges;
+    m_ownerKnown = true;
+    for (const ShownAlert& notification : std::exchange(m_closeOnceOwnerKnown, {})) {
+        if (notification.server == owner)
+            closeNotification(notification.serverId);
+    }
     if (owner == m_owner)
         return;
     m_owner = owner;
     // Ids are per server: those of a server that went away mean nothing to the next one.
-    m_shown.removeIf([&owner](const auto& shown) { return shown.value().server != owner; });
+    if (m_shown.removeIf([&owner](const auto& shown) { return shown.value().server != owner; }) > 0)
+        save();
     m_capabilities.reset();
     if (!owner.isEmpty()) {
         m_waitingForServer = false;
@@ -567,9 +605,11 @@ void FreedesktopNotificationCenter::onActionInvoked(const QDBusMessage& message)
         return;
     const uint serverId = shown.key();
     const NotificationResponse response{key, shown->identifier, shown->userInfo};
-    // Answered: it has done its work, and a server may leave it on screen otherwise.
+    // Answered: it has done its work, and a server may leave it on screen otherwise. The same goes
+    // for an alert whose entry is gone, which the handler leaves alone.
     m_shown.erase(shown);
     closeNotification(serverId);
+    save();
     if (m_responseHandler)
         m_responseHandler->handleResponse(response, [] {});
 }
@@ -580,6 +620,36 @@ void FreedesktopNotificationCenter::onNotificationClosed(const QDBusMessage& mes
     if (message.service() != m_owner || arguments.isEmpty() || arguments.at(0).typeId() != QMetaType::UInt)
         return;
     const auto shown = m_shown.constFind(arguments.at(0).toUInt());
-    if (shown != m_shown.cend() && shown->server == message.service())
+    if (shown != m_shown.cend() && shown->server == message.service()) {
         m_shown.erase(shown);
+        save();
+    }
+}
+
+void FreedesktopNotificationCenter::askBusId()
+{
+    if (!m_bus.isConnected())
+        return;
+    // Asked once, of the bus daemon itself, which answers at once: the notifications read back
+    // from the file are matched against it before any signal about them can arrive.
+    const QDBusMessage reply = m_bus.call(QDBusMessage::createMethodCall(
+        QStringLiteral("org.freedesktop.DBus"), QStringLiteral("/org/freedesktop/DBus"),
+        QStringLiteral("org.freedesktop.DBus"), QStringLiteral("GetId")));
+    if (reply.type() == QDBusMessage::ReplyMessage)
+        m_busId = reply.arguments().value(0).toString();
+}
+
+void FreedesktopNotificationCenter::restoreShown(const QList<ShownAlert>& shown)
+{
+    // Those from an earlier bus are gone with it. Those of a server that has gone since are
+    // dropped when its owner is known (onOwnerChanged).
+    bool dropped = false;
+    for (const ShownAlert& notification : shown) {
+        if (!m_busId.isEmpty() && notification.bus == m_busId)
+            m_shown.insert(notification.serverId, notification);
+        else
+            dropped = true;
+    }
+    if (dropped)
+        save();
 }

@@ -1,7 +1,9 @@
 #pragma once
 
+#include "alertsoundplayer.h"
 #include "pendingalerts.h"
 #include "pendingalertsfile.h"
+#include "shownalert.h"
 #include "store/notificationcenter.h"
 #include "wallclocktimer.h"
 
@@ -14,6 +16,7 @@
 #include <QSet>
 #include <QTimer>
 #include <chrono>
+#include <memory>
 #include <optional>
 
 class Clock;
@@ -30,10 +33,13 @@ public:
     static inline const QString serviceName = QStringLiteral("org.freedesktop.Notifications");
     static inline const QString objectPath = QStringLiteral("/org/freedesktop/Notifications");
     static inline const QString interfaceName = QStringLiteral("org.freedesktop.Notifications");
+    // Sounds of the freedesktop sound theme: the alarm, and the heads-up before it.
     static inline const QString soundName = QStringLiteral("alarm-clock-elapsed");
+    static inline const QString headsUpSoundName = QStringLiteral("message-new-instant");
 
     // Pending alerts are kept in stateDirectory/pending-alerts.json; those whose moment passed
-    // while no process ran are shown as soon as the event loop runs.
+    // while no process ran are shown as soon as the event loop runs. So are the notifications on
+    // screen, whose answers still reach their entries after a restart while the same server runs.
     FreedesktopNotificationCenter(const Clock& clock, QString stateDirectory, QDBusConnection bus,
                                   QObject* parent = nullptr);
     ~FreedesktopNotificationCenter() override;
@@ -42,6 +48,9 @@ public:
     static QString defaultStateDirectory();
     // How long a failed write of the pending alerts waits before it is tried again.
     void setSaveRetryInterval(std::chrono::milliseconds interval) { m_saveRetryTimer.setInterval(interval); }
+    // Plays the alerts' sounds when the server plays none; libcanberra unless one is given here.
+    // Not owned.
+    void setSoundPlayer(AlertSoundPlayer* player) { m_sound = player; }
 
     // Granted exactly when a notification server answers on the bus. When none does, the completion
     // hears false at once and true later, when a server appears on the bus.
@@ -52,6 +61,7 @@ public:
     void removePendingRequests(const QStringList& identifiers) override;
     void removeDeliveredNotifications(const QStringList& identifiers) override;
     void setResponseHandler(NotificationResponseHandler* handler) override { m_responseHandler = handler; }
+    void setDefaultActionTitle(const QString& title) override { m_defaultActionTitle = title; }
 
     QStringList pendingIdentifiers() const { return m_pending.identifiers(); }
     // Alerts the server refused or did not answer, waiting for their next try.
@@ -67,15 +77,6 @@ private Q_SLOTS:
     void onNotificationClosed(const QDBusMessage& message);
 
 private:
-    struct Shown
-    {
-        QString identifier;
-        QVariantMap userInfo;
-        QStringList actionKeys; // the answers this notification offers
-        QString server;         // unique bus name of the server that gave the id
-        bool alarm = false; // offers answers: shown until answered, and replaces the entry's earlier alert
-    };
-
     // Writes the file soon, once for all changes made until then; then gets the error, or "".
     void save(std::function<void(const QString& error)> then = {});
     void writeFile();
@@ -83,11 +84,14 @@ private:
     void deliverDue();
     void send(const PendingAlert& alert);
     void onSendFinished(const PendingAlert& alert, quint64 serial, const QStringList& actionKeys, bool alarm,
-                        const QDBusMessage& reply);
+                        const QString& sound, const QDBusMessage& reply);
     void queryCapabilities(std::function<void(bool answered)> done);
     void lookUpOwner();
     void onOwnerChanged(const QString& owner);
     void closeNotification(uint serverId);
+    // The id of the bus, which tells a server ids were given on from one on a later bus.
+    void askBusId();
+    void restoreShown(const QList<ShownAlert>& shown);
     void retryLater(const PendingAlert& alert);
     void retryDue();
     void withdrawRetry(const QString& identifier);
@@ -102,8 +106,13 @@ private:
     QDBusServiceWatcher m_ownerWatcher;
     NotificationResponseHandler* m_responseHandler = nullptr;
     QHash<QString, QList<NotificationAction>> m_categories;
+    QString m_defaultActionTitle;
+    std::unique_ptr<AlertSoundPlayer> m_ownSound;
+    AlertSoundPlayer* m_sound = nullptr;
+    QString m_busId;
 
-    QString m_owner; // unique name of the server now, "" when none
+    QString m_owner;           // unique name of the server now, "" when none
+    bool m_ownerKnown = false; // the first look-up or change has been heard
     quint64 m_ownerChanges = 0;
     std::optional<QStringList> m_capabilities; // of m_owner; asked again when it changes
     bool m_askingCapabilities = false;
@@ -120,7 +129,9 @@ private:
     // an alert is not lost if the process ends before the server has it.
     QHash<QString, Sending> m_sending;
     QSet<QString> m_closeWhenShown;
-    QHash<uint, Shown> m_shown;
+    QHash<uint, ShownAlert> m_shown;
+    // Removed before the server was known to be the one that showed them.
+    QList<ShownAlert> m_closeOnceOwnerKnown;
 
     struct Retry
     {

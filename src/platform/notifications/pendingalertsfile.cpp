@@ -24,6 +24,12 @@ const QString userInfo = QStringLiteral("userInfo");
 const QString category = QStringLiteral("category");
 const QString defaultSound = QStringLiteral("defaultSound");
 const QString moment = QStringLiteral("moment");
+const QString shown = QStringLiteral("shown");
+const QString serverId = QStringLiteral("serverId");
+const QString actionKeys = QStringLiteral("actionKeys");
+const QString server = QStringLiteral("server");
+const QString bus = QStringLiteral("bus");
+const QString alarm = QStringLiteral("alarm");
 } // namespace Key
 
 std::optional<PendingAlert> decodeAlert(const QJsonValue& value, QString* error)
@@ -70,9 +76,61 @@ std::optional<PendingAlert> decodeAlert(const QJsonValue& value, QString* error)
     return alert;
 }
 
+std::optional<ShownAlert> decodeShown(const QJsonValue& value, QString* error)
+{
+    if (!value.isObject()) {
+        *error = QStringLiteral("a shown notification is not an object");
+        return std::nullopt;
+    }
+    const QJsonObject object = value.toObject();
+    const QJsonValue serverId = object.value(Key::serverId);
+    const double id = serverId.toDouble();
+    // Server ids are D-Bus UINT32s, never 0.
+    if (!serverId.isDouble() || !(id >= 1 && id <= 4294967295.0) || id != std::floor(id)) {
+        *error = QStringLiteral("a shown notification has no server id");
+        return std::nullopt;
+    }
+    for (const QString& key : {Key::identifier, Key::server, Key::bus}) {
+        if (!object.value(key).isString() || object.value(key).toString().isEmpty()) {
+            *error = QStringLiteral("shown notification %1: %2 is not text").arg(id).arg(key);
+            return std::nullopt;
+        }
+    }
+    if (object.contains(Key::userInfo) && !object.value(Key::userInfo).isObject()) {
+        *error = QStringLiteral("shown notification %1: %2 is not an object").arg(id).arg(Key::userInfo);
+        return std::nullopt;
+    }
+    if (object.contains(Key::alarm) && !object.value(Key::alarm).isBool()) {
+        *error = QStringLiteral("shown notification %1: %2 is not a Boolean").arg(id).arg(Key::alarm);
+        return std::nullopt;
+    }
+    ShownAlert shown;
+    const QJsonValue keys = object.value(Key::actionKeys);
+    if (!keys.isUndefined()) {
+        bool allText = keys.isArray();
+        for (const QJsonValue& key : keys.toArray()) {
+            allText = allText && key.isString();
+            shown.actionKeys.append(key.toString());
+        }
+        if (!allText) {
+            *error = QStringLiteral("shown notification %1: %2 is not a list of text")
+                         .arg(id)
+                         .arg(Key::actionKeys);
+            return std::nullopt;
+        }
+    }
+    shown.serverId = static_cast<uint>(id);
+    shown.identifier = object.value(Key::identifier).toString();
+    shown.userInfo = object.value(Key::userInfo).toObject().toVariantMap();
+    shown.server = object.value(Key::server).toString();
+    shown.bus = object.value(Key::bus).toString();
+    shown.alarm = object.value(Key::alarm).toBool();
+    return shown;
+}
+
 } // namespace
 
-QByteArray PendingAlertsFile::encode(const QList<PendingAlert>& alerts)
+QByteArray PendingAlertsFile::encode(const QList<PendingAlert>& alerts, const QList<ShownAlert>& shown)
 {
     QJsonArray array;
     for (const PendingAlert& alert : alerts) {
@@ -87,10 +145,27 @@ QByteArray PendingAlertsFile::encode(const QList<PendingAlert>& alerts)
         };
         array.append(object);
     }
-    return QJsonDocument(QJsonObject{{Key::version, formatVersion}, {Key::alerts, array}}).toJson();
+    QJsonObject root{{Key::version, formatVersion}, {Key::alerts, array}};
+    // Left out when empty, so a file without notifications on screen reads as before.
+    if (!shown.isEmpty()) {
+        QJsonArray shownArray;
+        for (const ShownAlert& notification : shown) {
+            shownArray.append(QJsonObject{
+                {Key::serverId, static_cast<double>(notification.serverId)},
+                {Key::identifier, notification.identifier},
+                {Key::userInfo, QJsonObject::fromVariantMap(notification.userInfo)},
+                {Key::actionKeys, QJsonArray::fromStringList(notification.actionKeys)},
+                {Key::server, notification.server},
+                {Key::bus, notification.bus},
+                {Key::alarm, notification.alarm},
+            });
+        }
+        root.insert(Key::shown, shownArray);
+    }
+    return QJsonDocument(root).toJson();
 }
 
-std::optional<QList<PendingAlert>> PendingAlertsFile::decode(const QByteArray& bytes, QString* error)
+std::optional<PendingAlertsFile::Contents> PendingAlertsFile::decode(const QByteArray& bytes, QString* error)
 {
     QJsonParseError parseError;
     const QJsonDocument document = QJsonDocument::fromJson(bytes, &parseError);
@@ -113,14 +188,27 @@ std::optional<QList<PendingAlert>> PendingAlertsFile::decode(const QByteArray& b
         *error = QStringLiteral("no list of alerts");
         return std::nullopt;
     }
-    QList<PendingAlert> alerts;
+    Contents contents;
     for (const QJsonValue& value : root.value(Key::alerts).toArray()) {
         std::optional<PendingAlert> alert = decodeAlert(value, error);
         if (!alert)
             return std::nullopt;
-        alerts.append(std::move(*alert));
+        contents.alerts.append(std::move(*alert));
     }
-    return alerts;
+    const QJsonValue shown = root.value(Key::shown);
+    if (shown.isUndefined())
+        return contents;
+    if (!shown.isArray()) {
+        *error = QStringLiteral("the shown notifications are not a list");
+        return std::nullopt;
+    }
+    for (const QJsonValue& value : shown.toArray()) {
+        std::optional<ShownAlert> notification = decodeShown(value, error);
+        if (!notification)
+            return std::nullopt;
+        contents.shown.append(std::move(*notification));
+    }
+    return contents;
 }
 
 PendingAlertsFile::LoadResult PendingAlertsFile::load()
@@ -133,8 +221,9 @@ PendingAlertsFile::LoadResult PendingAlertsFile::load()
     if (file.open(QIODevice::ReadOnly)) {
         const QByteArray bytes = file.readAll();
         file.close();
-        if (std::optional<QList<PendingAlert>> alerts = decode(bytes, &error)) {
-            result.alerts = std::move(*alerts);
+        if (std::optional<Contents> contents = decode(bytes, &error)) {
+            result.alerts = std::move(contents->alerts);
+            result.shown = std::move(contents->shown);
             return result;
         }
     } else {
@@ -163,14 +252,15 @@ PendingAlertsFile::LoadResult PendingAlertsFile::load()
     return result;
 }
 
-bool PendingAlertsFile::save(const QList<PendingAlert>& alerts, QString* error) const
+bool PendingAlertsFile::save(const QList<PendingAlert>& alerts, const QList<ShownAlert>& shown,
+                             QString* error) const
 {
     if (m_leaveAlone) {
         *error = QStringLiteral("%1 could not be read at start and is left as it is").arg(m_path);
         return false;
     }
     QString reason;
-    if (!AtomicFile::write(m_path, encode(alerts), &reason)) {
+    if (!AtomicFile::write(m_path, encode(alerts, shown), &reason)) {
         *error = QStringLiteral("cannot write %1: %2").arg(m_path, reason);
         return false;
     }

@@ -58,12 +58,14 @@ private Q_SLOTS:
         QCOMPARE(actionTitles(f.center.categories), (QStringList{QStringLiteral("zaved/five=In 5 minutes"),
                                                                  QStringLiteral("zaved/hour=In an hour"),
                                                                  QStringLiteral("zaved/tomorrow=Tomorrow")}));
+        QCOMPARE(f.center.defaultActionTitle, QStringLiteral("Open"));
 
         f.app->preferences().setUiLanguage(QStringLiteral("da"));
         f.app->l10n().postLanguageChanged();
         QCOMPARE(actionTitles(f.center.categories), (QStringList{QStringLiteral("zaved/five=Om 5 minutter"),
                                                                  QStringLiteral("zaved/hour=Om en time"),
                                                                  QStringLiteral("zaved/tomorrow=I morgen")}));
+        QCOMPARE(f.center.defaultActionTitle, QStringLiteral("Åbn"));
     }
 
     void authorizationRestoresSchedulesOrExplains_data()

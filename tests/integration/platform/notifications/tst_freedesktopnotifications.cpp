@@ -66,21 +66,33 @@ AppAssemblyOptions assemblyOptions(UserDefaults& defaults, const Clock& clock, N
     return options;
 }
 
+// Plays nothing; says what it was asked to play.
+struct RecordingSoundPlayer final : AlertSoundPlayer
+{
+    void play(const QString& eventId) override { played.append(eventId); }
+    QStringList played;
+};
+
 // The whole app's side of the alerts: store, bridge and answers on the real centre.
 struct App
 {
-    App(PrivateSessionBus& bus, const QString& stateDirectory)
-        : App(bus.connection(QStringLiteral("app")), stateDirectory)
+    App(PrivateSessionBus& bus, const QString& stateDirectory, QVariantMap stored = {})
+        : App(bus.connection(QStringLiteral("app")), stateDirectory, std::move(stored))
     {
     }
-    App(QDBusConnection connection, const QString& stateDirectory)
-        : center(clock, stateDirectory, std::move(connection))
+    App(QDBusConnection connection, const QString& stateDirectory, QVariantMap stored = {})
+        : restored((defaults.values = std::move(stored), true)),
+          center(clock, stateDirectory, std::move(connection))
     {
         // These tests count the alerts they send; the no-tray notice is tested with the trays.
         defaults.setObject(TraylessNotice::shownKey, true);
+        // Only the test of the real player makes sounds.
+        center.setSoundPlayer(&sounds);
     }
 
     MemoryDefaults defaults;
+    bool restored; // what an earlier run left in the settings, in place before the app reads them
+    RecordingSoundPlayer sounds;
     SystemClock clock;
     FreedesktopNotificationCenter center;
     AppAssembly assembly{assemblyOptions(defaults, clock, center)};
@@ -89,6 +101,15 @@ struct App
     QSignalSpy delivered{&center, &FreedesktopNotificationCenter::delivered};
 
     EntryStore& store() { return controller.store(); }
+
+    // The server ids of the notifications on screen, as the file keeps them.
+    QList<uint> shownOnDisk()
+    {
+        QList<uint> result;
+        for (const ShownAlert& shown : PendingAlertsFile(center.stateFilePath()).load().shown)
+            result.append(shown.serverId);
+        return result;
+    }
 
     QStringList identifiersOnDisk()
     {
@@ -166,7 +187,7 @@ private Q_SLOTS:
         QCOMPARE(due.value(Body).toString(), QStringLiteral("Timer"));
         QCOMPARE(
             due.value(Actions).toStringList(),
-            (QStringList{QStringLiteral("default"), QStringLiteral("Reminder"), QStringLiteral("five"),
+            (QStringList{QStringLiteral("default"), QStringLiteral("Open"), QStringLiteral("five"),
                          QStringLiteral("In 5 minutes"), QStringLiteral("hour"), QStringLiteral("In an hour"),
                          QStringLiteral("tomorrow"), QStringLiteral("Tomorrow")}));
         // The alarm stays until answered; the heads-up before it leaves by itself.
@@ -177,7 +198,7 @@ private Q_SLOTS:
         QCOMPARE(advance.value(Summary).toString(), QStringLiteral("Reminder in 5 minutes"));
         QCOMPARE(advance.value(Body).toString(), QStringLiteral("Tea"));
         QCOMPARE(advance.value(Actions).toStringList(),
-                 (QStringList{QStringLiteral("default"), QStringLiteral("Reminder in 5 minutes")}));
+                 (QStringList{QStringLiteral("default"), QStringLiteral("Open")}));
         QCOMPARE(advance.value(Hints).toMap().value(QStringLiteral("urgency")).value<uchar>(), uchar(1));
         QCOMPARE(advance.value(Timeout).toInt(), 60000);
 
@@ -186,6 +207,8 @@ private Q_SLOTS:
             QCOMPARE(hints.value(QStringLiteral("urgency")).typeId(), QMetaType::UChar);
             QCOMPARE(hints.value(QStringLiteral("sound-name")).toString(),
                      QStringLiteral("alarm-clock-elapsed"));
+            // The server plays it.
+            QVERIFY(!hints.contains(QStringLiteral("suppress-sound")));
             QCOMPARE(hints.value(QStringLiteral("desktop-entry")).toString(),
                      QStringLiteral(BRISVALE_APP_ID));
             // Not installed: the icon travels as pixels.
@@ -310,6 +333,152 @@ private Q_SLOTS:
         }
         QVERIFY(app.center.pendingIdentifiers().contains(NotificationIds::dueRequest(made.id)));
         QCOMPARE(panel.size(), 0);
+    }
+
+    // A due alert is shown, the app quits and starts again, and the bubble is answered then.
+    void answersOnAnAlertFromBeforeARestart_data()
+    {
+        QTest::addColumn<QString>("action");
+        QTest::addColumn<bool>("entryKept");
+        QTest::addColumn<bool>("serverRestarted");
+        QTest::newRow("snooze") << QStringLiteral("five") << true << false;
+        QTest::newRow("click") << QStringLiteral("default") << true << false;
+        // Its bubble is closed all the same.
+        QTest::newRow("entry gone") << QStringLiteral("five") << false << false;
+        // The new server's ids are its own: the same number is not our bubble.
+        QTest::newRow("server restarted") << QStringLiteral("five") << true << true;
+    }
+    void answersOnAnAlertFromBeforeARestart()
+    {
+        QFETCH(QString, action);
+        QFETCH(bool, entryKept);
+        QFETCH(bool, serverRestarted);
+        QVERIFY2(m_daemon->start(), qPrintable(m_daemon->errorString()));
+        QVariantMap stored;
+        const uint shown = showAlertAndQuit(stored);
+        QVERIFY(shown != 0);
+        if (!entryKept)
+            stored.remove(PreferenceKeys::entries);
+        // Its ids start over: the number may be another app's bubble now.
+        if (serverRestarted)
+            QVERIFY2(m_daemon->start(), qPrintable(m_daemon->errorString()));
+        QVERIFY(m_daemon->clearCalls());
+
+        App app(*m_bus, m_state->path(), stored);
+        app.controller.start();
+        QSignalSpy panel(&app.controller, &TrayController::panelRequested);
+        // The app has heard from the server, so it knows who that is.
+        QVERIFY(QTest::qWaitFor([&] { return !m_daemon->calls(QStringLiteral("GetCapabilities")).isEmpty(); },
+                                waitMs));
+        const Moment before = app.clock.now();
+        QVERIFY2(m_daemon->emitSignal(QStringLiteral("ActionInvoked"), QStringLiteral("us"),
+                                      {QVariant::fromValue(shown), action}),
+                 qPrintable(m_daemon->errorString()));
+
+        if (serverRestarted) {
+            QTest::qWait(300);
+            QVERIFY(m_daemon->calls(QStringLiteral("CloseNotification")).isEmpty());
+            QCOMPARE(app.store().items().size(), 1);
+            QCOMPARE(panel.size(), 0);
+            QTRY_COMPARE_WITH_TIMEOUT(app.shownOnDisk(), QList<uint>(), waitMs);
+            return;
+        }
+        QVERIFY(QTest::qWaitFor(
+            [&] { return !m_daemon->calls(QStringLiteral("CloseNotification")).isEmpty(); }, waitMs));
+        const QList<QVariantList> closed = m_daemon->calls(QStringLiteral("CloseNotification"));
+        QCOMPARE(closed.size(), 1);
+        QCOMPARE(closed.at(0).value(0).toUInt(), shown);
+        QTRY_COMPARE_WITH_TIMEOUT(app.shownOnDisk(), QList<uint>(), waitMs);
+        if (!entryKept) {
+            QTest::qWait(200);
+            QVERIFY(app.store().items().isEmpty());
+            QCOMPARE(panel.size(), 0);
+        } else if (action == NotificationResponse::defaultActionIdentifier) {
+            QTRY_COMPARE_WITH_TIMEOUT(panel.size(), 1, waitMs);
+            QCOMPARE(app.store().items().size(), 1);
+        } else {
+            QTRY_COMPARE_WITH_TIMEOUT(app.store().items().size(), 2, waitMs);
+            const Entry made = app.store().items().at(1);
+            QCOMPARE(made.title, QStringLiteral("Tea"));
+            QCOMPARE(made.duration, 300.0);
+            QVERIFY(made.due >= before + 300.0 && made.due <= app.clock.now() + 300.0);
+            QCOMPARE(panel.size(), 0);
+        }
+    }
+
+    // Deleted at start-up, before the app has heard which server runs (the reminder list is read
+    // back first): the bubble still goes.
+    void deletingAnEntryAtStartClosesItsAlertFromBeforeARestart()
+    {
+        QVERIFY2(m_daemon->start(), qPrintable(m_daemon->errorString()));
+        QVariantMap stored;
+        const uint shown = showAlertAndQuit(stored);
+        QVERIFY(shown != 0);
+        QVERIFY(m_daemon->clearCalls());
+
+        App app(*m_bus, m_state->path(), stored);
+        QCOMPARE(app.store().items().size(), 1);
+        app.store().remove({app.store().items().at(0).id});
+        QVERIFY(QTest::qWaitFor(
+            [&] { return !m_daemon->calls(QStringLiteral("CloseNotification")).isEmpty(); }, waitMs));
+        QCOMPARE(m_daemon->calls(QStringLiteral("CloseNotification")).at(0).value(0).toUInt(), shown);
+        QTRY_COMPARE_WITH_TIMEOUT(app.shownOnDisk(), QList<uint>(), waitMs);
+    }
+
+    void aBubbleClosedByTheServerIsForgotten()
+    {
+        QVERIFY2(m_daemon->start(), qPrintable(m_daemon->errorString()));
+        App app(*m_bus, m_state->path());
+        app.controller.start();
+        const Entry tea = app.store().add(QStringLiteral("Tea"), 0.5);
+        const uint shown = app.waitForDelivery(NotificationIds::dueRequest(tea.id));
+        QVERIFY(shown != 0);
+        QTRY_COMPARE_WITH_TIMEOUT(app.shownOnDisk(), QList<uint>{shown}, waitMs);
+        QVERIFY(m_daemon->emitSignal(QStringLiteral("NotificationClosed"), QStringLiteral("uu"),
+                                     {QVariant::fromValue(shown), QVariant::fromValue(2u)}));
+        QTRY_COMPARE_WITH_TIMEOUT(app.shownOnDisk(), QList<uint>(), waitMs);
+    }
+
+    // A server that plays no sound leaves it to the app, which tells the server it does.
+    void theAppPlaysTheSoundWhenTheServerPlaysNone_data()
+    {
+        QTest::addColumn<QString>("capabilities");
+        QTest::addColumn<QStringList>("played");
+        const QStringList both{QStringLiteral("message-new-instant"), QStringLiteral("alarm-clock-elapsed")};
+        QTest::newRow("xfce4-notifyd, dunst") << QStringLiteral("body actions persistence") << both;
+        QTest::newRow("without buttons either") << QStringLiteral("body") << both;
+        QTest::newRow("server with sound")
+            << QStringLiteral("body actions sound persistence") << QStringList();
+    }
+    void theAppPlaysTheSoundWhenTheServerPlaysNone()
+    {
+        QFETCH(QString, capabilities);
+        QFETCH(QStringList, played);
+        QVERIFY2(m_daemon->start(capabilities), qPrintable(m_daemon->errorString()));
+        App app(*m_bus, m_state->path());
+        app.controller.start();
+        NotificationRequest headsUp =
+            request(QStringLiteral("E.fiveMinutes"), 0.5, QStringLiteral("Reminder in 5 minutes"));
+        NotificationRequest alarm = request(QStringLiteral("E"), 1.0, QStringLiteral("Reminder"));
+        alarm.categoryIdentifier = NotificationIds::category;
+        // Silent by request: neither the server nor the app plays anything.
+        NotificationRequest silent = request(QStringLiteral("S"), 1.0, QStringLiteral("Silent"));
+        silent.defaultSound = false;
+        for (const NotificationRequest& r : {headsUp, alarm, silent})
+            app.center.add(r, [](const QString&) {});
+
+        QVERIFY(app.waitForDelivery(headsUp.identifier) != 0);
+        QVERIFY(app.waitForDelivery(alarm.identifier) != 0);
+        QVERIFY(app.waitForDelivery(silent.identifier) != 0);
+        QCOMPARE(app.sounds.played, played);
+        for (const QVariantList& call : m_daemon->calls(QStringLiteral("Notify"))) {
+            const QVariantMap hints = call.value(Hints).toMap();
+            const bool sounding = call.value(Summary).toString() != QStringLiteral("Silent");
+            QCOMPARE(hints.contains(QStringLiteral("sound-name")), sounding);
+            QCOMPARE(hints.value(QStringLiteral("suppress-sound")).toBool(), sounding && !played.isEmpty());
+            if (hints.contains(QStringLiteral("suppress-sound")))
+                QCOMPARE(hints.value(QStringLiteral("suppress-sound")).typeId(), QMetaType::Bool);
+        }
     }
 
     void answersFromAnyoneButTheServerAreIgnored()
@@ -602,6 +771,20 @@ private Q_SLOTS:
     }
 
 private:
+    // A due alert shown, its id on disk, and the app quit; stored gets what the app left in its
+    // settings. Returns the bubble's server id, 0 when it did not come.
+    uint showAlertAndQuit(QVariantMap& stored)
+    {
+        App first(*m_bus, m_state->path());
+        first.controller.start();
+        const Entry tea = first.store().add(QStringLiteral("Tea"), 0.5);
+        const uint shown = first.waitForDelivery(NotificationIds::dueRequest(tea.id));
+        if (shown == 0 || !QTest::qWaitFor([&] { return first.shownOnDisk() == QList<uint>{shown}; }, waitMs))
+            return 0;
+        stored = first.defaults.values;
+        return shown;
+    }
+
     QTemporaryDir m_data;
     std::unique_ptr<PrivateSessionBus> m_bus;
     std::unique_ptr<NotificationDaemonMock> m_daemon;

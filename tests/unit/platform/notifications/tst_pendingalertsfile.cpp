@@ -47,8 +47,22 @@ private Q_SLOTS:
         const QList<PendingAlert> saved = {
             alert(QStringLiteral("5C4E2F9A-3B1D-4E8F-9A2B-1C3D5E7F9A0B"), 1780000000.123),
             alert(QStringLiteral("5C4E2F9A-3B1D-4E8F-9A2B-1C3D5E7F9A0B.fiveMinutes"), 1779999700.123)};
+        const QList<ShownAlert> shown = {{4294967295u,
+                                          QStringLiteral("7D1E"),
+                                          {{QStringLiteral("entryID"), QStringLiteral("7D1E")}},
+                                          {QStringLiteral("default"), QStringLiteral("five")},
+                                          QStringLiteral(":1.42"),
+                                          QStringLiteral("0f3c9a"),
+                                          true},
+                                         {7,
+                                          QStringLiteral("8A.fiveMinutes"),
+                                          {},
+                                          {},
+                                          QStringLiteral(":1.42"),
+                                          QStringLiteral("0f3c9a"),
+                                          false}};
         QString error;
-        QVERIFY2(PendingAlertsFile(path).save(saved, &error), qPrintable(error));
+        QVERIFY2(PendingAlertsFile(path).save(saved, shown, &error), qPrintable(error));
 
         PendingAlertsFile file(path);
         const PendingAlertsFile::LoadResult loaded = file.load();
@@ -65,6 +79,33 @@ private Q_SLOTS:
             QCOMPARE(b.defaultSound, a.defaultSound);
             QCOMPARE(loaded.alerts.at(i).moment, saved.at(i).moment);
         }
+        QCOMPARE(loaded.shown.size(), shown.size());
+        for (qsizetype i = 0; i < shown.size(); ++i) {
+            const ShownAlert& a = shown.at(i);
+            const ShownAlert& b = loaded.shown.at(i);
+            QCOMPARE(b.serverId, a.serverId);
+            QCOMPARE(b.identifier, a.identifier);
+            QCOMPARE(b.userInfo, a.userInfo);
+            QCOMPARE(b.actionKeys, a.actionKeys);
+            QCOMPARE(b.server, a.server);
+            QCOMPARE(b.bus, a.bus);
+            QCOMPARE(b.alarm, a.alarm);
+        }
+    }
+
+    // As the versions before shown notifications were kept wrote it.
+    void fileWithoutShownNotificationsStillLoads()
+    {
+        QTemporaryDir dir;
+        const QString path = dir.filePath(QStringLiteral("pending-alerts.json"));
+        QVERIFY(writeFile(path, R"({"version": 1, "alerts": [{"identifier": "A", "moment": 1780000000,
+            "title": "Reminder", "body": "Tea", "userInfo": {"entryID": "A"}, "category": "zaved",
+            "defaultSound": true}]})"));
+        const PendingAlertsFile::LoadResult loaded = PendingAlertsFile(path).load();
+        QCOMPARE(loaded.problem, QString());
+        QCOMPARE(loaded.alerts.size(), 1);
+        QCOMPARE(loaded.alerts.at(0).request.body, QStringLiteral("Tea"));
+        QVERIFY(loaded.shown.isEmpty());
     }
 
     void missingFileMeansNothingPending()
@@ -96,6 +137,21 @@ private Q_SLOTS:
             << QByteArray(R"({"version": 1, "alerts": [{"identifier": "A", "moment": 1, "userInfo": []}]})");
         QTest::newRow("flag not Boolean") << QByteArray(
             R"({"version": 1, "alerts": [{"identifier": "A", "moment": 1, "defaultSound": "yes"}]})");
+        const QByteArray shown = R"({"version": 1, "alerts": [], "shown": %1})";
+        const QByteArray one = R"([{"serverId": %1, "identifier": "A", "server": ":1.4", "bus": "b"}])";
+        QTest::newRow("shown not a list") << QByteArray(shown).replace("%1", "{}");
+        QTest::newRow("shown not an object") << QByteArray(shown).replace("%1", "[7]");
+        QTest::newRow("server id 0") << QByteArray(shown).replace("%1", QByteArray(one).replace("%1", "0"));
+        QTest::newRow("server id past 32 bits")
+            << QByteArray(shown).replace("%1", QByteArray(one).replace("%1", "4294967296"));
+        QTest::newRow("server id a fraction")
+            << QByteArray(shown).replace("%1", QByteArray(one).replace("%1", "7.5"));
+        QTest::newRow("server id as text")
+            << QByteArray(shown).replace("%1", QByteArray(one).replace("%1", "\"7\""));
+        QTest::newRow("shown without its server")
+            << QByteArray(shown).replace("%1", R"([{"serverId": 7, "identifier": "A", "bus": "b"}])");
+        QTest::newRow("action keys not text") << QByteArray(shown).replace(
+            "%1", R"([{"serverId": 7, "identifier": "A", "server": ":1.4", "bus": "b", "actionKeys": [1]}])");
     }
     void unreadableFileIsMovedAsideWithItsBytes()
     {
@@ -115,7 +171,7 @@ private Q_SLOTS:
 
         // Later saves start a fresh file and leave the copy alone.
         QString error;
-        QVERIFY2(file.save({alert(QStringLiteral("B"), 1780000000.0)}, &error), qPrintable(error));
+        QVERIFY2(file.save({alert(QStringLiteral("B"), 1780000000.0)}, {}, &error), qPrintable(error));
         QCOMPARE(PendingAlertsFile(path).load().alerts.size(), 1);
         QCOMPARE(readFile(loaded.setAside), bytes);
     }
@@ -140,7 +196,7 @@ private Q_SLOTS:
         const QString blocker = dir.filePath(QStringLiteral("state"));
         QVERIFY(writeFile(blocker, "not a folder"));
         QString error;
-        QVERIFY(!PendingAlertsFile(blocker + QStringLiteral("/pending-alerts.json")).save({}, &error));
+        QVERIFY(!PendingAlertsFile(blocker + QStringLiteral("/pending-alerts.json")).save({}, {}, &error));
         QVERIFY(error.contains(blocker));
         QCOMPARE(readFile(blocker), QByteArray("not a folder"));
     }
@@ -151,19 +207,19 @@ private Q_SLOTS:
         const QString path = dir.filePath(QStringLiteral("pending-alerts.json"));
         PendingAlertsFile file(path);
         QString error;
-        QVERIFY2(file.save({alert(QStringLiteral("A"), 1780000000.0)}, &error), qPrintable(error));
+        QVERIFY2(file.save({alert(QStringLiteral("A"), 1780000000.0)}, {}, &error), qPrintable(error));
         const QByteArray before = readFile(path);
         QList<PendingAlert> many;
         for (int i = 0; i < 20; ++i)
             many.append(alert(QStringLiteral("B%1").arg(i), 1780000000.0 + i));
         {
             FileSizeLimit full(before.size() + 100);
-            QVERIFY(!file.save(many, &error));
+            QVERIFY(!file.save(many, {}, &error));
         }
         QVERIFY2(error.contains(QStringLiteral("File too large")), qPrintable(error));
         QCOMPARE(readFile(path), before);
         QCOMPARE(QDir(dir.path()).entryList(QDir::Files | QDir::Hidden), QStringList{"pending-alerts.json"});
-        QVERIFY2(file.save(many, &error), qPrintable(error));
+        QVERIFY2(file.save(many, {}, &error), qPrintable(error));
         QCOMPARE(PendingAlertsFile(path).load().alerts.size(), 20);
     }
 
@@ -172,7 +228,7 @@ private Q_SLOTS:
         QTemporaryDir dir;
         const QString path = dir.filePath(QStringLiteral("state/brisvale-reminder/pending-alerts.json"));
         QString error;
-        QVERIFY2(PendingAlertsFile(path).save({}, &error), qPrintable(error));
+        QVERIFY2(PendingAlertsFile(path).save({}, {}, &error), qPrintable(error));
         struct stat info
         {
         };
