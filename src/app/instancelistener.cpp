@@ -8,6 +8,7 @@
 #include <QSocketNotifier>
 #include <cerrno>
 #include <cstring>
+#include <sys/ioctl.h>
 #include <sys/socket.h>
 #include <sys/stat.h>
 #include <sys/un.h>
@@ -28,6 +29,14 @@ QString systemError(const char* what)
 {
     return QStringLiteral("%1: %2").arg(QString::fromUtf8(what),
                                         QString::fromLocal8Bit(std::strerror(errno)));
+}
+
+// Bytes the client sent that the event loop has not taken yet (it was busy): the client is not
+// idle, only not heard yet.
+bool hasUnreadBytes(QLocalSocket* socket)
+{
+    int waiting = 0;
+    return ::ioctl(static_cast<int>(socket->socketDescriptor()), FIONREAD, &waiting) == 0 && waiting > 0;
 }
 
 // How often accepting is tried again while the app is at a limit that no client leaving lifts.
@@ -132,7 +141,7 @@ bool InstanceListener::dropIdleClients()
     const qint64 now = m_clock.elapsed();
     QList<QLocalSocket*> idle;
     for (auto it = m_clients.cbegin(); it != m_clients.cend(); ++it) {
-        if (!it->answered && now - it->lastHeardMs >= idleMs)
+        if (!it->answered && now - it->lastHeardMs >= idleMs && !hasUnreadBytes(it.key()))
             idle.append(it.key());
     }
     for (QLocalSocket* socket : std::as_const(idle)) {

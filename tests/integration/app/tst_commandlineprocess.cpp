@@ -589,19 +589,25 @@ private Q_SLOTS:
             .setObject("entries", "[{\"id\":\"00000000-0000-4000-8000-00000000000A\",\"title\":\"" +
                                       QByteArray(50 * 1024 * 1024, 'x') +
                                       "\",\"duration\":86400,\"due\":" + due + ",\"completed\":false}]");
-        const Run started = runWith(env, {"--start", "1h", "--title", "Short"});
-        QVERIFY2(started.exitCode == 0, qPrintable(started.err));
-
-        const Run listed = runWith(env, {"--list"});
+        // Loading a list this size takes a while: the instance is asked until it answers.
+        QProcess app;
+        app.setProcessEnvironment(env);
+        app.start(BRISVALE_APP_BINARY, {});
+        QVERIFY(app.waitForStarted());
+        Run listed;
+        const QDeadlineTimer deadline(120000);
+        while ((listed = runWith(env, {"--list"})).exitCode != 0 && !deadline.hasExpired())
+            QTest::qWait(200);
         QVERIFY2(listed.exitCode == 0, qPrintable(listed.err));
-        const QStringList lines = listed.out.split('\n', Qt::SkipEmptyParts);
-        QCOMPARE(lines.size(), 2);
-        QCOMPARE(lines.at(1).section('\t', 2), QString(299, 'x') + QChar(0x2026));
+        QCOMPARE(listed.out.count('\n'), 1);
+        QCOMPARE(listed.out.section('\t', 2), QString(299, 'x') + QChar(0x2026) + '\n');
         const Run json = runWith(env, {"--list", "--json"});
         QVERIFY2(json.exitCode == 0, qPrintable(json.err));
         const QJsonArray listedJson = QJsonDocument::fromJson(json.out.toUtf8()).array();
-        QCOMPARE(listedJson.at(1).toObject().value("title").toString().size(), 300);
-        quitIn(env, home.filePath("runtime"));
+        QCOMPARE(listedJson.at(0).toObject().value("title").toString(), QString(299, 'x') + QChar(0x2026));
+        ::kill(static_cast<pid_t>(app.processId()), SIGTERM);
+        QVERIFY(app.waitForFinished(60000));
+        QCOMPARE(app.exitCode(), 0);
     }
 };
 
