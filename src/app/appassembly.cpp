@@ -98,7 +98,7 @@ AppAssembly::AppAssembly(const AppAssemblyOptions& options)
     if (m_calDav)
         QObject::connect(m_calDav.get(), &CalDavSync::message, &controller.store(), &EntryStore::setMessage);
     if (!controller.store().unreadableListCopy().isEmpty())
-        qCWarning(lcApp, "the stored list could not be read; its bytes were kept in %s",
+        qCWarning(lcApp, "the stored list could not be read in full; its bytes were kept in %s",
                   qPrintable(controller.store().unreadableListCopy()));
 
     if (options.panelContent)

@@ -10,6 +10,7 @@
 #include <QJsonDocument>
 #include <QJsonObject>
 #include <QThread>
+#include <QUuid>
 #include <cstdio>
 #include <cstdlib>
 #include <fcntl.h>
@@ -21,6 +22,8 @@ namespace {
 constexpr char program[] = "brisvale-reminder";
 // A cold start with the panel's engine takes well under this, also on a slow machine.
 constexpr int startDeadlineMs = 20000;
+// How often a request is sent before an instance that does not answer is reported.
+constexpr int answerAttempts = 3;
 
 void printError(const QString& text)
 {
@@ -62,6 +65,7 @@ InstanceRequest requestFor(const CommandLine& commandLine)
     request.seconds = commandLine.seconds;
     request.timeOfDay = commandLine.timeOfDay;
     request.title = commandLine.title;
+    request.id = QUuid::createUuid().toString(QUuid::WithoutBraces);
     return request;
 }
 
@@ -104,7 +108,8 @@ int report(const CommandLine& commandLine, const QByteArray& answerLine)
     }
     if (!answer.value(QStringLiteral("ok")).toBool()) {
         printError(answer.value(QStringLiteral("error")).toString());
-        return 1;
+        // Input the instance cannot carry out as given is bad input, as if refused here.
+        return answer.value(QStringLiteral("invalid")).toBool() ? 2 : 1;
     }
     if (commandLine.command == CommandLine::Command::List) {
         const QJsonArray entries = answer.value(QStringLiteral("entries")).toArray();
@@ -159,9 +164,19 @@ std::optional<int> runCommandLine(const CommandLine& commandLine, const SingleIn
 
     const QByteArray request = requestFor(commandLine).encode();
     SingleInstance::Exchange exchange = instance.exchange(request);
+    // An instance that was stopped or busy may still act on a request that timed out: asked again
+    // with the same id, it answers with what it did instead of doing it twice.
+    for (int attempt = 1; exchange.outcome == Outcome::NoAnswer && attempt < answerAttempts; ++attempt)
+        exchange = instance.exchange(request);
+    if (exchange.outcome == Outcome::Refused) {
+        printError(exchange.problem);
+        return 1;
+    }
     if (exchange.outcome == Outcome::NoAnswer) {
         printError(
-            QStringLiteral("Brisvale Reminder runs but does not answer (%1).").arg(instance.serverName()));
+            QStringLiteral("Brisvale Reminder runs but does not answer (%1); it may still carry out the "
+                           "command when it does.")
+                .arg(instance.serverName()));
         return 1;
     }
     if (exchange.outcome == Outcome::Answered)
@@ -188,8 +203,11 @@ std::optional<int> runCommandLine(const CommandLine& commandLine, const SingleIn
         exchange = instance.exchange(request);
         if (exchange.outcome == Outcome::Answered)
             return report(commandLine, exchange.answer);
-        if (exchange.outcome == Outcome::NoAnswer)
-            break;
+        if (exchange.outcome == Outcome::Refused) {
+            printError(exchange.problem);
+            return 1;
+        }
+        // One that listens but does not answer yet is still starting: asked again, with the same id.
         int status = 0;
         if (::waitpid(child, &status, WNOHANG) == child) {
             // It may have lost a race to another start, which then holds the socket.

@@ -1,7 +1,9 @@
 #include "instancecommands.h"
 
 #include "instancerequest.h"
+#include "nexttimeofday.h"
 #include "store/clock.h"
+#include "store/titletext.h"
 #include "traycontroller.h"
 
 #include <QJsonArray>
@@ -26,23 +28,14 @@ QString localIsoText(Moment moment)
     return local.toOffsetFromUtc(local.offsetFromUtc()).toString(Qt::ISODate);
 }
 
+// The title as the panel shows it: a list of long titles stays quick to send and to read.
 QJsonObject described(const Entry& entry, Moment now)
 {
     return {{QStringLiteral("id"), entry.idText()},
-            {QStringLiteral("title"), entry.title},
+            {QStringLiteral("title"), TitleText::shown(entry.title)},
             {QStringLiteral("due"), localIsoText(entry.due)},
             {QStringLiteral("remaining_seconds"),
              static_cast<qint64>(std::floor(std::max(0.0, entry.due - now)))}};
-}
-
-// The next moment with this local time of day: today when it is still ahead, otherwise tomorrow.
-Moment nextTimeOfDay(Moment now, QTime timeOfDay)
-{
-    const QDateTime local = now.toDateTime().toLocalTime();
-    QDateTime candidate(local.date(), timeOfDay, Qt::LocalTime);
-    if (!(Moment::fromDateTime(candidate) > now))
-        candidate = QDateTime(local.date().addDays(1), timeOfDay, Qt::LocalTime);
-    return Moment::fromDateTime(candidate);
 }
 
 } // namespace
@@ -58,6 +51,21 @@ QByteArray InstanceCommands::handle(const QByteArray& requestLine)
     if (!decode.request)
         return answer({{QStringLiteral("error"), decode.error}});
     const InstanceRequest& request = *decode.request;
+    // Reading changes nothing: a repeated list is answered afresh.
+    if (request.id.isEmpty() || request.kind == InstanceRequest::Kind::List)
+        return carryOut(request);
+    if (const std::optional<QByteArray> first = m_answered.answerTo(request.id, requestLine))
+        return *first;
+    if (m_answered.knows(request.id))
+        return answer(
+            {{QStringLiteral("error"), QStringLiteral("The request's id was used for another request.")}});
+    const QByteArray result = carryOut(request);
+    m_answered.remember(request.id, requestLine, result);
+    return result;
+}
+
+QByteArray InstanceCommands::carryOut(const InstanceRequest& request)
+{
     EntryStore& store = m_controller.store();
     const Moment now = store.clock().now();
 
@@ -76,7 +84,15 @@ QByteArray InstanceCommands::handle(const QByteArray& requestLine)
     }
     case InstanceRequest::Kind::At: {
         // As the form makes it: a due moment, and the seconds until then as the duration.
-        const Moment due = nextTimeOfDay(now, request.timeOfDay);
+        const NextTimeOfDay next = nextTimeOfDay(now, request.timeOfDay);
+        if (!next.moment)
+            return answer({{QStringLiteral("error"),
+                            QStringLiteral("%1 does not exist on %2 in this time zone: the clocks skip it. "
+                                           "Choose another time.")
+                                .arg(request.timeOfDay.toString(QStringLiteral("HH:mm")),
+                                     next.skippedOn.toString(Qt::ISODate))},
+                           {QStringLiteral("invalid"), true}});
+        const Moment due = *next.moment;
         const Entry made = store.add(request.title, due - now, due);
         m_controller.refreshCountdownLabel();
         return answer({{QStringLiteral("entry"), described(made, now)}});

@@ -1,13 +1,18 @@
 #pragma once
 
+#include "instancerequestlog.h"
+
 #include <QByteArray>
 #include <QString>
 #include <functional>
 
 class TrayController;
+struct InstanceRequest;
 
 // Carries out the requests that reach the running instance (instancerequest.h) and answers each
-// with one line of JSON: {"ok":true,...} or {"ok":false,"error":"..."}.
+// with one line of JSON: {"ok":true,...} or {"ok":false,"error":"..."}, with "invalid":true when
+// the request itself cannot be carried out as given (a time of day the clocks skip). A repeated
+// request id gets the first answer again instead of a second action.
 class InstanceCommands
 {
 public:
@@ -21,6 +26,9 @@ public:
     std::function<void(const QString& folder)> useList;
 
 private:
+    QByteArray carryOut(const InstanceRequest& request);
+
     TrayController& m_controller;
     std::function<void()> m_quit;
+    InstanceRequestLog m_answered;
 };

@@ -5,6 +5,7 @@
 #include <QJsonDocument>
 #include <QJsonObject>
 #include <QSet>
+#include <algorithm>
 #include <cmath>
 
 namespace {
@@ -48,6 +49,8 @@ QByteArray InstanceRequest::encode() const
         object.insert(QStringLiteral("folder"), folder);
     if ((kind == Kind::Start || kind == Kind::At) && !title.isEmpty())
         object.insert(QStringLiteral("title"), title);
+    if (!id.isEmpty())
+        object.insert(QStringLiteral("id"), id);
     return QJsonDocument(object).toJson(QJsonDocument::Compact);
 }
 
@@ -73,7 +76,7 @@ InstanceRequestDecode decodeInstanceRequest(const QByteArray& line)
     if (!known)
         return refuse("The request names no known command.");
 
-    QSet<QString> allowed = {QStringLiteral("command")};
+    QSet<QString> allowed = {QStringLiteral("command"), QStringLiteral("id")};
     if (request.kind == InstanceRequest::Kind::Start)
         allowed += {QStringLiteral("seconds"), QStringLiteral("title")};
     if (request.kind == InstanceRequest::Kind::At)
@@ -109,6 +112,17 @@ InstanceRequestDecode decodeInstanceRequest(const QByteArray& line)
             if (c.category() == QChar::Other_Control)
                 return refuse("The request's list folder holds a control character.");
         }
+    }
+    if (object.contains(QStringLiteral("id"))) {
+        const QJsonValue id = object.value(QStringLiteral("id"));
+        request.id = id.toString();
+        const auto isIdCharacter = [](QChar c) {
+            return (c >= u'0' && c <= u'9') || (c >= u'a' && c <= u'z') || (c >= u'A' && c <= u'Z') ||
+                   c == u'-';
+        };
+        if (!id.isString() || request.id.isEmpty() || request.id.size() > longestInstanceRequestId ||
+            !std::all_of(request.id.cbegin(), request.id.cend(), isIdCharacter))
+            return refuse("The request's id is not up to 64 letters, digits and hyphens.");
     }
     if (object.contains(QStringLiteral("title"))) {
         const QJsonValue title = object.value(QStringLiteral("title"));

@@ -16,6 +16,9 @@ struct InstanceRequest
     QTime timeOfDay;    // At, whole minutes
     QString title;      // Start, At
     QString folder;     // UseList: the local folder of an account's list
+    // Chosen by the client and sent again with a request it repeats, so that the instance acts
+    // once; "" for a request that is never repeated.
+    QString id;
 
     QByteArray encode() const;
 };
@@ -25,6 +28,9 @@ struct InstanceRequestDecode
     std::optional<InstanceRequest> request;
     QString error;
 };
+
+// The longest request id: a UUID fits with room to spare.
+inline constexpr qsizetype longestInstanceRequestId = 64;
 
 // The longest request line either side accepts.
 inline constexpr qsizetype longestInstanceLine = 64 * 1024;

@@ -75,6 +75,10 @@ int main(int argc, char** argv)
     QGuiApplication::setApplicationDisplayName(QStringLiteral("Brisvale Reminder"));
     QGuiApplication::setQuitOnLastWindowClosed(false);
 
+    if (const QString problem = instance.folderProblem(true); !problem.isEmpty()) {
+        std::fprintf(stderr, "brisvale-reminder: %s\n", qPrintable(problem));
+        return 1;
+    }
     if (!instance.becomePrimary()) {
         // Another start won the race since the command line looked.
         if (qEnvironmentVariableIsSet(startedForCommandVariable))

@@ -1,14 +1,13 @@
 #include "singleinstance.h"
 
-#include "instancerequest.h"
+#include "logcategories.h"
+#include "privatefolder.h"
 #include "xdgfolders.h"
 
 #include <QDeadlineTimer>
 #include <QDir>
 #include <QFile>
-#include <QLocalSocket>
 #include <QScopeGuard>
-#include <QTimer>
 #include <algorithm>
 #include <cerrno>
 #include <cstring>
@@ -21,22 +20,13 @@
 
 namespace {
 
-QString runtimeFolder()
+// The user's runtime folder is theirs alone by its standard. Without it, the shared temporary
+// folder holds a folder of the app's, where the name could have been taken first by anyone.
+QString runtimeFolder(bool* shared)
 {
     const QString runtime = XdgFolders::runtimeDir();
-    return !runtime.isEmpty() && QDir(runtime).exists() ? runtime : QDir::tempPath();
-}
-
-// A connection that sends nothing useful is dropped after this long.
-constexpr int requestDeadlineMs = 5000;
-
-bool peerIsThisUser(qintptr descriptor)
-{
-    struct ucred credentials = {};
-    socklen_t size = sizeof credentials;
-    if (::getsockopt(static_cast<int>(descriptor), SOL_SOCKET, SO_PEERCRED, &credentials, &size) != 0)
-        return false;
-    return credentials.uid == ::getuid();
+    *shared = runtime.isEmpty() || !QDir(runtime).exists();
+    return *shared ? QDir::tempPath() + QStringLiteral("/" BRISVALE_APP_ID "-%1").arg(::getuid()) : runtime;
 }
 
 // Waits for the descriptor to be ready, within the deadline.
@@ -55,16 +45,30 @@ bool waitFor(int descriptor, short events, const QDeadlineTimer& deadline)
 
 } // namespace
 
-SingleInstance::SingleInstance(QObject* parent) : QObject(parent) {}
+SingleInstance::SingleInstance(QObject* parent) : QObject(parent), m_folder(runtimeFolder(&m_sharedFolder)) {}
 
 QString SingleInstance::serverName() const
 {
-    return runtimeFolder() + QStringLiteral("/" BRISVALE_APP_ID "-%1.socket").arg(::getuid());
+    return m_folder + QStringLiteral("/" BRISVALE_APP_ID "-%1.socket").arg(::getuid());
 }
 
 QString SingleInstance::lockPath() const
 {
-    return runtimeFolder() + QStringLiteral("/" BRISVALE_APP_ID "-%1.lock").arg(::getuid());
+    return m_folder + QStringLiteral("/" BRISVALE_APP_ID "-%1.lock").arg(::getuid());
+}
+
+QString SingleInstance::folderProblem(bool make) const
+{
+    if (!m_sharedFolder)
+        return QString();
+    bool missing = false;
+    const QString problem = make ? PrivateFolder::make(m_folder) : PrivateFolder::check(m_folder, &missing);
+    if (problem.isEmpty())
+        return QString();
+    return QStringLiteral(
+               "Brisvale Reminder keeps its lock and socket only in a folder that is this user's alone, "
+               "and %1. Remove it, or set XDG_RUNTIME_DIR.")
+        .arg(problem);
 }
 
 bool SingleInstance::becomePrimary()
@@ -73,39 +77,10 @@ bool SingleInstance::becomePrimary()
     m_lock->setStaleLockTime(0); // a lock is stale only when its process is gone
     if (!m_lock->tryLock(0))
         return false;
-    QLocalServer::removeServer(serverName()); // left by a process that died
-    m_server.setSocketOptions(QLocalServer::UserAccessOption);
-    connect(&m_server, &QLocalServer::newConnection, this, [this] {
-        while (QLocalSocket* socket = m_server.nextPendingConnection())
-            serve(socket);
-    });
-    m_server.listen(serverName());
+    if (const QString error = m_listener.listen(serverName()); !error.isEmpty())
+        qCWarning(lcApp, "later starts and the command line cannot reach this instance: %s",
+                  qPrintable(error));
     return true;
-}
-
-void SingleInstance::serve(QLocalSocket* socket)
-{
-    connect(socket, &QLocalSocket::disconnected, socket, &QObject::deleteLater);
-    if (!peerIsThisUser(socket->socketDescriptor())) {
-        socket->abort();
-        socket->deleteLater();
-        return;
-    }
-    socket->setReadBufferSize(longestInstanceLine + 1);
-    QTimer::singleShot(requestDeadlineMs, socket, [socket] { socket->abort(); });
-    connect(socket, &QLocalSocket::readyRead, this, [this, socket] {
-        if (!socket->canReadLine()) {
-            if (socket->bytesAvailable() > longestInstanceLine)
-                socket->abort(); // no line end within the limit
-            return;
-        }
-        const QByteArray line = socket->readLine(longestInstanceLine + 1).trimmed();
-        disconnect(socket, &QLocalSocket::readyRead, this, nullptr);
-        const QByteArray answer = m_handler ? m_handler(line) : QByteArray("{\"ok\":true}");
-        socket->write(answer + '\n');
-        socket->flush();
-        socket->disconnectFromServer();
-    });
 }
 
 SingleInstance::Exchange SingleInstance::exchange(const QByteArray& request, int timeoutMs) const
@@ -115,6 +90,8 @@ SingleInstance::Exchange SingleInstance::exchange(const QByteArray& request, int
     address.sun_family = AF_UNIX;
     if (static_cast<size_t>(path.size()) >= sizeof address.sun_path)
         return {};
+    if (QString problem = folderProblem(false); !problem.isEmpty())
+        return {Exchange::Outcome::Refused, {}, std::move(problem)};
     // Where the folder is shared (no runtime folder), a socket of another user is not ours to talk to.
     struct stat status = {};
     if (::stat(path.constData(), &status) != 0 || !S_ISSOCK(status.st_mode) || status.st_uid != ::getuid())
@@ -135,11 +112,11 @@ SingleInstance::Exchange SingleInstance::exchange(const QByteArray& request, int
     qsizetype sent = 0;
     while (sent < out.size()) {
         if (!waitFor(descriptor, POLLOUT, deadline))
-            return {Exchange::Outcome::NoAnswer, {}};
+            return {Exchange::Outcome::NoAnswer, {}, {}};
         const ssize_t n =
             ::send(descriptor, out.constData() + sent, static_cast<size_t>(out.size() - sent), MSG_NOSIGNAL);
         if (n < 0 && errno != EAGAIN && errno != EINTR)
-            return {Exchange::Outcome::NoAnswer, {}};
+            return {Exchange::Outcome::NoAnswer, {}, {}};
         if (n > 0)
             sent += n;
     }
@@ -147,16 +124,16 @@ SingleInstance::Exchange SingleInstance::exchange(const QByteArray& request, int
     char buffer[4096];
     while (!answer.contains('\n')) {
         if (answer.size() > 64 * 1024 * 1024 || !waitFor(descriptor, POLLIN, deadline))
-            return {Exchange::Outcome::NoAnswer, {}};
+            return {Exchange::Outcome::NoAnswer, {}, {}};
         const ssize_t n = ::recv(descriptor, buffer, sizeof buffer, 0);
         if (n == 0)
             break;
         if (n < 0 && errno != EAGAIN && errno != EINTR)
-            return {Exchange::Outcome::NoAnswer, {}};
+            return {Exchange::Outcome::NoAnswer, {}, {}};
         if (n > 0)
             answer.append(buffer, n);
     }
     if (!answer.contains('\n'))
-        return {Exchange::Outcome::NoAnswer, {}};
-    return {Exchange::Outcome::Answered, answer.left(answer.indexOf('\n'))};
+        return {Exchange::Outcome::NoAnswer, {}, {}};
+    return {Exchange::Outcome::Answered, answer.left(answer.indexOf('\n')), {}};
 }

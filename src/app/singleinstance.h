@@ -1,6 +1,7 @@
 #pragma once
 
-#include <QLocalServer>
+#include "instancelistener.h"
+
 #include <QLockFile>
 #include <QObject>
 #include <functional>
@@ -14,14 +15,18 @@ class SingleInstance : public QObject
 {
     Q_OBJECT
 public:
-    // Turns one request line into one answer line; runs on the main thread.
-    using Handler = std::function<QByteArray(const QByteArray& request)>;
+    using Handler = InstanceListener::Handler;
 
     explicit SingleInstance(QObject* parent = nullptr);
 
-    // True when this process is now the one instance; requests then go to the handler.
+    // Why the folder of the lock and the socket may not be used, or "" when it may; with make, a
+    // missing one is made first. Only a folder in the shared temporary folder can be refused.
+    QString folderProblem(bool make) const;
+
+    // True when this process is now the one instance; requests then go to the handler. The
+    // folder must have been made (folderProblem(true)).
     bool becomePrimary();
-    void setHandler(Handler handler) { m_handler = std::move(handler); }
+    void setHandler(Handler handler) { m_listener.setHandler(std::move(handler)); }
 
     // Sends a request to the running instance and reads its answer. Needs no QCoreApplication.
     struct Exchange
@@ -30,9 +35,11 @@ public:
             NotRunning, // no instance of this user listens: the request was not sent
             NoAnswer,   // one listens but gave no answer in time: the request may have been acted on
             Answered,
+            Refused, // the folder of the socket is not this user's alone: problem says why
         };
         Outcome outcome = Outcome::NotRunning;
         QByteArray answer;
+        QString problem;
     };
     Exchange exchange(const QByteArray& request, int timeoutMs = 5000) const;
 
@@ -40,9 +47,8 @@ public:
     QString serverName() const;
 
 private:
-    void serve(class QLocalSocket* socket);
-
+    bool m_sharedFolder = false;
+    QString m_folder;
     std::unique_ptr<QLockFile> m_lock;
-    QLocalServer m_server;
-    Handler m_handler;
+    InstanceListener m_listener;
 };

@@ -92,14 +92,14 @@ bool isNumberRapidJsonReadsSafely(const char* from, const char* to)
 }
 
 // What the parser must not be given, refused before it runs: nesting deeper than maxDepth, and
-// numbers it mishandles. encode writes neither, so only a damaged list is refused.
-bool isSafeToParse(const QByteArray& json)
+// numbers it mishandles. encode writes neither, so only a damaged list is refused. An element
+// taken out of its list starts one level down.
+bool isSafeToParse(QByteArrayView json, int depth = 0)
 {
-    int depth = 0;
     bool inString = false;
     bool escaped = false;
-    const char* const end = json.constEnd();
-    for (const char* p = json.constBegin(); p < end; ++p) {
+    const char* const end = json.end();
+    for (const char* p = json.begin(); p < end; ++p) {
         const char c = *p;
         if (inString) {
             if (escaped)
@@ -125,6 +125,73 @@ bool isSafeToParse(const QByteArray& json)
         }
     }
     return true;
+}
+
+// The elements of a top-level array, each as its bytes, found without parsing them, so that one
+// that the parser refuses does not hide the others. nullopt when the outer array itself is
+// damaged (unclosed, or followed by more).
+std::optional<QList<QByteArrayView>> splitElements(QByteArrayView json)
+{
+    const auto isSpace = [](char c) { return c == ' ' || c == '\t' || c == '\n' || c == '\r'; };
+    const char* p = json.begin();
+    const char* const end = json.end();
+    while (p < end && isSpace(*p))
+        ++p;
+    if (p == end || *p != '[')
+        return std::nullopt;
+    ++p;
+    QList<QByteArrayView> elements;
+    const char* start = p;
+    qsizetype depth = 0;
+    bool inString = false;
+    bool escaped = false;
+    for (; p < end; ++p) {
+        const char c = *p;
+        if (inString) {
+            if (escaped)
+                escaped = false;
+            else if (c == '\\')
+                escaped = true;
+            else if (c == '"')
+                inString = false;
+        } else if (c == '"') {
+            inString = true;
+        } else if (c == '[' || c == '{') {
+            ++depth;
+        } else if ((c == ']' || c == '}') && depth > 0) {
+            --depth;
+        } else if (depth == 0 && (c == ',' || c == ']')) {
+            const QByteArrayView element = QByteArrayView(start, p).trimmed();
+            // "[]" has no element; an empty one anywhere else is damage and counts.
+            if (c == ',' || !element.isEmpty() || !elements.isEmpty())
+                elements.append(element);
+            start = p + 1;
+            if (c == ']')
+                break;
+        }
+    }
+    if (p == end)
+        return std::nullopt;
+    for (++p; p < end; ++p) {
+        if (!isSpace(*p))
+            return std::nullopt;
+    }
+    return elements;
+}
+
+// Iterative, so that no input can run the parser out of stack.
+constexpr unsigned parseFlags = rapidjson::kParseFullPrecisionFlag | rapidjson::kParseValidateEncodingFlag |
+                                rapidjson::kParseIterativeFlag;
+
+std::optional<Entry> decodeElement(QByteArrayView bytes)
+{
+    if (!isSafeToParse(bytes, 1))
+        return std::nullopt;
+    rapidjson::Document document;
+    document.Parse<parseFlags>(bytes.constData(), static_cast<std::size_t>(bytes.size()));
+    if (document.HasParseError())
+        return std::nullopt;
+    return decodeOne(document);
 }
 
 void writeString(rapidjson::Writer<rapidjson::StringBuffer>& writer, const QString& text)
@@ -163,26 +230,45 @@ QByteArray encode(const EntryList& entries)
     return QByteArray(buffer.GetString(), static_cast<qsizetype>(buffer.GetSize()));
 }
 
+std::optional<ReadableList> decodeReadable(const QByteArray& json)
+{
+    ReadableList list;
+    // The whole list at once when the parser takes it, as it takes every list encode wrote.
+    if (isSafeToParse(json)) {
+        rapidjson::Document document;
+        document.Parse<parseFlags>(json.constData(), static_cast<std::size_t>(json.size()));
+        if (!document.HasParseError()) {
+            if (!document.IsArray())
+                return std::nullopt;
+            list.entries.reserve(static_cast<qsizetype>(document.Size()));
+            for (const rapidjson::Value& value : document.GetArray()) {
+                if (std::optional<Entry> entry = decodeOne(value))
+                    list.entries.append(std::move(*entry));
+                else
+                    ++list.unreadable;
+            }
+            return list;
+        }
+    }
+    // Otherwise element by element, so that text the parser refuses costs only its own entry.
+    const std::optional<QList<QByteArrayView>> elements = splitElements(json);
+    if (!elements)
+        return std::nullopt;
+    for (const QByteArrayView element : *elements) {
+        if (std::optional<Entry> entry = decodeElement(element))
+            list.entries.append(std::move(*entry));
+        else
+            ++list.unreadable;
+    }
+    return list;
+}
+
 std::optional<EntryList> decode(const QByteArray& json)
 {
-    if (!isSafeToParse(json))
+    std::optional<ReadableList> list = decodeReadable(json);
+    if (!list || list->unreadable > 0)
         return std::nullopt;
-    rapidjson::Document document;
-    // Iterative, so that no input can run the parser out of stack.
-    constexpr unsigned flags = rapidjson::kParseFullPrecisionFlag | rapidjson::kParseValidateEncodingFlag |
-                               rapidjson::kParseIterativeFlag;
-    document.Parse<flags>(json.constData(), static_cast<std::size_t>(json.size()));
-    if (document.HasParseError() || !document.IsArray())
-        return std::nullopt;
-    EntryList entries;
-    entries.reserve(static_cast<qsizetype>(document.Size()));
-    for (const rapidjson::Value& value : document.GetArray()) {
-        std::optional<Entry> entry = decodeOne(value);
-        if (!entry)
-            return std::nullopt;
-        entries.append(std::move(*entry));
-    }
-    return entries;
+    return std::move(list->entries);
 }
 
 std::optional<QUuid> parseUuid(const QString& text)

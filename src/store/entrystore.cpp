@@ -54,15 +54,27 @@ void EntryStore::load()
     const QVariant stored = m_defaults.object(PreferenceKeys::entries);
     if (!stored.isValid())
         return;
-    if (stored.typeId() == QMetaType::QByteArray) {
-        if (std::optional<EntryList> decoded = EntryListCodec::decode(stored.toByteArray())) {
-            m_items = std::move(*decoded);
-            return;
-        }
+    std::optional<EntryListCodec::ReadableList> readable;
+    if (stored.typeId() == QMetaType::QByteArray)
+        readable = EntryListCodec::decodeReadable(stored.toByteArray());
+    if (readable && readable->unreadable == 0) {
+        m_items = std::move(readable->entries);
+        return;
     }
-    // The list starts empty as if nothing were stored, but the stored value is kept aside first,
+    // The entries that could not be read are left out, but the stored value is kept aside first,
     // since the next save replaces it.
+    if (readable)
+        m_items = std::move(readable->entries);
     m_unreadableListCopy = m_defaults.keepUnreadable(PreferenceKeys::entries);
+    // Without a copy, the failure to write it is the message already shown.
+    if (m_unreadableListCopy.isEmpty())
+        return;
+    m_message = m_l10n.format(
+        m_items.isEmpty()
+            ? QStringLiteral("Your reminders could not be read. The stored list was kept in %@.")
+            : QStringLiteral("Some reminders could not be read and were left out. The stored "
+                             "list was kept in %@."),
+        m_unreadableListCopy);
 }
 
 void EntryStore::setMessage(const QString& message)

@@ -42,7 +42,8 @@ public:
     void resetSchedules();
     void restoreSchedules();
 
-    // Where an unreadable stored list was kept at load, or "" when the list loaded.
+    // Where the stored list was kept at load when all or some of its entries could not be read,
+    // or "" when it loaded whole.
     QString unreadableListCopy() const { return m_unreadableListCopy; }
 
     Preferences& preferences() { return m_preferences; }

@@ -13,14 +13,15 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     const InstanceRequestDecode decoded = decodeInstanceRequest(bytes);
     if (decoded.request) {
         const InstanceRequest& request = *decoded.request;
-        if (request.title.size() > longestCommandLineTitle ||
+        if (request.title.size() > longestCommandLineTitle || request.id.size() > longestInstanceRequestId ||
             (request.kind == InstanceRequest::Kind::Start &&
              (request.seconds < 1 || request.seconds > longestCommandLineDuration)) ||
             (request.kind == InstanceRequest::Kind::At && !request.timeOfDay.isValid()))
             std::abort();
         const InstanceRequestDecode again = decodeInstanceRequest(request.encode());
-        if (!again.request || again.request->kind != request.kind || again.request->seconds != request.seconds ||
-            again.request->timeOfDay != request.timeOfDay || again.request->title != request.title)
+        if (!again.request || again.request->kind != request.kind ||
+            again.request->seconds != request.seconds || again.request->timeOfDay != request.timeOfDay ||
+            again.request->title != request.title || again.request->id != request.id)
             std::abort();
     } else if (decoded.error.isEmpty()) {
         std::abort();

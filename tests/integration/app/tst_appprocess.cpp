@@ -1,8 +1,11 @@
 // The real binary: it reads a stored list, expires what is due at its first tick, keeps one
 // process per user, and saves on SIGTERM.
+#include "plistdefaults.h"
 #include "storedentries.h"
 
+#include <QDateTime>
 #include <QDeadlineTimer>
+#include <QDir>
 #include <QFile>
 #include <QJsonArray>
 #include <QJsonObject>
@@ -74,6 +77,66 @@ private Q_SLOTS:
         QCOMPARE(app.exitStatus(), QProcess::NormalExit);
         QCOMPARE(app.exitCode(), 0);
         QCOMPARE(storedEntries(defaultsPath()).size(), 2);
+    }
+
+    // A title the parser refuses costs only its own entry; the list as it was is kept aside.
+    void anUnreadableEntryCostsOnlyItself()
+    {
+        QTemporaryDir home;
+        QProcessEnvironment env = environment();
+        for (const char* folder :
+             {"HOME", "XDG_CONFIG_HOME", "XDG_STATE_HOME", "XDG_DATA_HOME", "XDG_RUNTIME_DIR"})
+            env.insert(folder, env.value(folder).replace(m_home.path(), home.path()));
+        QVERIFY(QDir().mkpath(home.filePath("runtime")));
+        QFile::setPermissions(home.filePath("runtime"),
+                              QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner);
+        const QString path = home.filePath("config/brisvale-reminder/defaults.plist");
+        const QByteArray due =
+            QByteArray::number(QDateTime::currentSecsSinceEpoch() - qint64(978307200) + 86400); // a day ahead
+        const auto entry = [&due](char digit, const QByteArray& title) {
+            return "{\"id\":\"00000000-0000-4000-8000-00000000000" + QByteArray(1, digit) +
+                   "\",\"title\":" + title + ",\"duration\":86400,\"due\":" + due + ",\"completed\":false}";
+        };
+        const QByteArray list = "[" + entry('A', "\"Tea\"") + "," + entry('B', "\"x\\ud800\"") + "," +
+                                entry('C', "\"bad \xff\"") + "," + entry('D', "1e400") + "," +
+                                entry('E', "\"Bread\"") + "]";
+        PlistDefaults(path).setObject("entries", list);
+
+        QProcess app;
+        app.setProcessEnvironment(env);
+        app.start(BRISVALE_APP_BINARY, {});
+        QVERIFY(app.waitForStarted());
+        QProcess lister;
+        lister.setProcessEnvironment(env);
+        QDeadlineTimer deadline(20000);
+        QStringList titles;
+        while (!deadline.hasExpired()) {
+            lister.start(BRISVALE_APP_BINARY, {"--list"});
+            QVERIFY(lister.waitForFinished(20000));
+            if (lister.exitCode() == 0)
+                break;
+            QTest::qWait(100);
+        }
+        QCOMPARE(lister.exitCode(), 0);
+        for (const QByteArray& line : lister.readAllStandardOutput().split('\n'))
+            if (!line.isEmpty())
+                titles.append(QString::fromUtf8(line.split('\t').last()));
+        QCOMPARE(titles, (QStringList{"Tea", "Bread"}));
+
+        const QStringList aside = QDir(home.filePath("config/brisvale-reminder"))
+                                      .entryList({"entries.unreadable-*.json"}, QDir::Files);
+        QCOMPARE(aside.size(), 1);
+        QFile kept(home.filePath("config/brisvale-reminder/" + aside.first()));
+        QVERIFY(kept.open(QIODevice::ReadOnly));
+        QCOMPARE(kept.readAll(), list);
+
+        ::kill(static_cast<pid_t>(app.processId()), SIGTERM);
+        QVERIFY(app.waitForFinished(20000));
+        QCOMPARE(app.exitCode(), 0);
+        QVERIFY(app.readAllStandardError().contains("could not be read in full"));
+        const QJsonArray stored = storedEntries(path);
+        QCOMPARE(stored.size(), 2);
+        QCOMPARE(stored.at(1).toObject().value("title").toString(), QStringLiteral("Bread"));
     }
 };
 

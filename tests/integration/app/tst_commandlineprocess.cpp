@@ -1,5 +1,6 @@
 // The command line of the real binary against a real running instance: what it prints, its exit
 // status, and what the stored list holds afterwards.
+#include "plistdefaults.h"
 #include "storedentries.h"
 
 #include <QDateTime>
@@ -11,10 +12,15 @@
 #include <QLocalSocket>
 #include <QProcess>
 #include <QRegularExpression>
+#include <QScopeGuard>
 #include <QTemporaryDir>
 #include <QTest>
 #include <csignal>
+#include <memory>
+#include <sys/resource.h>
+#include <sys/stat.h>
 #include <unistd.h>
+#include <vector>
 
 namespace {
 
@@ -35,12 +41,18 @@ private:
 
     QProcessEnvironment environment(bool display = true) const
     {
+        return environmentIn(m_home.path(), display);
+    }
+
+    // For an instance of its own, apart from the one the tests share.
+    static QProcessEnvironment environmentIn(const QString& home, bool display = true)
+    {
         QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
-        env.insert("HOME", m_home.path());
-        env.insert("XDG_CONFIG_HOME", m_home.filePath("config"));
-        env.insert("XDG_STATE_HOME", m_home.filePath("state"));
-        env.insert("XDG_DATA_HOME", m_home.filePath("data"));
-        env.insert("XDG_RUNTIME_DIR", m_home.filePath("runtime"));
+        env.insert("HOME", home);
+        env.insert("XDG_CONFIG_HOME", home + "/config");
+        env.insert("XDG_STATE_HOME", home + "/state");
+        env.insert("XDG_DATA_HOME", home + "/data");
+        env.insert("XDG_RUNTIME_DIR", home + "/runtime");
         env.remove("DISPLAY");
         env.remove("WAYLAND_DISPLAY");
         env.remove("DBUS_SESSION_BUS_ADDRESS");
@@ -59,8 +71,13 @@ private:
 
     Run run(const QStringList& arguments, bool display = true) const
     {
+        return runWith(environment(display), arguments);
+    }
+
+    static Run runWith(const QProcessEnvironment& env, const QStringList& arguments)
+    {
         QProcess process;
-        process.setProcessEnvironment(environment(display));
+        process.setProcessEnvironment(env);
         process.start(BRISVALE_APP_BINARY, arguments);
         Run result;
         if (!process.waitForFinished(30000)) {
@@ -75,13 +92,32 @@ private:
     }
 
     // The running instance's process, from the pid its lock file holds.
-    pid_t instancePid() const
+    pid_t instancePid() const { return lockHolder(m_home.filePath("runtime")); }
+
+    static pid_t lockHolder(const QString& folder)
     {
-        QFile lock(m_home.filePath(QStringLiteral("runtime/brisvale-reminder-%1.lock").arg(::getuid())));
+        QFile lock(folder + QStringLiteral("/brisvale-reminder-%1.lock").arg(::getuid()));
         if (!lock.open(QIODevice::ReadOnly))
             return 0;
         const pid_t pid = lock.readLine().trimmed().toInt();
         return pid > 0 && ::kill(pid, 0) == 0 ? pid : 0;
+    }
+
+    // Ends the instance of a home of its own.
+    static void quitIn(const QProcessEnvironment& env, const QString& folder)
+    {
+        const pid_t pid = lockHolder(folder);
+        QVERIFY(pid != 0);
+        QCOMPARE(runWith(env, {"--quit"}).exitCode, 0);
+        QTRY_COMPARE_WITH_TIMEOUT(::kill(pid, 0), -1, 20000);
+    }
+
+    static QProcessEnvironment ownInstanceEnvironment(const QTemporaryDir& home)
+    {
+        QDir().mkpath(home.filePath("runtime"));
+        QFile::setPermissions(home.filePath("runtime"),
+                              QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner);
+        return environmentIn(home.path());
     }
 
     QByteArray rawExchange(const QByteArray& bytes) const
@@ -275,6 +311,11 @@ private Q_SLOTS:
         QTest::newRow("title too long")
             << "{\"command\":\"start\",\"seconds\":60,\"title\":\"" + QByteArray(1001, 'x') + "\"}\n";
         QTest::newRow("extra member") << QByteArray("{\"command\":\"list\",\"path\":\"/etc\"}\n");
+        QTest::newRow("id not text") << QByteArray("{\"command\":\"start\",\"seconds\":60,\"id\":7}\n");
+        QTest::newRow("id with a space")
+            << QByteArray("{\"command\":\"start\",\"seconds\":60,\"id\":\"a b\"}\n");
+        QTest::newRow("id too long") << "{\"command\":\"start\",\"seconds\":60,\"id\":\"" +
+                                            QByteArray(65, 'a') + "\"}\n";
     }
     void theSocketRefusesMalformedRequests()
     {
@@ -339,6 +380,87 @@ private Q_SLOTS:
         }
     }
 
+    // Out of descriptors, the instance stops taking connections for a while instead of closing
+    // its socket for good, and makes room by dropping the clients that send nothing.
+    void idleClientsCannotCloseTheSocket()
+    {
+        const pid_t pid = instancePid();
+        QVERIFY(pid != 0);
+        // Room for a few descriptors more than the instance has open now.
+        const qsizetype open = QDir(QStringLiteral("/proc/%1/fd").arg(pid))
+                                   .entryList(QDir::AllEntries | QDir::NoDotAndDotDot | QDir::System)
+                                   .size();
+        QVERIFY(open > 0);
+        rlimit original = {};
+        QCOMPARE(::prlimit(pid, RLIMIT_NOFILE, nullptr, &original), 0);
+        rlimit lowered = original;
+        lowered.rlim_cur = rlim_t(open + 16);
+        QCOMPARE(::prlimit(pid, RLIMIT_NOFILE, &lowered, nullptr), 0);
+        auto restore = qScopeGuard([pid, original] { ::prlimit(pid, RLIMIT_NOFILE, &original, nullptr); });
+
+        std::vector<std::unique_ptr<QLocalSocket>> idle;
+        for (int i = 0; i < 200; ++i) {
+            idle.push_back(std::make_unique<QLocalSocket>());
+            idle.back()->connectToServer(socketPath());
+            QVERIFY(idle.back()->waitForConnected(5000));
+        }
+        const Run listed = run({"--list"});
+        QVERIFY2(listed.exitCode == 0, qPrintable(listed.err));
+        QVERIFY(QFile::exists(socketPath()));
+        QCOMPARE(instancePid(), pid);
+
+        idle.clear();
+        restore.dismiss();
+        QCOMPARE(::prlimit(pid, RLIMIT_NOFILE, &original, nullptr), 0);
+        const Run started = run({"--start", "3h", "--title", "After the flood"});
+        QVERIFY2(started.exitCode == 0, qPrintable(started.err));
+        QTRY_VERIFY_WITH_TIMEOUT(storedTitles().contains("After the flood"), 10000);
+    }
+
+    // A request that timed out while the instance was stopped is carried out once it runs again;
+    // the client's retry, with the same id, gets that answer instead of making a second timer.
+    void aStoppedInstanceActsOnceOnARetriedCommand()
+    {
+        const pid_t pid = instancePid();
+        QVERIFY(pid != 0);
+        QCOMPARE(::kill(pid, SIGSTOP), 0);
+        auto resume = qScopeGuard([pid] { ::kill(pid, SIGCONT); });
+        QProcess client;
+        client.setProcessEnvironment(environment());
+        client.start(BRISVALE_APP_BINARY, {"--start", "9m", "--title", "Stopped"});
+        QVERIFY(client.waitForStarted());
+        // Past the first attempt's wait for an answer.
+        QTest::qWait(6500);
+        QCOMPARE(client.state(), QProcess::Running);
+        resume.dismiss();
+        QCOMPARE(::kill(pid, SIGCONT), 0);
+        QVERIFY(client.waitForFinished(20000));
+        QVERIFY2(client.exitCode() == 0, client.readAllStandardError().constData());
+        QVERIFY(client.readAllStandardOutput().endsWith("\tStopped\n"));
+        QTest::qWait(500);
+        QCOMPARE(storedTitles().count("Stopped"), 1);
+    }
+
+    void aRepeatedRequestIdIsAnsweredNotCarriedOutAgain()
+    {
+        QVERIFY(instancePid() != 0);
+        const qsizetype before = storedEntries(defaultsPath()).size();
+        const QByteArray request =
+            "{\"command\":\"start\",\"seconds\":420,\"title\":\"Once\",\"id\":\"3f0c-once\"}\n";
+        const QByteArray first = rawExchange(request);
+        QCOMPARE(QJsonDocument::fromJson(first).object().value("ok"), QJsonValue(true));
+        QCOMPARE(rawExchange(request), first);
+        // The same id for another request is refused.
+        const QJsonObject other =
+            QJsonDocument::fromJson(
+                rawExchange("{\"command\":\"start\",\"seconds\":60,\"id\":\"3f0c-once\"}\n"))
+                .object();
+        QCOMPARE(other.value("ok"), QJsonValue(false));
+        QTest::qWait(200);
+        QCOMPARE(storedEntries(defaultsPath()).size(), before + 1);
+        QCOMPARE(storedTitles().count("Once"), 1);
+    }
+
     void panelAndQuit()
     {
         const pid_t pid = instancePid();
@@ -351,6 +473,141 @@ private Q_SLOTS:
         QTRY_COMPARE_WITH_TIMEOUT(::kill(pid, 0), -1, 20000);
         QCOMPARE(storedEntries(defaultsPath()), before);
         QCOMPARE(run({"--list"}).exitCode, 1);
+    }
+
+    // Without a runtime folder, the lock and the socket go to a folder of this user's alone in the
+    // shared temporary folder; one someone else put there first is refused.
+    void withoutARuntimeFolderAPrivateOneIsUsed()
+    {
+        QTemporaryDir home;
+        QProcessEnvironment env = environmentIn(home.path());
+        env.remove("XDG_RUNTIME_DIR");
+        const QString shared = home.filePath("tmp");
+        QVERIFY(QDir().mkpath(shared));
+        QCOMPARE(::chmod(QFile::encodeName(shared).constData(), 01777), 0);
+        env.insert("TMPDIR", shared);
+        const QString folder = shared + QStringLiteral("/brisvale-reminder-%1").arg(::getuid());
+        const QByteArray folderName = QFile::encodeName(folder);
+
+        QVERIFY(QDir().mkpath(home.filePath("elsewhere")));
+        QCOMPARE(::symlink(QFile::encodeName(home.filePath("elsewhere")).constData(), folderName.constData()),
+                 0);
+        for (const QStringList& arguments :
+             {QStringList{"--list"}, QStringList{"--start", "5m"}, QStringList{}}) {
+            const Run refused = runWith(env, arguments);
+            QCOMPARE(refused.exitCode, 1);
+            QVERIFY2(refused.err.contains(folder + " is a symbolic link") &&
+                         refused.err.contains("XDG_RUNTIME_DIR"),
+                     qPrintable(refused.err));
+        }
+        QVERIFY(QDir(home.filePath("elsewhere")).isEmpty());
+        QCOMPARE(::unlink(folderName.constData()), 0);
+
+        QCOMPARE(::mkdir(folderName.constData(), 0700), 0);
+        QCOMPARE(::chmod(folderName.constData(), 0777), 0);
+        const Run refused = runWith(env, {"--start", "5m"});
+        QCOMPARE(refused.exitCode, 1);
+        QVERIFY2(refused.err.contains(folder + " can be written by other users"), qPrintable(refused.err));
+        QCOMPARE(::rmdir(folderName.constData()), 0);
+
+        const Run started = runWith(env, {"--start", "5m", "--title", "Private"});
+        QVERIFY2(started.exitCode == 0, qPrintable(started.err));
+        struct stat status = {};
+        QCOMPARE(::lstat(folderName.constData(), &status), 0);
+        QVERIFY(S_ISDIR(status.st_mode));
+        QCOMPARE(status.st_mode & 0777, 0700u);
+        QCOMPARE(status.st_uid, ::getuid());
+        QVERIFY(QFile::exists(folder + QStringLiteral("/brisvale-reminder-%1.socket").arg(::getuid())));
+        QCOMPARE(runWith(env, {"--list"}).exitCode, 0);
+        quitIn(env, folder);
+    }
+
+    // --at in zones whose clocks change a few hours from now, so that the next such time of day
+    // falls into the change: standard time is UTC+1, summer time UTC+2.
+    void aTimeTheClocksSkipIsRefusedAndARepeatedOneTakenFirst()
+    {
+        // Six hours ahead, away from midnight, so that both the rule and the answer name one date.
+        const auto changeAhead = [](int offsetHours) {
+            QDateTime local = QDateTime::currentDateTimeUtc().addSecs(offsetHours * 3600);
+            local = QDateTime(local.date(), local.time(), Qt::UTC).addSecs(6 * 3600);
+            if (local.time().hour() < 3 || local.time().hour() > 21)
+                local = local.addSecs(6 * 3600);
+            return local;
+        };
+
+        const QDateTime spring = changeAhead(1);
+        const int springDay = spring.date().dayOfYear() - 1;
+        const QString skipped = QStringLiteral("%1:30").arg(spring.time().hour(), 2, 10, QLatin1Char('0'));
+        {
+            QTemporaryDir home;
+            QProcessEnvironment env = ownInstanceEnvironment(home);
+            env.insert("TZ", QStringLiteral("XST-1XDT,%1/%2,%3/3")
+                                 .arg(springDay)
+                                 .arg(spring.time().hour())
+                                 .arg((springDay + 200) % 365));
+            const Run refused = runWith(env, {"--at", skipped, "--title", "Skipped"});
+            QCOMPARE(refused.exitCode, 2);
+            QVERIFY2(
+                refused.err.contains(skipped + " does not exist on " + spring.date().toString(Qt::ISODate)),
+                qPrintable(refused.err));
+            QCOMPARE(refused.out, QString());
+            QCOMPARE(storedEntries(home.filePath("config/brisvale-reminder/defaults.plist")).size(), 0);
+            quitIn(env, home.filePath("runtime"));
+        }
+
+        const QDateTime autumn = changeAhead(2);
+        const int autumnDay = autumn.date().dayOfYear() - 1;
+        const QString repeated = QStringLiteral("%1:30").arg(autumn.time().hour(), 2, 10, QLatin1Char('0'));
+        {
+            QTemporaryDir home;
+            QProcessEnvironment env = ownInstanceEnvironment(home);
+            env.insert("TZ", QStringLiteral("XST-1XDT,%1/2,%2/%3")
+                                 .arg((autumnDay + 165) % 365)
+                                 .arg(autumnDay)
+                                 .arg(autumn.time().hour() + 1));
+            const Run made = runWith(env, {"--at", repeated, "--title", "Twice"});
+            QVERIFY2(made.exitCode == 0, qPrintable(made.err));
+            const QJsonArray stored = storedEntries(home.filePath("config/brisvale-reminder/defaults.plist"));
+            QCOMPARE(stored.size(), 1);
+            // The first: still in summer time.
+            const QDateTime first =
+                QDateTime(autumn.date(), QTime(autumn.time().hour(), 30), Qt::UTC).addSecs(-7200);
+            QCOMPARE(qint64(stored.at(0).toObject().value("due").toDouble() + 978307200.0),
+                     first.toSecsSinceEpoch());
+            quitIn(env, home.filePath("runtime"));
+        }
+    }
+
+    // A stored title of any length is listed as the panel shows it, within the time a list takes.
+    void aHugeTitleIsListedCut()
+    {
+        QTemporaryDir home;
+        const QProcessEnvironment env = ownInstanceEnvironment(home);
+        const QByteArray due =
+            QByteArray::number(QDateTime::currentSecsSinceEpoch() - qint64(978307200) + 86400);
+        PlistDefaults(home.filePath("config/brisvale-reminder/defaults.plist"))
+            .setObject("entries", "[{\"id\":\"00000000-0000-4000-8000-00000000000A\",\"title\":\"" +
+                                      QByteArray(50 * 1024 * 1024, 'x') +
+                                      "\",\"duration\":86400,\"due\":" + due + ",\"completed\":false}]");
+        // Loading a list this size takes a while: the instance is asked until it answers.
+        QProcess app;
+        app.setProcessEnvironment(env);
+        app.start(BRISVALE_APP_BINARY, {});
+        QVERIFY(app.waitForStarted());
+        Run listed;
+        const QDeadlineTimer deadline(120000);
+        while ((listed = runWith(env, {"--list"})).exitCode != 0 && !deadline.hasExpired())
+            QTest::qWait(200);
+        QVERIFY2(listed.exitCode == 0, qPrintable(listed.err));
+        QCOMPARE(listed.out.count('\n'), 1);
+        QCOMPARE(listed.out.section('\t', 2), QString(299, 'x') + QChar(0x2026) + '\n');
+        const Run json = runWith(env, {"--list", "--json"});
+        QVERIFY2(json.exitCode == 0, qPrintable(json.err));
+        const QJsonArray listedJson = QJsonDocument::fromJson(json.out.toUtf8()).array();
+        QCOMPARE(listedJson.at(0).toObject().value("title").toString(), QString(299, 'x') + QChar(0x2026));
+        ::kill(static_cast<pid_t>(app.processId()), SIGTERM);
+        QVERIFY(app.waitForFinished(60000));
+        QCOMPARE(app.exitCode(), 0);
     }
 };
 

@@ -94,6 +94,75 @@ private Q_SLOTS:
         QVERIFY(!EntryListCodec::decode("[" + valid + "," + element + "]"));
     }
 
+    // A damaged element costs only itself, wherever the damage is: in what the parser refuses
+    // (text that is not UTF-8, a lone surrogate, a number out of range, deep nesting), or in
+    // what it reads but the entry cannot be made of.
+    void readableEntriesSurviveTheirNeighbours_data()
+    {
+        QTest::addColumn<QByteArray>("json");
+        QTest::addColumn<QStringList>("titles");
+        QTest::addColumn<int>("unreadable");
+        const auto entry = [](char digit, const QByteArray& title) {
+            return QByteArray("{\"id\":\"00000000-0000-4000-8000-00000000000") + digit +
+                   "\",\"title\":" + title + ",\"duration\":1,\"due\":2,\"completed\":false}";
+        };
+        const QByteArray a = entry('A', "\"a\"");
+        const QByteArray b = entry('B', "\"b\"");
+        const auto between = [&](const QByteArray& bad) { return "[" + a + "," + bad + "," + b + "]"; };
+        QTest::newRow("lone surrogate") << between(entry('C', R"("x\ud800y")")) << QStringList{"a", "b"} << 1;
+        QTest::newRow("invalid UTF-8") << between(entry('C', "\"x\xff\xfey\"")) << QStringList{"a", "b"} << 1;
+        QTest::newRow("number out of range") << between(entry('C', "1e400")) << QStringList{"a", "b"} << 1;
+        QTest::newRow("number for text") << between(entry('C', "7")) << QStringList{"a", "b"} << 1;
+        QTest::newRow("deep nesting")
+            << between("{\"x\":" + QByteArray(100, '[') + QByteArray(100, ']') + "}") << QStringList{"a", "b"}
+            << 1;
+        QTest::newRow("broken literal") << between("tru") << QStringList{"a", "b"} << 1;
+        QTest::newRow("empty element") << between("") << QStringList{"a", "b"} << 1;
+        QTest::newRow("brackets in bad text")
+            << between(entry('C', "\"]},[{\xff\"")) << QStringList{"a", "b"} << 1;
+        QTest::newRow("first and last bad")
+            << "[" + entry('C', "1e400") + "," + a + "," + entry('D', "\"\xc0\"") + "]" << QStringList{"a"}
+            << 2;
+        QTest::newRow("all bad") << "[ " + entry('C', "1e400") + " ]" << QStringList{} << 1;
+        QTest::newRow("whole and readable") << "[" + a + "," + b + "]" << QStringList{"a", "b"} << 0;
+        QTest::newRow("empty") << QByteArray(" [ ] ") << QStringList{} << 0;
+    }
+
+    void readableEntriesSurviveTheirNeighbours()
+    {
+        QFETCH(QByteArray, json);
+        QFETCH(QStringList, titles);
+        QFETCH(int, unreadable);
+        const std::optional<EntryListCodec::ReadableList> list = EntryListCodec::decodeReadable(json);
+        QVERIFY(list);
+        QStringList read;
+        for (const Entry& entry : list->entries)
+            read.append(entry.title);
+        QCOMPARE(read, titles);
+        QCOMPARE(list->unreadable, qsizetype(unreadable));
+        QCOMPARE(bool(EntryListCodec::decode(json)), unreadable == 0);
+    }
+
+    // Where the list itself is damaged, no element can be told from the next.
+    void aDamagedListHasNoReadableEntries_data()
+    {
+        QTest::addColumn<QByteArray>("json");
+        const QByteArray a =
+            R"({"id":"00000000-0000-4000-8000-00000000000A","title":"a","duration":1,"due":2,"completed":false})";
+        QTest::newRow("cut short") << "[" + a + "," + a.left(20);
+        QTest::newRow("unclosed text") << "[" + a + ",\"\xff]";
+        QTest::newRow("more after the list") << "[" + a + "] x";
+        QTest::newRow("an object") << a;
+        QTest::newRow("bad text, not a list") << QByteArray("\"\\ud800\"");
+        QTest::newRow("nothing") << QByteArray("");
+    }
+
+    void aDamagedListHasNoReadableEntries()
+    {
+        QFETCH(QByteArray, json);
+        QVERIFY(!EntryListCodec::decodeReadable(json));
+    }
+
     void nestingIsBoundedWithoutCountingBracketsInText()
     {
         // Brackets and an escaped quote inside a title are text, not nesting.

@@ -59,11 +59,38 @@ private Q_SLOTS:
         f.defaults.values.insert(entriesKey, stored);
         EntryStore& store = f.makeStore();
         QVERIFY(store.items().isEmpty());
-        QVERIFY(store.message().isEmpty());
+        QCOMPARE(
+            store.message(),
+            QStringLiteral("Your reminders could not be read. The stored list was kept in memory:entries."));
         QCOMPARE(f.defaults.keptUnreadable.value(entriesKey), stored);
         QCOMPARE(f.defaults.values.value(entriesKey), stored); // untouched until the next save
         store.add(QString(), 60);
         QCOMPARE(storedList(f.defaults).size(), 1);
+    }
+
+    void unreadableEntriesAreLeftOutAndTheListKeptAside()
+    {
+        StoreFixture f(false);
+        Entry stored;
+        stored.id = QUuid::createUuid();
+        stored.title = QStringLiteral("kept");
+        stored.duration = 60;
+        stored.due = f.clock.now() + 60;
+        QByteArray json = EntryListCodec::encode({stored});
+        json.insert(1, R"({"id":"00000000-0000-4000-8000-00000000000A","title":"\ud800","duration":1,)"
+                       R"("due":2,"completed":false},)");
+        f.defaults.values.insert(entriesKey, json);
+        EntryStore& store = f.makeStore();
+        QCOMPARE(store.items().size(), 1);
+        QCOMPARE(store.items().at(0).id, stored.id);
+        QCOMPARE(store.unreadableListCopy(), QStringLiteral("memory:entries"));
+        QCOMPARE(f.defaults.keptUnreadable.value(entriesKey), QVariant(json));
+        QCOMPARE(store.message(), QStringLiteral("Some reminders could not be read and were left out. The "
+                                                 "stored list was kept in memory:entries."));
+        QCOMPARE(f.defaults.writes, 0);
+        store.add(QStringLiteral("new"), 60);
+        QCOMPARE(storedList(f.defaults).size(), 2);
+        QCOMPARE(f.defaults.keptUnreadable.value(entriesKey), QVariant(json));
     }
 
     void addMakesSavesSchedulesAndReturns()
