@@ -6,6 +6,8 @@
 #include "singleinstance.h"
 
 #include <QDeadlineTimer>
+#include <QFile>
+#include <QFileInfo>
 #include <QJsonArray>
 #include <QJsonDocument>
 #include <QJsonObject>
@@ -130,6 +132,11 @@ int report(const CommandLine& commandLine, const QByteArray& answerLine)
 // Starts the app in its own session, detached from this terminal, as a plain start would.
 pid_t startInstance()
 {
+    // The program by its own path, so that the process is named after it in top, pgrep and
+    // killall; /proc/self/exe only when the file was replaced meanwhile (an upgrade).
+    QByteArray program = QFile::symLinkTarget(QStringLiteral("/proc/self/exe")).toLocal8Bit();
+    if (program.isEmpty() || !QFileInfo::exists(QString::fromLocal8Bit(program)))
+        program = "/proc/self/exe";
     const pid_t child = ::fork();
     if (child != 0)
         return child;
@@ -143,7 +150,7 @@ pid_t startInstance()
     ::setenv(startedForCommandVariable, "1", 1);
     char name[] = "brisvale-reminder";
     char* const arguments[] = {name, nullptr};
-    ::execv("/proc/self/exe", arguments);
+    ::execv(program.constData(), arguments);
     ::_exit(127);
 }
 

@@ -206,6 +206,10 @@ private Q_SLOTS:
         QVERIFY2(result.out.endsWith("\tTea\n"), qPrintable(result.out));
         const pid_t pid = instancePid();
         QVERIFY(pid != 0);
+        // top, pgrep and killall know it by the program's name, not by "exe".
+        QFile comm(QStringLiteral("/proc/%1/comm").arg(pid));
+        QVERIFY(comm.open(QIODevice::ReadOnly));
+        QCOMPARE(comm.readAll().trimmed(), QByteArray("brisvale-remind"));
         QTRY_COMPARE_WITH_TIMEOUT(storedTitles(), QStringList{"Tea"}, 10000);
         const QJsonObject tea = storedEntries(defaultsPath()).at(0).toObject();
         QCOMPARE(tea.value("duration").toDouble(), 1500.0);
