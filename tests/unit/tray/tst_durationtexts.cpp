@@ -45,6 +45,18 @@ private Q_SLOTS:
         QCOMPARE(actual, expected);
     }
 
+    // German settings and no German table: the texts are English, and so are their units.
+    void unitsFollowTheTextsNotALocaleOfAnotherLanguage()
+    {
+        MemoryDefaults defaults;
+        Preferences preferences(defaults);
+        const L10n l10n(preferences, {QStringLiteral("de-DE")}, QStringLiteral("de-DE"));
+        const ManualClock clock;
+        const DurationTexts texts(l10n, clock);
+        QCOMPARE(texts.durationText(240), QStringLiteral("4m"));
+        QCOMPARE(texts.pullCaption(240), QStringLiteral("In 4m"));
+    }
+
     void unitsFollowTheInterfaceLanguageAndTimesTheSystem()
     {
         MemoryDefaults defaults;

@@ -3,6 +3,8 @@
 
   atspi_tree.py APP dump          prints the tree as JSON: role, name, description, states, children
   atspi_tree.py APP press NAME    runs the first action of the first object named NAME
+  atspi_tree.py APP focus         prints the focused object and its window as JSON: name, role and
+                                  extents on the screen (x, y, width, height)
 """
 import json
 import sys
@@ -45,6 +47,23 @@ def find(accessible, name):
     return None
 
 
+def focused(accessible):
+    if accessible.getState().contains(pyatspi.STATE_FOCUSED):
+        return accessible
+    for child in accessible:
+        if child is not None:
+            found = focused(child)
+            if found is not None:
+                return found
+    return None
+
+
+def extents(accessible):
+    box = accessible.queryComponent().getExtents(pyatspi.DESKTOP_COORDS)
+    return {"name": accessible.name or "", "role": accessible.getRoleName(),
+            "x": box.x, "y": box.y, "width": box.width, "height": box.height}
+
+
 def main():
     app = application(sys.argv[1])
     if app is None:
@@ -52,6 +71,16 @@ def main():
         return 2
     if sys.argv[2] == "dump":
         print(json.dumps(node(app)))
+        return 0
+    if sys.argv[2] == "focus":
+        target = focused(app)
+        if target is None:
+            print("nothing has the focus", file=sys.stderr)
+            return 3
+        window = target
+        while window.parent is not None and window.parent.getRoleName() != "application":
+            window = window.parent
+        print(json.dumps({"focused": extents(target), "window": extents(window)}))
         return 0
     if sys.argv[2] == "press":
         target = find(app, sys.argv[3])

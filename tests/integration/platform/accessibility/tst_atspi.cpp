@@ -108,6 +108,8 @@ private Q_SLOTS:
     {
         VirtualDisplay::Options options;
         options.compositor = false;
+        // A laptop's screen, where the settings page has to scroll.
+        options.size = QSize(1366, 768);
         QVERIFY2(m_display.start(options), qPrintable(m_display.error()));
         QVERIFY2(m_bus.start(), qPrintable(m_bus.errorString()));
 
@@ -226,6 +228,47 @@ private Q_SLOTS:
         QVERIFY(std::any_of(bars.cbegin(), bars.cend(), [](const QJsonObject& bar) {
             return bar.value(QStringLiteral("name")).toString() == u"Scroll settings";
         }));
+    }
+
+    // By keyboard alone the settings page scrolls with the focus: after every Tab the control
+    // that has it lies inside the panel on the screen, as AT-SPI reports them.
+    void tabKeepsTheFocusOnScreen()
+    {
+        QStringList reached;
+        for (int tab = 0; tab < 30; ++tab) {
+            QProcess key;
+            key.setProcessEnvironment(m_env);
+            key.start(QStringLiteral("xdotool"), {QStringLiteral("key"), QStringLiteral("Tab")});
+            QVERIFY(key.waitForFinished(10000));
+            QTest::qWait(250);
+            QProcess reader;
+            reader.setProcessEnvironment(m_env);
+            reader.start(QStringLiteral("/usr/bin/python3"), {QStringLiteral(ATSPI_TREE_SCRIPT),
+                                                              QStringLiteral("brisvale-reminder"),
+                                                              QStringLiteral("focus")});
+            QVERIFY(reader.waitForFinished(30000));
+            if (reader.exitCode() != 0)
+                continue; // between two controls
+            const QJsonObject answer = QJsonDocument::fromJson(reader.readAllStandardOutput()).object();
+            const QJsonObject focused = answer.value(QStringLiteral("focused")).toObject();
+            const QJsonObject window = answer.value(QStringLiteral("window")).toObject();
+            const auto rect = [](const QJsonObject& o) {
+                return QRect(o.value(QStringLiteral("x")).toInt(), o.value(QStringLiteral("y")).toInt(),
+                             o.value(QStringLiteral("width")).toInt(), o.value(QStringLiteral("height")).toInt());
+            };
+            const QRect control = rect(focused);
+            const QRect panel = rect(window);
+            if (control.isEmpty() || focused.value(QStringLiteral("role")).toString() == u"frame")
+                continue;
+            reached.append(focused.value(QStringLiteral("name")).toString());
+            QVERIFY2(panel.contains(control) && QRect(0, 0, 1366, 768).contains(control),
+                     qPrintable(QStringLiteral("%1 at %2,%3 %4x%5 outside the panel at %6,%7 %8x%9")
+                                    .arg(reached.last())
+                                    .arg(control.x()).arg(control.y()).arg(control.width()).arg(control.height())
+                                    .arg(panel.x()).arg(panel.y()).arg(panel.width()).arg(panel.height())));
+        }
+        // The walk went down the page to the controls at its end.
+        QVERIFY2(reached.contains(QStringLiteral("Open at login")), qPrintable(reached.join(u", ")));
     }
 };
 
