@@ -88,7 +88,6 @@ void PanelPresenter::trayClicked(QPointF position, bool positionKnown, bool togg
     const TrayClickPlacement::Placement placement =
         TrayClickPlacement::atClick(at, screen->geometry(), screen->availableGeometry());
     m_gesture.setPlacement(screen->geometry(), placement.anchor, placement.direction);
-    m_placedWithoutBell = false;
     present(std::nullopt);
     m_openedByTrayClick.start();
 }
@@ -154,8 +153,7 @@ void PanelPresenter::present(const std::optional<Entry>& entry)
 void PanelPresenter::host(QQuickItem* content)
 {
     const qint64 generation = ++m_contentGeneration;
-    const bool bellKnown = m_bell.bellRect().has_value();
-    if (!m_gesture.display() || !m_gesture.anchor() || (m_placedWithoutBell && bellKnown)) {
+    if (!m_gesture.display() || !m_gesture.anchor() || (hungAtTopCentre() && m_bell.bellRect())) {
         // Opened before any press (a click on an alert, --panel): hang it from the bell.
         if (!hangFromBell() && !hangAtTopCentre()) {
             delete content;
@@ -181,7 +179,6 @@ bool PanelPresenter::hangFromBell()
     const PullDirection direction = Pull::directionFor(bar, *screen);
     m_gesture.setPlacement(*screen, PanelPlacement::anchorFor(bell->center(), bell, bar, direction),
                            direction);
-    m_placedWithoutBell = false;
     return true;
 }
 
@@ -197,14 +194,20 @@ bool PanelPresenter::hangAtTopCentre()
     const TrayClickPlacement::Placement top =
         TrayClickPlacement::topCentre(shown->geometry(), shown->availableGeometry());
     m_gesture.setPlacement(shown->geometry(), top.anchor, top.direction);
-    m_placedWithoutBell = true;
+    m_topCentre = top.anchor;
     return true;
+}
+
+bool PanelPresenter::hungAtTopCentre() const
+{
+    // A pull or a tray click since has placed the panel anew.
+    return m_topCentre && m_gesture.anchor() == m_topCentre;
 }
 
 void PanelPresenter::bellMoved()
 {
     // A panel hung at the top centre before the tray took the bell moves under it.
-    if (m_placedWithoutBell && m_panel.isVisible() && !m_gesture.inProgress() && hangFromBell())
+    if (hungAtTopCentre() && m_panel.isVisible() && !m_gesture.inProgress() && hangFromBell())
         place(m_panel.fittingSize());
 }
 

@@ -5,6 +5,7 @@
 
 #include <QElapsedTimer>
 #include <QObject>
+#include <QPointF>
 #include <memory>
 #include <optional>
 
@@ -64,6 +65,7 @@ private:
     void host(QQuickItem* content);
     bool hangFromBell();
     bool hangAtTopCentre();
+    bool hungAtTopCentre() const;
     void place(QSizeF size);
     // The part of the panel's screen it may cover: the work area, where the desktop reserves one.
     std::optional<QRectF> bounds() const;
@@ -76,7 +78,7 @@ private:
     PanelContent* m_content = nullptr;
     qint64 m_contentGeneration = 0;
     bool m_lastActiveTitle = false;
-    bool m_placedWithoutBell = false; // hung at the top centre for want of a bell
+    std::optional<QPointF> m_topCentre; // where the panel last hung for want of a bell
     // When a click outside last closed the panel: the click on a tray icon that reports only
     // clicks closes it that way before the tray tells us of it.
     QElapsedTimer m_closedByOutsideClick;

@@ -51,7 +51,7 @@ QString escapedString(const QString& value)
     return escaped;
 }
 
-// Exec= quoting of the desktop entry specification: a path with spaces or specials in quotes.
+// Exec= quoting of freedesktop.org desktop entries: a path with spaces or specials in quotes.
 QString quotedExec(const QString& path)
 {
     static const QString specials = QStringLiteral(" \t\n\"'\\><~|&;$*?#()`");

@@ -5,8 +5,8 @@
 #include <QVariant>
 #include <optional>
 
-// The _XSETTINGS_SETTINGS property of the desktop's settings manager (the XSETTINGS
-// specification): a byte order, a serial and a list of named integers, strings and colours.
+// The _XSETTINGS_SETTINGS property of the desktop's settings manager (freedesktop.org
+// XSETTINGS): a byte order, a serial and a list of named integers, strings and colours.
 namespace XSettingsFormat {
 
 // Integers as int, strings as QByteArray; colours are left out. None when the bytes are not

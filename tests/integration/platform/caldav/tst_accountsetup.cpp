@@ -8,6 +8,7 @@
 #include "radicaleserver.h"
 #include "store/preferences.h"
 
+#include <QDeadlineTimer>
 #include <QPointer>
 #include <QTcpServer>
 #include <QTcpSocket>
@@ -116,16 +117,17 @@ class TestAccountSetup : public QObject
 
     QString slowAddress() const { return QStringLiteral("https://127.0.0.1:%1/").arg(proxy->port()); }
 
-    QString storedPassword()
+    // The keyring's answer for the slow server's account; nullopt when it gives none.
+    std::optional<QString> storedPassword()
     {
-        QString stored;
-        bool done = false;
+        std::optional<QString> stored;
         passwords->read(CalDavAccounts::accountId(QUrl(slowAddress()), alice),
-                        [&](const QString& password, const QString&) {
-                            stored = password;
-                            done = true;
+                        [&](const QString& password, const QString& error) {
+                            stored = error.isEmpty() ? password : QString();
                         });
-        QTRY_VERIFY_WITH_TIMEOUT(done, 10000);
+        QDeadlineTimer deadline(10000);
+        while (!stored && !deadline.hasExpired())
+            QTest::qWait(50);
         return stored;
     }
 
@@ -179,7 +181,7 @@ private Q_SLOTS:
         // The account is still added once the server answers, and nothing touches the section.
         QTRY_VERIFY_WITH_TIMEOUT(accounts->accounts().size() == 1, 30000);
         QCOMPARE(accounts->accounts().first().lists.size(), 1);
-        QCOMPARE(storedPassword(), alicePassword);
+        QCOMPARE(storedPassword(), std::optional<QString>(alicePassword));
     }
 
     void cancelKeepsNothing()
