@@ -11,6 +11,7 @@
 #include "store/preferences.h"
 #include "store/userdefaults.h"
 #include "theme.h"
+#include "tray/quickstarts.h"
 
 #include <QCoreApplication>
 
@@ -60,16 +61,6 @@ void Panel::startPull(qreal x, qreal y)
         m_pull(QPointF(x, y));
 }
 
-namespace {
-struct QuickStart
-{
-    const char16_t* text;
-    int seconds;
-};
-// Lookup keys: the texts.
-constexpr QuickStart quickStartChoices[] = {{u"5 min", 300}, {u"15 min", 900}, {u"1 hour", 3600}};
-} // namespace
-
 QVariantList Panel::quickStarts() const
 {
     QVariantList result;
@@ -81,7 +72,7 @@ QVariantList Panel::quickStarts() const
 
 void Panel::quickStart(int index)
 {
-    if (index >= 0 && index < static_cast<int>(std::size(quickStartChoices)))
+    if (index >= 0 && index < quickStartCount)
         m_store.add(QString(), quickStartChoices[index].seconds);
 }
 

@@ -64,11 +64,14 @@ void DesktopStatusItem::use(TrayChoice::Kind kind)
         StatusItem* item = m_item.get();
         item->setToolTip(m_toolTip);
         item->showCountdown(m_label);
+        item->setMenu(m_menu);
         connect(item, &StatusItem::pressed, this, &StatusItem::pressed);
         connect(item, &StatusItem::dragged, this, &StatusItem::dragged);
         connect(item, &StatusItem::released, this, &StatusItem::released);
         connect(item, &StatusItem::escapePressed, this, &StatusItem::escapePressed);
         connect(item, &StatusItem::dockedChanged, this, &StatusItem::dockedChanged);
+        connect(item, &StatusItem::menuChosen, this, &StatusItem::menuChosen);
+        connect(item, &StatusItem::menuAboutToShow, this, &StatusItem::menuAboutToShow);
         connect(item, &StatusItem::clicked, this, [this](QPointF position, bool known, bool toggles) {
             // Hosts give the server's pixels.
             Q_EMIT clicked(known ? XcbPointer::toLogical(position) : position, known, toggles);
@@ -108,4 +111,11 @@ void DesktopStatusItem::setTrackingPress(bool tracking)
 {
     if (m_item)
         m_item->setTrackingPress(tracking);
+}
+
+void DesktopStatusItem::setMenu(const TrayMenu& menu)
+{
+    m_menu = menu;
+    if (m_item)
+        m_item->setMenu(menu);
 }
