@@ -37,15 +37,18 @@ inline QDBusMessage call(QDBusConnection bus, const QString& service, const QStr
 {
     QDBusMessage message = QDBusMessage::createMethodCall(service, path, interface, method);
     message.setArguments(arguments);
-    return bus.call(message, QDBus::Block, 5000);
+    // The menu may be served by this very thread: wait with its events running.
+    return bus.call(message, QDBus::BlockWithGui, 5000);
 }
 
 inline Layout layout(QDBusConnection bus, const QString& service, const QString& path)
 {
     Layout result;
     const QDBusMessage reply = call(bus, service, path, QStringLiteral("GetLayout"), {0, -1, QStringList()});
-    if (reply.type() != QDBusMessage::ReplyMessage || reply.arguments().size() != 2)
+    if (reply.type() != QDBusMessage::ReplyMessage || reply.arguments().size() != 2) {
+        result.signature = reply.errorMessage();
         return result;
+    }
     result.signature = reply.signature();
     result.revision = reply.arguments().at(0).toUInt();
     const QDBusArgument root = reply.arguments().at(1).value<QDBusArgument>();

@@ -2,8 +2,6 @@
 
 #include "dbusmenuexporter.h"
 
-#include <QDBusError>
-
 DBusMenuAdaptor::DBusMenuAdaptor(DBusMenuExporter& exporter)
     : QDBusAbstractAdaptor(&exporter), m_exporter(exporter)
 {
@@ -16,12 +14,6 @@ QString DBusMenuAdaptor::textDirection() const
     return m_exporter.menu().rightToLeft ? QStringLiteral("rtl") : QStringLiteral("ltr");
 }
 
-void DBusMenuAdaptor::refuse(const QString& why)
-{
-    if (calledFromDBus())
-        sendErrorReply(QDBusError::InvalidArgs, why);
-}
-
 uint DBusMenuAdaptor::GetLayout(int parentId, int recursionDepth, const QStringList& propertyNames,
                                 DBusMenuLayoutItem& layout)
 {
@@ -29,7 +21,7 @@ uint DBusMenuAdaptor::GetLayout(int parentId, int recursionDepth, const QStringL
             m_exporter.layout(parentId, recursionDepth, propertyNames))
         layout = *found;
     else
-        refuse(QStringLiteral("The menu has no item %1.").arg(parentId));
+        m_exporter.refuse(QStringLiteral("The menu has no item %1.").arg(parentId));
     return m_exporter.revision();
 }
 
@@ -49,7 +41,7 @@ QDBusVariant DBusMenuAdaptor::GetProperty(int id, const QString& name)
 {
     const std::optional<QVariantMap> properties = m_exporter.properties(id, {name});
     if (!properties || !properties->contains(name)) {
-        refuse(QStringLiteral("The menu's item %1 has no property %2.").arg(id).arg(name));
+        m_exporter.refuse(QStringLiteral("The menu's item %1 has no property %2.").arg(id).arg(name));
         return QDBusVariant(QString());
     }
     return QDBusVariant(properties->value(name));
@@ -58,7 +50,7 @@ QDBusVariant DBusMenuAdaptor::GetProperty(int id, const QString& name)
 void DBusMenuAdaptor::Event(int id, const QString& eventId, const QDBusVariant&, uint)
 {
     if (!m_exporter.event(id, eventId))
-        refuse(QStringLiteral("The menu has no item %1.").arg(id));
+        m_exporter.refuse(QStringLiteral("The menu has no item %1.").arg(id));
 }
 
 QList<int> DBusMenuAdaptor::EventGroup(const DBusMenuEventList& events)

@@ -3,7 +3,6 @@
 #include "dbusmenutypes.h"
 
 #include <QDBusAbstractAdaptor>
-#include <QDBusContext>
 #include <QDBusVariant>
 #include <QStringList>
 
@@ -11,7 +10,7 @@ class DBusMenuExporter;
 
 // com.canonical.dbusmenu on the menu's object: its methods read the exporter's menu and pass
 // the host's events on.
-class DBusMenuAdaptor : public QDBusAbstractAdaptor, protected QDBusContext
+class DBusMenuAdaptor : public QDBusAbstractAdaptor
 {
     Q_OBJECT
     Q_CLASSINFO("D-Bus Interface", "com.canonical.dbusmenu")
@@ -101,7 +100,5 @@ Q_SIGNALS:
     void ItemActivationRequested(int id, uint timestamp);
 
 private:
-    void refuse(const QString& why);
-
     DBusMenuExporter& m_exporter;
 };

@@ -2,6 +2,8 @@
 
 #include "dbusmenuadaptor.h"
 
+#include <QDBusError>
+
 namespace {
 
 // dbusmenu takes an underscore as the mark of an access key; ours are plain text.
@@ -117,6 +119,12 @@ bool DBusMenuExporter::event(int id, const QString& eventId)
             this, [this, id] { Q_EMIT chosen(id); }, Qt::QueuedConnection);
     }
     return true;
+}
+
+void DBusMenuExporter::refuse(const QString& why)
+{
+    if (calledFromDBus())
+        sendErrorReply(QDBusError::InvalidArgs, why);
 }
 
 bool DBusMenuExporter::aboutToShow(int id)

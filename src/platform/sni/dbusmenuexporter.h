@@ -3,6 +3,7 @@
 #include "dbusmenutypes.h"
 #include "tray/traymenu.h"
 
+#include <QDBusContext>
 #include <QObject>
 
 class DBusMenuAdaptor;
@@ -10,7 +11,7 @@ class DBusMenuAdaptor;
 // The bell's menu as com.canonical.dbusmenu: the object a StatusNotifierItem names in its Menu
 // property. Hosts read the layout and send the clicks; a change of the lines' texts is sent as
 // changed properties, a change of which lines there are as a new layout.
-class DBusMenuExporter : public QObject
+class DBusMenuExporter : public QObject, protected QDBusContext
 {
     Q_OBJECT
 public:
@@ -29,6 +30,8 @@ public:
     bool event(int id, const QString& eventId);
     // Whether the menu changed while the host was told it is about to show.
     bool aboutToShow(int id);
+    // Answers the host's call being served with an error.
+    void refuse(const QString& why);
 
 Q_SIGNALS:
     void chosen(int id);

@@ -33,7 +33,7 @@ DesktopStatusItem::DesktopStatusItem(TrayChoice::Mode mode, QObject* parent)
     connect(m_trayWatch, &XEmbedTrayWatch::changed, &m_settle, qOverload<>(&QTimer::start));
     connect(m_sniWatcher, &SniWatcher::changed, &m_settle, qOverload<>(&QTimer::start));
     // A real tray is there at once: no need to wait for the bus.
-    if (m_trayWatch->trayPresent() && !m_trayWatch->trayIsProxy())
+    if (m_trayWatch->trayPresent() && !m_trayWatch->trayTakesNoDrag())
         choose();
 }
 
@@ -43,7 +43,7 @@ void DesktopStatusItem::choose()
 {
     TrayChoice::Desktop desktop;
     desktop.xembedTray = m_trayWatch && m_trayWatch->trayPresent();
-    desktop.xembedTrayIsProxy = m_trayWatch && m_trayWatch->trayIsProxy();
+    desktop.xembedTrayTakesNoDrag = m_trayWatch && m_trayWatch->trayTakesNoDrag();
     desktop.sniHost = m_sniWatcher && m_sniWatcher->hostPresent();
     use(TrayChoice::choose(m_mode, desktop));
 }

@@ -177,7 +177,7 @@ private Q_SLOTS:
     {
         m_item->setMenu(sampleMenu(QStringLiteral("Open panel"), QStringLiteral("4m")));
         const DBusMenuProbe::Layout layout = hostLayout();
-        QVERIFY(layout.ok);
+        QVERIFY2(layout.ok, qPrintable(layout.signature));
         QCOMPARE(layout.signature, QStringLiteral("u(ia{sv}av)"));
         QCOMPARE(layout.rootProperties.value("children-display").toString(), QStringLiteral("submenu"));
         QCOMPARE(layout.lines.size(), 5);
