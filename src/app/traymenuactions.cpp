@@ -12,14 +12,17 @@ TrayMenuActions::TrayMenuActions(L10n& l10n, EntryStore& store, CountdownClock& 
 {
 }
 
+QString TrayMenuActions::text(const QString& key) const
+{
+    return m_l10n.string(key);
+}
+
 TrayMenu TrayMenuActions::menu() const
 {
     TrayMenu menu;
     menu.rightToLeft = m_l10n.isRightToLeft();
     int separator = SeparatorFirst;
-    auto add = [&menu](int id, const QString& key, const L10n& l10n) {
-        menu.entries.append({id, l10n.string(key), true, false});
-    };
+    auto add = [&menu](int id, const QString& label) { menu.entries.append({id, label, true, false}); };
     auto addSeparator = [&menu, &separator] { menu.entries.append({separator++, QString(), true, true}); };
 
     if (const std::optional<QString> label = m_countdown.label()) {
@@ -27,24 +30,23 @@ TrayMenu TrayMenuActions::menu() const
         addSeparator();
     }
     add(TogglePanel,
-        m_presenter.panel().isVisible() ? QStringLiteral("Close panel") : QStringLiteral("Open panel"),
-        m_l10n);
+        text(m_presenter.panel().isVisible() ? QStringLiteral("Close panel") : QStringLiteral("Open panel")));
     addSeparator();
-    for (int i = 0; i < quickStartCount; ++i)
-        add(QuickStartFirst + i, QString::fromUtf16(quickStartChoices[i].text), m_l10n);
+    for (int i = 0; i < QuickStarts::count(); ++i)
+        add(QuickStartFirst + i, QuickStarts::label(m_l10n, i));
     addSeparator();
-    add(NewReminder, QStringLiteral("New reminder…"), m_l10n);
-    add(Settings, QStringLiteral("Settings"), m_l10n);
+    add(NewReminder, text(QStringLiteral("New reminder…")));
+    add(Settings, text(QStringLiteral("Settings")));
     addSeparator();
-    add(Quit, QStringLiteral("Quit Brisvale Reminder"), m_l10n);
+    add(Quit, text(QStringLiteral("Quit Brisvale Reminder")));
     return menu;
 }
 
 void TrayMenuActions::choose(int id)
 {
-    if (id >= QuickStartFirst && id < QuickStartFirst + quickStartCount) {
+    if (id >= QuickStartFirst && id < QuickStartFirst + QuickStarts::count()) {
         // As the panel's quick start makes it: untitled, due that many seconds from now.
-        m_store.add(QString(), quickStartChoices[id - QuickStartFirst].seconds);
+        m_store.add(QString(), QuickStarts::seconds(id - QuickStartFirst));
         m_countdown.refresh();
         return;
     }

@@ -2,6 +2,7 @@
 
 #include "tray/traymenu.h"
 
+#include <QString>
 #include <functional>
 
 class CountdownClock;
@@ -31,6 +32,8 @@ public:
     void choose(int id);
 
 private:
+    QString text(const QString& key) const;
+
     L10n& m_l10n;
     EntryStore& m_store;
     CountdownClock& m_countdown;

@@ -64,16 +64,16 @@ void Panel::startPull(qreal x, qreal y)
 QVariantList Panel::quickStarts() const
 {
     QVariantList result;
-    for (const QuickStart& choice : quickStartChoices)
-        result.append(QVariantMap{{QStringLiteral("text"), m_l10n.string(QString::fromUtf16(choice.text))},
-                                  {QStringLiteral("seconds"), choice.seconds}});
+    for (int i = 0; i < QuickStarts::count(); ++i)
+        result.append(QVariantMap{{QStringLiteral("text"), QuickStarts::label(m_l10n, i)},
+                                  {QStringLiteral("seconds"), QuickStarts::seconds(i)}});
     return result;
 }
 
 void Panel::quickStart(int index)
 {
-    if (index >= 0 && index < quickStartCount)
-        m_store.add(QString(), quickStartChoices[index].seconds);
+    if (index >= 0 && index < QuickStarts::count())
+        m_store.add(QString(), QuickStarts::seconds(index));
 }
 
 void Panel::close()

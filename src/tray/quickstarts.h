@@ -1,13 +1,15 @@
 #pragma once
 
-#include <iterator>
+#include <QString>
+
+class L10n;
 
 // The quick starts: an untitled timer of 5, 15 or 60 minutes, from the panel or the bell's menu.
-struct QuickStart
-{
-    const char16_t* text; // the lookup key of its label
-    int seconds;
-};
+namespace QuickStarts {
 
-inline constexpr QuickStart quickStartChoices[] = {{u"5 min", 300}, {u"15 min", 900}, {u"1 hour", 3600}};
-inline constexpr int quickStartCount = static_cast<int>(std::size(quickStartChoices));
+int count();
+int seconds(int index);
+// In the interface language.
+QString label(const L10n& l10n, int index);
+
+} // namespace QuickStarts
