@@ -3,6 +3,8 @@
 #include "accessiblecontrols.h"
 #include "glassprovider.h"
 #include "logcategories.h"
+#include "navigation.h"
+#include "newreminderform.h"
 #include "symbolprovider.h"
 #include "theme.h"
 
