@@ -76,6 +76,22 @@ void PanelPresenter::trayClicked(QPointF position, bool positionKnown, bool togg
         m_panel.hide();
         return;
     }
+    placeAtClick(position, positionKnown);
+    present(std::nullopt);
+    m_openedByTrayClick.start();
+}
+
+void PanelPresenter::openFromMenu(PanelPage page)
+{
+    if (!m_bell.bellRect())
+        placeAtClick(QPointF(), false);
+    present(std::nullopt, page);
+    // The click on the menu is one outside the panel, and may be heard after the choice.
+    m_openedByTrayClick.start();
+}
+
+void PanelPresenter::placeAtClick(QPointF position, bool positionKnown)
+{
     QScreen* clickScreen = positionKnown ? QGuiApplication::screenAt(position.toPoint()) : nullptr;
     const bool trusted =
         clickScreen && TrayClickPlacement::isPlausibleClick(position, QRectF(clickScreen->geometry()));
@@ -88,8 +104,6 @@ void PanelPresenter::trayClicked(QPointF position, bool positionKnown, bool togg
     const TrayClickPlacement::Placement placement =
         TrayClickPlacement::atClick(at, screen->geometry(), screen->availableGeometry());
     m_gesture.setPlacement(screen->geometry(), placement.anchor, placement.direction);
-    present(std::nullopt);
-    m_openedByTrayClick.start();
 }
 
 void PanelPresenter::installOutsideClickMonitor()
@@ -123,7 +137,7 @@ void PanelPresenter::installOutsideClickMonitor()
     });
 }
 
-void PanelPresenter::present(const std::optional<Entry>& entry)
+void PanelPresenter::present(const std::optional<Entry>& entry, PanelPage page)
 {
     m_lastActiveTitle = entry.has_value();
     if (!m_content) {
@@ -141,11 +155,14 @@ void PanelPresenter::present(const std::optional<Entry>& entry)
                                               self->finish(made, title);
                                       });
     } else {
-        item = content.makePanel(engine, [self](QPointF position) {
-            // A press on the main panel's handle.
-            if (self)
-                self->m_gesture.beginPull(true, position);
-        });
+        item = content.makePanel(
+            engine,
+            [self](QPointF position) {
+                // A press on the main panel's handle.
+                if (self)
+                    self->m_gesture.beginPull(true, position);
+            },
+            page);
     }
     host(item);
 }

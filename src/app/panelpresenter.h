@@ -1,6 +1,7 @@
 #pragma once
 
 #include "store/entry.h"
+#include "tray/panelcontent.h"
 #include "trayview/anchoredpanel.h"
 
 #include <QElapsedTimer>
@@ -38,7 +39,7 @@ public:
     void dropContent() { m_panel.dropContent(); }
 
     // Opens the panel under the bell: the main panel, or the quick title prompt for entry.
-    void present(const std::optional<Entry>& entry);
+    void present(const std::optional<Entry>& entry, PanelPage page = PanelPage::Reminders);
     // Closes the panel when it shows, opens the main panel otherwise.
     void toggle();
     void hide() { m_panel.hide(); }
@@ -46,6 +47,9 @@ public:
     bool showsMain() const { return m_panel.isVisible() && !m_lastActiveTitle; }
     // A tray that reports only clicks: the panel opens (or closes) at the click.
     void trayClicked(QPointF position, bool positionKnown, bool toggles);
+    // A choice in the bell's menu: the main panel on page, under the bell or else at the pointer,
+    // which is by the tray the menu came from.
+    void openFromMenu(PanelPage page);
     // The bell docked or moved.
     void bellMoved();
     // Handed to the quick title prompt: names the new timer, or drops it when there is no title.
@@ -62,6 +66,8 @@ Q_SIGNALS:
 
 private:
     void installOutsideClickMonitor();
+    // Where a click on a tray that reports only clicks hangs the panel.
+    void placeAtClick(QPointF position, bool positionKnown);
     void host(QQuickItem* content);
     bool hangFromBell();
     bool hangAtTopCentre();

@@ -6,13 +6,16 @@
 #include "traylessnotice.h"
 #include "trayview/ropeoverlay.h"
 
+#include <QCoreApplication>
+
 TrayController::TrayController(UserDefaults& defaults, NotificationCenter& center, L10n& l10n,
                                const Clock& clock, QObject* parent)
     : QObject(parent), m_defaults(defaults), m_l10n(l10n), m_store(defaults, center, l10n, clock),
       m_durationTexts(l10n, clock), m_countdown(m_store, m_durationTexts, clock),
       m_alerts(m_store, l10n, clock), m_presenter(m_bell, m_store, m_countdown, m_gesture),
       m_ropeHost(m_bell, m_presenter, m_countdown, clock),
-      m_gesture(m_ropeHost, m_store, m_durationTexts, clock)
+      m_gesture(m_ropeHost, m_store, m_durationTexts, clock),
+      m_menuActions(l10n, m_store, m_countdown, m_presenter, [] { QCoreApplication::quit(); })
 {
     m_ropeHost.setGesture(&m_gesture);
     m_alerts.setRefreshCountdown([this] { m_countdown.refresh(); });
@@ -20,6 +23,7 @@ TrayController::TrayController(UserDefaults& defaults, NotificationCenter& cente
     connect(&m_countdown, &CountdownClock::labelChanged, this, [this](const std::optional<QString>& label) {
         if (StatusItem* status = m_bell.status())
             status->showCountdown(label);
+        refreshTrayMenu();
         Q_EMIT countdownLabelChanged(label);
     });
     connect(&m_presenter, &PanelPresenter::compositorChanged, this, &TrayController::compositorChanged);
@@ -67,6 +71,9 @@ void TrayController::installStatusItem()
     connect(status, &StatusItem::dockedChanged, this, &TrayController::applyLanguage);
     connect(status, &StatusItem::dockedChanged, &m_presenter, &PanelPresenter::bellMoved);
     connect(status, &StatusItem::clicked, &m_presenter, &PanelPresenter::trayClicked);
+    connect(status, &StatusItem::clicked, this, &TrayController::refreshTrayMenu);
+    connect(status, &StatusItem::menuChosen, this, &TrayController::chooseFromTrayMenu);
+    connect(status, &StatusItem::menuAboutToShow, this, &TrayController::refreshTrayMenu);
     connect(status, &StatusItem::pullableChanged, this, [this](bool pullable) {
         applyLanguage();
         Q_EMIT bellCanBePulledChanged(pullable);
@@ -85,4 +92,18 @@ void TrayController::applyLanguage()
     if (StatusItem* status = m_bell.status())
         status->setToolTip(bellToolTip());
     m_alerts.applyLanguage();
+    refreshTrayMenu();
+}
+
+void TrayController::refreshTrayMenu()
+{
+    if (StatusItem* status = m_bell.status())
+        status->setMenu(m_menuActions.menu());
+}
+
+void TrayController::chooseFromTrayMenu(int id)
+{
+    m_menuActions.choose(id);
+    // "Open panel" has become "Close panel", or a countdown line has come.
+    refreshTrayMenu();
 }

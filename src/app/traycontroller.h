@@ -9,6 +9,7 @@
 #include "tray/pullgesture.h"
 #include "tray/traychoice.h"
 #include "traybell.h"
+#include "traymenuactions.h"
 
 #include <QObject>
 #include <memory>
@@ -52,6 +53,9 @@ public:
     void presentPanel(const std::optional<Entry>& entry) { m_presenter.present(entry); }
     // Closes the panel when it shows, opens the main panel otherwise.
     void togglePanel() { m_presenter.toggle(); }
+    // The bell's menu as it reads now, and a choice in it.
+    TrayMenu trayMenu() const { return m_menuActions.menu(); }
+    void chooseFromTrayMenu(int id);
 
     // Away from the tray's edge: up from a tray at the bottom of its screen, else down. A tray
     // that only reports clicks tells the edge by the click that opened the panel.
@@ -86,6 +90,7 @@ private:
     // The bell's tooltip and the alerts' actions, in the current interface language.
     void applyLanguage();
     void installStatusItem();
+    void refreshTrayMenu();
 
     UserDefaults& m_defaults;
     L10n& m_l10n;
@@ -100,5 +105,6 @@ private:
     PanelPresenter m_presenter;
     RopeHost m_ropeHost;
     PullGesture m_gesture;
+    TrayMenuActions m_menuActions;
     std::unique_ptr<TraylessNotice> m_traylessNotice;
 };

@@ -11,6 +11,7 @@
 #include "store/preferences.h"
 #include "store/userdefaults.h"
 #include "theme.h"
+#include "tray/quickstarts.h"
 
 #include <QCoreApplication>
 
@@ -60,29 +61,19 @@ void Panel::startPull(qreal x, qreal y)
         m_pull(QPointF(x, y));
 }
 
-namespace {
-struct QuickStart
-{
-    const char16_t* text;
-    int seconds;
-};
-// Lookup keys: the texts.
-constexpr QuickStart quickStartChoices[] = {{u"5 min", 300}, {u"15 min", 900}, {u"1 hour", 3600}};
-} // namespace
-
 QVariantList Panel::quickStarts() const
 {
     QVariantList result;
-    for (const QuickStart& choice : quickStartChoices)
-        result.append(QVariantMap{{QStringLiteral("text"), m_l10n.string(QString::fromUtf16(choice.text))},
-                                  {QStringLiteral("seconds"), choice.seconds}});
+    for (int i = 0; i < QuickStarts::count(); ++i)
+        result.append(QVariantMap{{QStringLiteral("text"), QuickStarts::label(m_l10n, i)},
+                                  {QStringLiteral("seconds"), QuickStarts::seconds(i)}});
     return result;
 }
 
 void Panel::quickStart(int index)
 {
-    if (index >= 0 && index < static_cast<int>(std::size(quickStartChoices)))
-        m_store.add(QString(), quickStartChoices[index].seconds);
+    if (index >= 0 && index < QuickStarts::count())
+        m_store.add(QString(), QuickStarts::seconds(index));
 }
 
 void Panel::close()

@@ -3,6 +3,8 @@
 #include "accessiblecontrols.h"
 #include "glassprovider.h"
 #include "logcategories.h"
+#include "navigation.h"
+#include "newreminderform.h"
 #include "symbolprovider.h"
 #include "theme.h"
 
@@ -58,10 +60,14 @@ void PanelViews::prepare(QQmlEngine& engine)
         engine.addImageProvider(QStringLiteral("glass"), new GlassProvider);
 }
 
-QQuickItem* PanelViews::makePanel(QQmlEngine& engine, std::function<void(QPointF)> pull)
+QQuickItem* PanelViews::makePanel(QQmlEngine& engine, std::function<void(QPointF)> pull, PanelPage page)
 {
     prepare(engine);
     auto* panel = new Panel(m_store, m_l10n, m_durations, m_services, std::move(pull));
+    if (page == PanelPage::Settings)
+        panel->navigation().pressSettings();
+    else if (page == PanelPage::NewReminder && !panel->form().isOpen())
+        panel->form().toggle();
     return reportIfMissing(create(engine, panelUrl(), panel));
 }
 

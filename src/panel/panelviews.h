@@ -32,7 +32,8 @@ public:
     // PanelContent, for the anchored panel: parentless items made with its engine. Each owns its
     // view model; deleting it drops the content. Its implicit size is the content's size. nullptr
     // when the QML failed to load (see errorString).
-    QQuickItem* makePanel(QQmlEngine& engine, std::function<void(QPointF)> pull) override;
+    QQuickItem* makePanel(QQmlEngine& engine, std::function<void(QPointF)> pull,
+                          PanelPage page = PanelPage::Reminders) override;
     QQuickItem* makeQuickTitle(QQmlEngine& engine, const Entry& entry,
                                std::function<void(const std::optional<QString>&)> finish) override;
 

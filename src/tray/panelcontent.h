@@ -7,6 +7,9 @@
 #include <functional>
 #include <optional>
 
+// The page the main panel opens on.
+enum class PanelPage { Reminders, NewReminder, Settings };
+
 class QQmlEngine;
 class QQuickItem;
 
@@ -20,8 +23,9 @@ public:
 
     virtual ~PanelContent() = default;
 
-    // The main panel. pull begins a pull from the panel's handle at a global position.
-    virtual QQuickItem* makePanel(QQmlEngine& engine, std::function<void(QPointF)> pull) = 0;
+    // The main panel, on page. pull begins a pull from the panel's handle at a global position.
+    virtual QQuickItem* makePanel(QQmlEngine& engine, std::function<void(QPointF)> pull,
+                                  PanelPage page = PanelPage::Reminders) = 0;
     // The quick title prompt for a timer just made. finish takes the title, or none to drop the timer.
     virtual QQuickItem* makeQuickTitle(QQmlEngine& engine, const Entry& entry,
                                        std::function<void(const std::optional<QString>&)> finish) = 0;

@@ -1,5 +1,7 @@
 #pragma once
 
+#include "traymenu.h"
+
 #include <QObject>
 #include <QPointF>
 #include <QRectF>
@@ -32,6 +34,8 @@ public:
     // Whether a press on the bell itself can start a pull. Trays that only report clicks cannot,
     // and the pull then starts from the panel.
     virtual bool canBePulled() const { return true; }
+    // The menu of a tray that shows one on a right click; others have none.
+    virtual void setMenu(const TrayMenu&) {}
 
 Q_SIGNALS:
     void pressed(QPointF position, bool alternate);
@@ -44,4 +48,8 @@ Q_SIGNALS:
     void clicked(QPointF position, bool positionKnown, bool toggles);
     // The tray changed, and with it whether the bell can be pulled.
     void pullableChanged(bool pullable);
+    // A line of the menu was chosen.
+    void menuChosen(int id);
+    // The tray is about to show the menu: setMenu now shows the freshest.
+    void menuAboutToShow();
 };

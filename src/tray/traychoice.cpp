@@ -23,11 +23,11 @@ Kind choose(Mode mode, const Desktop& desktop)
     case Mode::Auto:
         break;
     }
-    if (desktop.xembedTray && !desktop.xembedTrayIsProxy)
+    if (desktop.xembedTray && !desktop.xembedTrayTakesNoDrag)
         return Kind::XEmbed;
     if (desktop.sniHost)
         return Kind::Sni;
-    // A proxy still shows an XEmbed icon when nothing else is there.
+    // Such a tray still shows an XEmbed icon when nothing else is there.
     if (desktop.xembedTray)
         return Kind::XEmbed;
     return Kind::None;

@@ -1,5 +1,6 @@
 #include "snistatusitem.h"
 
+#include "dbusmenuexporter.h"
 #include "logcategories.h"
 #include "sniwatcher.h"
 #include "statusnotifieradaptor.h"
@@ -27,6 +28,9 @@ SniStatusItem::SniStatusItem(const QDBusConnection& bus, QObject* parent) : Stat
                         .arg(++itemsMade);
     m_exported = std::make_unique<QObject>();
     m_adaptor = new StatusNotifierAdaptor(*this, m_exported.get());
+    m_menu = std::make_unique<DBusMenuExporter>();
+    connect(m_menu.get(), &DBusMenuExporter::chosen, this, &StatusItem::menuChosen);
+    connect(m_menu.get(), &DBusMenuExporter::aboutToShowRequested, this, &StatusItem::menuAboutToShow);
     showCountdown(std::nullopt);
     m_announcedToolTip = toolTip();
     m_iconAnnounced = true;
@@ -39,6 +43,9 @@ SniStatusItem::SniStatusItem(const QDBusConnection& bus, QObject* parent) : Stat
         qCWarning(lcTray, "no session bus, so no StatusNotifierItem can be shown.");
         return;
     }
+    // Without its menu the item still works: hosts then call ContextMenu.
+    m_menuExported =
+        m_bus.registerObject(DBusMenuExporter::objectPath, m_menu.get(), QDBusConnection::ExportAdaptors);
     if (!m_bus.registerObject(objectPath, m_exported.get(), QDBusConnection::ExportAdaptors) ||
         !m_bus.registerService(m_serviceName)) {
         qCWarning(lcTray, "could not offer %s on the session bus.", qPrintable(m_serviceName));
@@ -60,12 +67,24 @@ SniStatusItem::~SniStatusItem()
         // Leaving the name is what tells the watcher the item is gone.
         m_bus.unregisterService(m_serviceName);
         m_bus.unregisterObject(objectPath);
+        if (m_menuExported)
+            m_bus.unregisterObject(DBusMenuExporter::objectPath);
     }
 }
 
 bool SniStatusItem::hasButton() const
 {
     return m_hasButton;
+}
+
+void SniStatusItem::setMenu(const TrayMenu& menu)
+{
+    m_menu->setMenu(menu);
+}
+
+QString SniStatusItem::menuPath() const
+{
+    return m_menuExported ? DBusMenuExporter::objectPath : QStringLiteral("/NO_DBUSMENU");
 }
 
 void SniStatusItem::registerWithWatcher()

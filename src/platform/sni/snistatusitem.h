@@ -7,6 +7,7 @@
 #include <QDBusConnection>
 #include <memory>
 
+class DBusMenuExporter;
 class SniWatcher;
 class StatusNotifierAdaptor;
 
@@ -34,6 +35,7 @@ public:
     void setTrackingPress(bool) override {}
     quintptr nativeWindow() const override { return 0; }
     bool canBePulled() const override { return false; }
+    void setMenu(const TrayMenu& menu) override;
 
     QString serviceName() const { return m_serviceName; }
     bool registered() const { return m_registered; }
@@ -44,6 +46,8 @@ public:
     QString labelGuide() const;
     const SniPixmaps& pixmaps() const { return m_pixmaps; }
     SniToolTip toolTip() const;
+    // The exported menu's object, or /NO_DBUSMENU when it could not be offered.
+    QString menuPath() const;
 
     // The host's clicks, in the server's pixels; (0, 0) when the host does not say where.
     void hostActivated(int x, int y, bool toggles);
@@ -59,6 +63,8 @@ private:
     QString m_serviceName;
     std::unique_ptr<QObject> m_exported;
     StatusNotifierAdaptor* m_adaptor = nullptr;
+    std::unique_ptr<DBusMenuExporter> m_menu;
+    bool m_menuExported = false;
     SniWatcher* m_watcher = nullptr;
     bool m_registered = false;
     bool m_hasButton = false;

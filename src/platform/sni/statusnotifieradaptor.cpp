@@ -36,6 +36,11 @@ SniToolTip StatusNotifierAdaptor::toolTip() const
     return m_item.toolTip();
 }
 
+QDBusObjectPath StatusNotifierAdaptor::menu() const
+{
+    return QDBusObjectPath(m_item.menuPath());
+}
+
 QString StatusNotifierAdaptor::label() const
 {
     return m_item.label();

@@ -87,13 +87,13 @@ public:
     SniPixmaps noPixmaps() const { return {}; }
     SniToolTip toolTip() const;
     bool itemIsMenu() const { return false; }
-    // No exported menu: hosts call ContextMenu instead.
-    QDBusObjectPath menu() const { return QDBusObjectPath(QStringLiteral("/NO_DBUSMENU")); }
+    QDBusObjectPath menu() const;
     QString label() const;
     QString labelGuide() const;
     uint orderingIndex() const { return 0; }
 
 public Q_SLOTS:
+    // Only hosts that do not show the exported menu call it: they get the panel.
     void ContextMenu(int x, int y);
     void Activate(int x, int y);
     void SecondaryActivate(int x, int y);

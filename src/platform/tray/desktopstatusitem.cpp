@@ -33,7 +33,7 @@ DesktopStatusItem::DesktopStatusItem(TrayChoice::Mode mode, QObject* parent)
     connect(m_trayWatch, &XEmbedTrayWatch::changed, &m_settle, qOverload<>(&QTimer::start));
     connect(m_sniWatcher, &SniWatcher::changed, &m_settle, qOverload<>(&QTimer::start));
     // A real tray is there at once: no need to wait for the bus.
-    if (m_trayWatch->trayPresent() && !m_trayWatch->trayIsProxy())
+    if (m_trayWatch->trayPresent() && !m_trayWatch->trayTakesNoDrag())
         choose();
 }
 
@@ -43,7 +43,7 @@ void DesktopStatusItem::choose()
 {
     TrayChoice::Desktop desktop;
     desktop.xembedTray = m_trayWatch && m_trayWatch->trayPresent();
-    desktop.xembedTrayIsProxy = m_trayWatch && m_trayWatch->trayIsProxy();
+    desktop.xembedTrayTakesNoDrag = m_trayWatch && m_trayWatch->trayTakesNoDrag();
     desktop.sniHost = m_sniWatcher && m_sniWatcher->hostPresent();
     use(TrayChoice::choose(m_mode, desktop));
 }
@@ -64,11 +64,14 @@ void DesktopStatusItem::use(TrayChoice::Kind kind)
         StatusItem* item = m_item.get();
         item->setToolTip(m_toolTip);
         item->showCountdown(m_label);
+        item->setMenu(m_menu);
         connect(item, &StatusItem::pressed, this, &StatusItem::pressed);
         connect(item, &StatusItem::dragged, this, &StatusItem::dragged);
         connect(item, &StatusItem::released, this, &StatusItem::released);
         connect(item, &StatusItem::escapePressed, this, &StatusItem::escapePressed);
         connect(item, &StatusItem::dockedChanged, this, &StatusItem::dockedChanged);
+        connect(item, &StatusItem::menuChosen, this, &StatusItem::menuChosen);
+        connect(item, &StatusItem::menuAboutToShow, this, &StatusItem::menuAboutToShow);
         connect(item, &StatusItem::clicked, this, [this](QPointF position, bool known, bool toggles) {
             // Hosts give the server's pixels.
             Q_EMIT clicked(known ? XcbPointer::toLogical(position) : position, known, toggles);
@@ -108,4 +111,11 @@ void DesktopStatusItem::setTrackingPress(bool tracking)
 {
     if (m_item)
         m_item->setTrackingPress(tracking);
+}
+
+void DesktopStatusItem::setMenu(const TrayMenu& menu)
+{
+    m_menu = menu;
+    if (m_item)
+        m_item->setMenu(menu);
 }

@@ -27,6 +27,7 @@ public:
     void setTrackingPress(bool tracking) override;
     quintptr nativeWindow() const override { return m_item ? m_item->nativeWindow() : 0; }
     bool canBePulled() const override { return m_kind != TrayChoice::Kind::Sni; }
+    void setMenu(const TrayMenu& menu) override;
 
     TrayChoice::Kind kind() const { return m_kind; }
     StatusItem* current() const { return m_item.get(); }
@@ -44,4 +45,5 @@ private:
     QTimer m_settle;
     std::optional<QString> m_label;
     QString m_toolTip;
+    TrayMenu m_menu;
 };

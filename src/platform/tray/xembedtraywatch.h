@@ -7,8 +7,9 @@
 struct xcb_connection_t;
 
 // Follows the owner of _NET_SYSTEM_TRAY_S<n> on X: whether an XEmbed tray runs, and whether it
-// is a real one or a proxy that turns icons into StatusNotifierItems (KDE's xembedsniproxy),
-// where a bell of ours could not be pulled.
+// passes a press and drag on to the bell. A proxy that turns icons into StatusNotifierItems
+// (KDE's xembedsniproxy, GNOME Shell's) does not, nor does LXQt's tray, which draws the icons
+// itself from windows it moves under the pointer.
 class XEmbedTrayWatch : public QObject, private QAbstractNativeEventFilter
 {
     Q_OBJECT
@@ -17,7 +18,7 @@ public:
     ~XEmbedTrayWatch() override;
 
     bool trayPresent() const { return m_owner != 0; }
-    bool trayIsProxy() const { return m_proxy; }
+    bool trayTakesNoDrag() const { return m_takesNoDrag; }
 
 Q_SIGNALS:
     void changed();
@@ -28,5 +29,5 @@ private:
 
     xcb_connection_t* m_connection = nullptr;
     std::uint32_t m_owner = 0;
-    bool m_proxy = false;
+    bool m_takesNoDrag = false;
 };

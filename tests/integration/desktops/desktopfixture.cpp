@@ -18,7 +18,7 @@ namespace {
 class PlainContent final : public PanelContent
 {
 public:
-    QQuickItem* makePanel(QQmlEngine&, std::function<void(QPointF)>) override { return made(); }
+    QQuickItem* makePanel(QQmlEngine&, std::function<void(QPointF)>, PanelPage) override { return made(); }
     QQuickItem* makeQuickTitle(QQmlEngine&, const Entry&,
                                std::function<void(const std::optional<QString>&)>) override
     {

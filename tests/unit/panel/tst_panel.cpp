@@ -130,7 +130,20 @@ private Q_SLOTS:
         panel->setParentItem(h->window.contentItem());
         QVERIFY(h->show());
         QCOMPARE(h->text(QStringLiteral("headerTitle")), QStringLiteral("Brisvale Reminder"));
+        QCOMPARE(page(), Navigation::Page::Reminders);
         delete panel;
+
+        // The bell's menu opens it on a page: the settings, or the reminders with the form open.
+        h->content = content.makePanel(engine, {}, PanelPage::Settings);
+        QVERIFY(h->content);
+        QCOMPARE(page(), Navigation::Page::Settings);
+        delete h->content;
+        h->content = content.makePanel(engine, {}, PanelPage::NewReminder);
+        QVERIFY(h->content);
+        QCOMPARE(page(), Navigation::Page::Reminders);
+        QVERIFY(h->model()->property("form").value<QObject*>()->property("open").toBool());
+        delete h->content;
+        h->content = nullptr;
 
         const Entry entry = h->store.add(QString(), 300);
         QList<std::optional<QString>> calls;

@@ -1,3 +1,4 @@
+#include "dbusmenuprobe.h"
 #include "privatesessionbus.h"
 #include "snistatusitem.h"
 #include "snitypes.h"
@@ -8,6 +9,16 @@
 #include <QSignalSpy>
 #include <QTest>
 #include <QtEndian>
+
+// The menu's change signals, as a host hears them.
+class MenuSignals : public QObject
+{
+    Q_OBJECT
+public:
+    QStringList names;
+public Q_SLOTS:
+    void record(const QDBusMessage& message) { names.append(message.member()); }
+};
 
 // The StatusNotifierItem against a watcher of the test's own on a private bus: what the host
 // reads, which change signals it gets and how often, its clicks, and a watcher that restarts.
@@ -21,6 +32,24 @@ private:
     std::unique_ptr<SniStatusItem> m_item;
 
     static QString hint() { return QStringLiteral("Click to view reminders"); }
+
+    static TrayMenu sampleMenu(const QString& openLabel, const std::optional<QString>& countdown)
+    {
+        TrayMenu menu;
+        if (countdown) {
+            menu.entries.append({1, *countdown, false, false});
+            menu.entries.append({100, QString(), true, true});
+        }
+        menu.entries.append({2, openLabel, true, false});
+        menu.entries.append({3, QStringLiteral("5 min"), true, false});
+        menu.entries.append({8, QStringLiteral("Quit_now"), true, false});
+        return menu;
+    }
+    DBusMenuProbe::Layout hostLayout()
+    {
+        return DBusMenuProbe::layout(m_bus.connection(QStringLiteral("host")), m_item->serviceName(),
+                                     QStringLiteral("/MenuBar"));
+    }
 
 private Q_SLOTS:
     void initTestCase()
@@ -48,6 +77,7 @@ private Q_SLOTS:
         QCOMPARE(properties.value("Status").toString(), QStringLiteral("Active"));
         QCOMPARE(properties.value("ItemIsMenu").toBool(), false);
         QCOMPARE(properties.value("XAyatanaLabel").toString(), QString());
+        QCOMPARE(properties.value("Menu").value<QDBusObjectPath>().path(), QStringLiteral("/MenuBar"));
 
         const SniToolTip tip = qdbus_cast<SniToolTip>(properties.value("ToolTip"));
         QCOMPARE(tip.title, QStringLiteral("Brisvale Reminder"));
@@ -141,6 +171,98 @@ private Q_SLOTS:
         QCOMPARE(clicked.at(1).at(1).toBool(), false); // (0, 0): the host does not say where
         QCOMPARE(clicked.at(2).at(2).toBool(), false); // the others only open it
         QCOMPARE(clicked.at(3).at(2).toBool(), false);
+    }
+
+    void hostReadsTheMenu()
+    {
+        m_item->setMenu(sampleMenu(QStringLiteral("Open panel"), QStringLiteral("4m")));
+        const DBusMenuProbe::Layout layout = hostLayout();
+        QVERIFY2(layout.ok, qPrintable(layout.signature));
+        QCOMPARE(layout.signature, QStringLiteral("u(ia{sv}av)"));
+        QCOMPARE(layout.rootProperties.value("children-display").toString(), QStringLiteral("submenu"));
+        QCOMPARE(layout.lines.size(), 5);
+        // The countdown first, not to be chosen; then a separator.
+        QCOMPARE(layout.lines.at(0).id, 1);
+        QCOMPARE(layout.lines.at(0).label(), QStringLiteral("4m"));
+        QVERIFY(!layout.lines.at(0).enabled());
+        QVERIFY(layout.lines.at(1).separator());
+        QCOMPARE(layout.lines.at(2).label(), QStringLiteral("Open panel"));
+        QVERIFY(layout.lines.at(2).enabled());
+        // An underscore is text, not the mark of an access key.
+        QCOMPARE(layout.lines.at(4).label(), QStringLiteral("Quit__now"));
+
+        // One line alone, and a line the menu does not have.
+        const QDBusMessage one = DBusMenuProbe::call(
+            m_bus.connection(QStringLiteral("host")), m_item->serviceName(), QStringLiteral("/MenuBar"),
+            QStringLiteral("GetProperty"), {2, QStringLiteral("label")});
+        QCOMPARE(one.arguments().value(0).value<QDBusVariant>().variant().toString(),
+                 QStringLiteral("Open panel"));
+        const QDBusMessage missing = DBusMenuProbe::call(
+            m_bus.connection(QStringLiteral("host")), m_item->serviceName(), QStringLiteral("/MenuBar"),
+            QStringLiteral("GetLayout"), {42, -1, QStringList()});
+        QCOMPARE(missing.type(), QDBusMessage::ErrorMessage);
+    }
+
+    void menuChoicesReachTheApp()
+    {
+        m_item->setMenu(sampleMenu(QStringLiteral("Open panel"), QStringLiteral("4m")));
+        QSignalSpy chosen(m_item.get(), &StatusItem::menuChosen);
+        QDBusConnection host = m_bus.connection(QStringLiteral("host"));
+        const QString service = m_item->serviceName();
+        const QString path = QStringLiteral("/MenuBar");
+        QCOMPARE(DBusMenuProbe::click(host, service, path, 3).type(), QDBusMessage::ReplyMessage);
+        // The countdown line and a separator cannot be chosen; an unknown line is an error.
+        QCOMPARE(DBusMenuProbe::click(host, service, path, 1).type(), QDBusMessage::ReplyMessage);
+        QCOMPARE(DBusMenuProbe::click(host, service, path, 100).type(), QDBusMessage::ReplyMessage);
+        QCOMPARE(DBusMenuProbe::click(host, service, path, 77).type(), QDBusMessage::ErrorMessage);
+        // Other events (hovered, opened) choose nothing.
+        DBusMenuProbe::call(host, service, path, QStringLiteral("Event"),
+                            {2, QStringLiteral("hovered"), QVariant::fromValue(QDBusVariant(QString())), 0u});
+        QTRY_COMPARE(chosen.size(), 1);
+        QTest::qWait(100);
+        QCOMPARE(chosen.size(), 1);
+        QCOMPARE(chosen.at(0).at(0).toInt(), 3);
+    }
+
+    void menuChangesReachTheHost()
+    {
+        m_item->setMenu(sampleMenu(QStringLiteral("Open panel"), QStringLiteral("4m")));
+        const uint revision = hostLayout().revision;
+        MenuSignals heard;
+        QDBusConnection host = m_bus.connection(QStringLiteral("host"));
+        for (const char* name : {"LayoutUpdated", "ItemsPropertiesUpdated"})
+            QVERIFY(host.connect(m_item->serviceName(), QStringLiteral("/MenuBar"), DBusMenuProbe::interface,
+                                 QString::fromLatin1(name), &heard, SLOT(record(QDBusMessage))));
+
+        // New texts on the same lines: changed properties, the same layout.
+        m_item->setMenu(sampleMenu(QStringLiteral("Close panel"), QStringLiteral("3m")));
+        QTRY_COMPARE(heard.names.size(), 1);
+        QCOMPARE(heard.names.at(0), QStringLiteral("ItemsPropertiesUpdated"));
+        QCOMPARE(hostLayout().revision, revision);
+        QCOMPARE(hostLayout().lines.at(2).label(), QStringLiteral("Close panel"));
+
+        // The timer ends and its line goes: a new layout.
+        m_item->setMenu(sampleMenu(QStringLiteral("Close panel"), std::nullopt));
+        QTRY_COMPARE(heard.names.size(), 2);
+        QCOMPARE(heard.names.at(1), QStringLiteral("LayoutUpdated"));
+        QVERIFY(hostLayout().revision > revision);
+        QCOMPARE(hostLayout().lines.size(), 3);
+
+        // The same menu again sends nothing.
+        m_item->setMenu(sampleMenu(QStringLiteral("Close panel"), std::nullopt));
+        QTest::qWait(200);
+        QCOMPARE(heard.names.size(), 2);
+
+        // Before showing the menu the host asks; the app brings it up to date then.
+        auto refresh = connect(m_item.get(), &StatusItem::menuAboutToShow, this, [this] {
+            m_item->setMenu(sampleMenu(QStringLiteral("Open panel"), std::nullopt));
+        });
+        const QDBusMessage asked =
+            DBusMenuProbe::call(m_bus.connection(QStringLiteral("host")), m_item->serviceName(),
+                                QStringLiteral("/MenuBar"), QStringLiteral("AboutToShow"), {0});
+        disconnect(refresh);
+        QCOMPARE(asked.arguments().value(0).toBool(), true);
+        QCOMPARE(hostLayout().lines.at(0).label(), QStringLiteral("Open panel"));
     }
 
     void registersAgainWhenTheWatcherRestarts()
