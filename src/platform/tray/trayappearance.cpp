@@ -107,4 +107,34 @@ QColor inkFor(const QColor& background)
     return luminance(background) > 0.18 ? QColor(0x20, 0x1c, 0x1a) : QColor(0xf4, 0xf1, 0xec);
 }
 
+QColor inkOn(const QColor& behind, const std::optional<QColor>& trayForeground)
+{
+    if (trayForeground && trayForeground->isValid()) {
+        const double a = luminance(*trayForeground) + 0.05;
+        const double b = luminance(behind) + 0.05;
+        // The contrast WCAG asks of large shapes.
+        if (std::max(a, b) / std::min(a, b) >= 3.0)
+            return *trayForeground;
+    }
+    return inkFor(behind);
+}
+
+QColor averageOf(const QImage& image)
+{
+    if (image.isNull())
+        return QColor();
+    const QImage rgb = image.convertToFormat(QImage::Format_RGB32);
+    quint64 red = 0, green = 0, blue = 0;
+    for (int y = 0; y < rgb.height(); ++y) {
+        const auto* line = reinterpret_cast<const QRgb*>(rgb.constScanLine(y));
+        for (int x = 0; x < rgb.width(); ++x) {
+            red += static_cast<quint64>(qRed(line[x]));
+            green += static_cast<quint64>(qGreen(line[x]));
+            blue += static_cast<quint64>(qBlue(line[x]));
+        }
+    }
+    const quint64 n = static_cast<quint64>(rgb.width()) * static_cast<quint64>(rgb.height());
+    return QColor(static_cast<int>(red / n), static_cast<int>(green / n), static_cast<int>(blue / n));
+}
+
 } // namespace TrayAppearance

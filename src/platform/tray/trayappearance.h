@@ -1,6 +1,7 @@
 #pragma once
 
 #include <QColor>
+#include <QImage>
 #include <cstdint>
 #include <optional>
 
@@ -14,5 +15,10 @@ std::optional<QColor> trayForeground(std::uint32_t manager);
 std::optional<QColor> backgroundAround(std::uint32_t window);
 // The ink that stands out on background.
 QColor inkFor(const QColor& background);
+// The ink for a bell drawn over behind: the tray's own foreground where it stands out there
+// (a tray may name a foreground its pseudo-transparent background does not match), else inkFor.
+QColor inkOn(const QColor& behind, const std::optional<QColor>& trayForeground);
+// The mean colour of image's pixels, what a bell drawn over all of it is seen against.
+QColor averageOf(const QImage& image);
 
 } // namespace TrayAppearance

@@ -1,5 +1,6 @@
 #include "traybellwindow.h"
 
+#include "trayappearance.h"
 #include "trayview/bellpainter.h"
 #include "x11connection.h"
 
@@ -27,11 +28,29 @@ TrayBellWindow::TrayBellWindow(bool alpha) : m_alpha(alpha)
     setTitle(QStringLiteral("Brisvale Reminder"));
 }
 
-void TrayBellWindow::setTrayColors(const QColor& ink, const QColor& background)
+void TrayBellWindow::setTrayColors(const std::optional<QColor>& foreground, const QColor& around)
 {
-    m_ink = ink;
-    m_trayBackground = background;
+    m_foreground = foreground;
+    m_trayBackground = around;
     update();
+}
+
+QColor TrayBellWindow::behind() const
+{
+    // A pseudo-transparent tray's copied background is what the bell is seen against; a
+    // translucent window shows the tray around it.
+    if (!m_alpha && !m_background.isNull())
+        return TrayAppearance::averageOf(m_background);
+    if (m_trayBackground.isValid())
+        return m_trayBackground;
+    return QGuiApplication::palette().window().color();
+}
+
+QColor TrayBellWindow::ink() const
+{
+    if (!m_foreground && !m_trayBackground.isValid() && (m_alpha || m_background.isNull()))
+        return QGuiApplication::palette().windowText().color();
+    return TrayAppearance::inkOn(behind(), m_foreground);
 }
 
 void TrayBellWindow::setLabel(const std::optional<QString>& label)
@@ -66,6 +85,21 @@ void TrayBellWindow::copyBackground()
     if (!c)
         return;
     const auto window = static_cast<xcb_window_t>(winId());
+    // ParentRelative shows the parent's background only at the parent's depth; in a socket of
+    // another depth (a tray's ARGB socket) the server would hand back our own last drawing.
+    auto* tree = xcb_query_tree_reply(c, xcb_query_tree(c, window), nullptr);
+    const xcb_window_t parent = tree ? tree->parent : XCB_NONE;
+    std::free(tree);
+    auto* own = xcb_get_geometry_reply(c, xcb_get_geometry(c, window), nullptr);
+    auto* parents = parent ? xcb_get_geometry_reply(c, xcb_get_geometry(c, parent), nullptr) : nullptr;
+    const bool sameDepth = own && parents && own->depth == parents->depth;
+    std::free(own);
+    std::free(parents);
+    if (!sameDepth) {
+        if (!m_trayBackground.isValid())
+            m_trayBackground = TrayAppearance::backgroundAround(window).value_or(QColor());
+        return;
+    }
     xcb_clear_area(c, 0, window, 0, 0, 0, 0);
     const QSize pixels = size() * devicePixelRatio();
     auto* image = xcb_get_image_reply(c,
@@ -88,8 +122,12 @@ void TrayBellWindow::copyBackground()
             for (int x = 0; x < m_background.width() && uniform; x += 3)
                 uniform = (m_background.pixel(x, y) & 0xffffff) == first;
         }
-        if (uniform && first == 0 && m_trayBackground.isValid() && m_trayBackground != Qt::black)
+        if (uniform && first == 0) {
             m_background = QImage();
+            // Asked now if the tray's colour is not known yet: this paint may come before it is.
+            if (!m_trayBackground.isValid())
+                m_trayBackground = TrayAppearance::backgroundAround(window).value_or(QColor());
+        }
     }
     std::free(image);
 }
@@ -117,8 +155,7 @@ void TrayBellWindow::paintEvent(QPaintEvent*)
         // Square, and as large as the narrower side allows, so the ring is never cut off.
         const double side = BellPainter::canvas * std::min(width(), height()) / BellPainter::barHeight;
         const QRectF target(area.center().x() - side / 2, area.center().y() - side / 2, side, side);
-        BellPainter::paintTrayBell(painter, target,
-                                   m_ink.isValid() ? m_ink : QGuiApplication::palette().windowText().color());
+        BellPainter::paintTrayBell(painter, target, ink());
         return;
     }
     if (width() + 0.5 >= BellPainter::pillWidth(*m_label, s, this)) {

@@ -20,9 +20,12 @@ public:
     int preferredWidth() const;
     // Forget the copied background; the next paint copies it afresh.
     void invalidateBackground() { m_background = QImage(); }
-    // The tray's own colours: the ink of the template bell, and what fills the window when the
-    // tray gives no background to copy (an invalid colour leaves each as it was).
-    void setTrayColors(const QColor& ink, const QColor& background);
+    // The tray's own colours: the foreground it asks icons to use, if any, and the colour around
+    // the bell, which fills the window when the tray gives no background to copy. The bell's ink
+    // is chosen against what is really behind it.
+    void setTrayColors(const std::optional<QColor>& foreground, const QColor& around);
+    // The ink the bell is drawn in now.
+    QColor ink() const;
 
 Q_SIGNALS:
     void pressed(QPointF position, bool alternate);
@@ -48,6 +51,8 @@ private:
     bool m_alpha;
     std::optional<QString> m_label;
     QImage m_background;
-    QColor m_ink;
+    QColor behind() const;
+
+    std::optional<QColor> m_foreground;
     QColor m_trayBackground;
 };

@@ -1,5 +1,6 @@
 #include "xembedstatusitem.h"
 
+#include "compositorwatch.h"
 #include "logcategories.h"
 #include "tooltipwindow.h"
 #include "trayappearance.h"
@@ -42,6 +43,8 @@ XEmbedStatusItem::XEmbedStatusItem(QObject* parent) : StatusItem(parent)
     m_roomCheck.setSingleShot(true);
     m_roomCheck.setInterval(250);
     connect(&m_roomCheck, &QTimer::timeout, this, &XEmbedStatusItem::checkRoom);
+    m_compositor = std::make_unique<CompositorWatch>();
+    connect(m_compositor.get(), &CompositorWatch::runningChanged, this, &XEmbedStatusItem::compositorChanged);
     dock();
 }
 
@@ -100,7 +103,9 @@ void XEmbedStatusItem::dock()
     const uint32_t mask = XCB_EVENT_MASK_STRUCTURE_NOTIFY;
     xcb_change_window_attributes(m_connection, m_manager, XCB_CW_EVENT_MASK, &mask);
 
-    const bool alpha = managerVisualHasAlpha(m_manager);
+    // A tray may offer its ARGB visual with no compositor running (xfce4-panel does), and an
+    // ARGB window nothing blends shows black: translucent only while a compositor runs.
+    const bool alpha = m_compositor->running() && managerVisualHasAlpha(m_manager);
     if (!m_window || m_window->hasAlpha() != alpha) {
         m_window = std::make_unique<TrayBellWindow>(alpha);
         m_window->setLabel(m_label);
@@ -161,16 +166,24 @@ void XEmbedStatusItem::adoptTrayColors()
             return;
         const std::optional<QColor> around =
             TrayAppearance::backgroundAround(static_cast<std::uint32_t>(m_window->winId()));
-        const std::optional<QColor> foreground = TrayAppearance::trayForeground(m_manager);
-        QColor ink;
-        if (foreground)
-            ink = *foreground;
-        else if (around)
-            ink = TrayAppearance::inkFor(*around);
-        m_window->setTrayColors(ink, around.value_or(QColor()));
+        m_window->setTrayColors(TrayAppearance::trayForeground(m_manager), around.value_or(QColor()));
         m_window->invalidateBackground();
         m_window->update();
     });
+}
+
+void XEmbedStatusItem::compositorChanged()
+{
+    if (!m_window)
+        return;
+    const bool alpha = m_compositor->running() && m_manager != XCB_NONE && managerVisualHasAlpha(m_manager);
+    if (alpha == m_window->hasAlpha())
+        return;
+    // A window keeps its visual for life: the tray lets go of the old one as it is destroyed, and
+    // a new one of the other kind docks, into this tray or the one that replaces it (xfce4-panel
+    // starts its tray afresh when compositing changes).
+    m_window.reset();
+    trayLost();
 }
 
 void XEmbedStatusItem::trayLost()

@@ -8,6 +8,7 @@
 #include <cstdint>
 #include <memory>
 
+class CompositorWatch;
 class TooltipWindow;
 class TrayBellWindow;
 struct xcb_connection_t;
@@ -42,6 +43,7 @@ private:
     std::optional<QSize> parentSize() const;
     void showToolTip();
     bool managerVisualHasAlpha(std::uint32_t manager) const;
+    void compositorChanged();
 
     xcb_connection_t* m_connection = nullptr;
     std::uint32_t m_manager = 0;
@@ -49,6 +51,7 @@ private:
     bool m_saidWaiting = false;
     bool m_traySquare = false; // this tray keeps its icons square
     QTimer m_roomCheck;
+    std::unique_ptr<CompositorWatch> m_compositor;
     std::unique_ptr<TrayBellWindow> m_window;
     std::unique_ptr<TooltipWindow> m_tooltip;
     QTimer m_tooltipDelay;

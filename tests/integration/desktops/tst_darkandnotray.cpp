@@ -10,6 +10,7 @@
 #include <QQuickWindow>
 #include <QTemporaryDir>
 #include <QTest>
+#include <xcb/xcb.h>
 
 // A desktop without any tray, and then one whose tray is dark: the app says once where its bell
 // went, opens its panel at the top of the screen when started again, and docks into the tray as
@@ -54,8 +55,15 @@ private Q_SLOTS:
         QVERIFY(panel.top() >= TrayClickPlacement::undescribedBarClearance - 1);
         QVERIFY(panel.top() < TrayClickPlacement::undescribedBarClearance + 10);
 
-        // A dark tray starts: the running app docks its bell there, light on dark, and the open
-        // panel moves under it.
+        // A dark pseudo-transparent tray starts over a light desktop: the running app docks its
+        // bell there, light on the dark bar it is really seen on, and the open panel moves under it.
+        auto* x11 = qGuiApp->nativeInterface<QNativeInterface::QX11Application>();
+        xcb_connection_t* c = x11->connection();
+        const xcb_window_t root = xcb_setup_roots_iterator(xcb_get_setup(c)).data->root;
+        const uint32_t light = 0xe8e4dc;
+        xcb_change_window_attributes(c, root, XCB_CW_BACK_PIXEL, &light);
+        xcb_clear_area(c, 0, root, 0, 0, 0, 0);
+        xcb_flush(c);
         QVERIFY2(m_display.startTray(), qPrintable(m_display.error()));
         QTRY_VERIFY_WITH_TIMEOUT(second.controller().status()->hasButton(), 10000);
         QRect bell;
@@ -76,7 +84,10 @@ private Q_SLOTS:
         second.controller().panel().hide();
         QTest::qWait(400);
         const QImage shot = Screen::grab(m_display, QStringLiteral("dark-trayer-bell.png"));
+        QVERIFY2(qGray(shot.pixel(bell.left() - 3, bell.center().y())) < 60, "the tray is dark");
         QVERIFY2(Screen::countLighter(shot, bell, 150) >= 8, "the bell stands out on the dark tray");
+        QVERIFY2(Screen::countDarker(shot, bell, 12) < bell.width() * bell.height() / 4,
+                 "not a black square");
         // Having shown its bell, the app would say so again the next time no tray is found.
         QVERIFY(!second.defaults().object(TraylessNotice::shownKey).isValid());
     }

@@ -1,3 +1,4 @@
+#include "compositor.h"
 #include "desktopfixture.h"
 #include "privatesessionbus.h"
 #include "tray/statusitem.h"
@@ -22,7 +23,7 @@ namespace {
 const QColor pillTan(223, 186, 146);
 const QColor espresso(54, 43, 39);
 
-// A panel with only the system tray, at the top of the screen.
+// A light panel with only the system tray, at the top of the screen.
 const char* panelChannel = R"(<channel name="xfce4-panel" version="1.0">
   <property name="configver" type="int" value="2"/>
   <property name="panels" type="array"><value type="int" value="1"/>
@@ -30,6 +31,11 @@ const char* panelChannel = R"(<channel name="xfce4-panel" version="1.0">
       <property name="position" type="string" value="p=6;x=640;y=13"/>
       <property name="length" type="uint" value="100"/>
       <property name="size" type="uint" value="26"/>
+      <property name="background-style" type="uint" value="1"/>
+      <property name="background-rgba" type="array">
+        <value type="double" value="0.93"/><value type="double" value="0.93"/>
+        <value type="double" value="0.91"/><value type="double" value="1"/>
+      </property>
       <property name="plugin-ids" type="array"><value type="int" value="1"/></property>
     </property>
   </property>
@@ -51,7 +57,8 @@ QString xfconfd()
 } // namespace
 
 // xfce4-panel's own tray on Xvfb with a compositor: the bell as a StatusNotifierItem and docked
-// through XEmbed, as a new user sees it, clicks it and watches its countdown.
+// through XEmbed, as a new user sees it, clicks it and watches its countdown; then the XEmbed bell
+// as the compositor stops and starts again (the tray offers its ARGB visual all along).
 class TestXfceTray : public QObject
 {
     Q_OBJECT
@@ -65,6 +72,40 @@ private:
     QTemporaryDir m_appHome;
     QProcess m_xfconfd;
     QProcess m_panel;
+    QProcess m_compositor;
+
+    bool startCompositor()
+    {
+        QProcessEnvironment environment = m_bus.peerEnvironment();
+        environment.insert(QStringLiteral("DISPLAY"), m_display.name());
+        m_compositor.setProcessEnvironment(environment);
+        m_compositor.start(QStringLiteral("xcompmgr"), {});
+        return m_compositor.waitForStarted() && QTest::qWaitFor([] { return compositorRunning(); }, 10000);
+    }
+
+    bool stopCompositor()
+    {
+        m_compositor.terminate();
+        return m_compositor.waitForFinished(5000) &&
+               QTest::qWaitFor([] { return !compositorRunning(); }, 10000);
+    }
+
+    // The docked bell on the light bar: dark ink that stands out, and never a black square.
+    static QString bellLooksRight(const QImage& shot, const QRect& bell)
+    {
+        if (shot.isNull() || bell.isEmpty() || !bar().contains(bell))
+            return QStringLiteral("no bell in the bar");
+        const int panelGrey = qGray(shot.pixel(bell.right() + 3, bell.center().y()));
+        const int ink = Screen::countDarker(shot, bell, panelGrey - 90);
+        const int black = Screen::countDarker(shot, bell, 20);
+        if (panelGrey < 200 || ink < 8 || black >= bell.width() * bell.height() / 4)
+            return QStringLiteral("bar %1, ink %2, black %3 of %4")
+                .arg(panelGrey)
+                .arg(ink)
+                .arg(black)
+                .arg(bell.width() * bell.height());
+        return QString();
+    }
 
     bool startPanel()
     {
@@ -123,12 +164,15 @@ private Q_SLOTS:
         QVERIFY(channel.open(QIODevice::WriteOnly));
         channel.write(panelChannel);
         channel.close();
+        QVERIFY(startCompositor());
         QVERIFY(startPanel());
     }
 
     void cleanupTestCase()
     {
         stopPanel();
+        if (m_compositor.state() != QProcess::NotRunning)
+            stopCompositor();
         m_xfconfd.terminate();
         m_xfconfd.waitForFinished(5000);
     }
@@ -228,6 +272,36 @@ private Q_SLOTS:
                  "the countdown's disc");
         QVERIFY2(Screen::countNear(counting, slot, espresso, 30) > 15, "the countdown's digits");
     }
+
+    void xembedFollowsTheCompositor()
+    {
+        DesktopApp app(m_appHome.path(), TrayChoice::Mode::XEmbed);
+        app.clearTimers();
+        QTRY_VERIFY_WITH_TIMEOUT(app.controller().status()->hasButton(), 10000);
+        auto check = [&](const QString& name) {
+            QString why;
+            (void)QTest::qWaitFor(
+                [&] {
+                    const QRect bell = app.controller().status()->screenRect().value_or(QRectF()).toRect();
+                    why = bellLooksRight(Screen::grab(m_display, name), bell);
+                    return why.isEmpty();
+                },
+                8000);
+            return why;
+        };
+        // A user turns compositing off: the bell gets a window of the tray's own background.
+        QVERIFY(stopCompositor());
+        QString why = check(QStringLiteral("xfce-xembed-no-compositor.png"));
+        QVERIFY2(why.isEmpty(), qPrintable(why));
+        // And on again: the bell is translucent once more, still in the bar and still clickable.
+        QVERIFY(startCompositor());
+        why = check(QStringLiteral("xfce-xembed-compositor-again.png"));
+        QVERIFY2(why.isEmpty(), qPrintable(why));
+        const QRect bell = app.controller().status()->screenRect().value_or(QRectF()).toRect();
+        Screen::click(m_display, bell.center());
+        QTRY_VERIFY_WITH_TIMEOUT(app.panelShown(), 5000);
+        app.controller().panel().hide();
+    }
 };
 
 int main(int argc, char** argv)
@@ -235,6 +309,8 @@ int main(int argc, char** argv)
     VirtualDisplay display;
     VirtualDisplay::Options options;
     options.tray = false;
+    // Started and stopped by the test.
+    options.compositor = false;
     if (!display.start(options)) {
         std::fprintf(stderr, "cannot start the virtual display: %s\n", qPrintable(display.error()));
         return 1;

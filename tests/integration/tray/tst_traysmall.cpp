@@ -152,14 +152,26 @@ private Q_SLOTS:
         verifyCornersShowTheDesktop(m_desktop, picture(QStringLiteral("small-prompt-cut.png")));
     }
 
+    void compositorStartingAndStopping_data()
+    {
+        QTest::addColumn<QStringList>("command");
+        QTest::newRow("xcompmgr") << QStringList{QStringLiteral("xcompmgr")};
+        // Its own shadows and fading off, so that what shows around the sheet is the app's alone.
+        QTest::newRow("picom") << QStringList{QStringLiteral("picom"), QStringLiteral("--config"),
+                                              QStringLiteral("/dev/null"), QStringLiteral("--backend"),
+                                              QStringLiteral("xrender")};
+    }
+
     void compositorStartingAndStopping()
     {
+        QFETCH(QStringList, command);
         QProcess compositor;
-        compositor.start(QStringLiteral("xcompmgr"), {});
-        QVERIFY2(compositor.waitForStarted(), "xcompmgr is needed (scripts/setup installs it)");
+        compositor.start(command.first(), command.mid(1));
+        QVERIFY2(compositor.waitForStarted(), "xcompmgr and picom are needed (scripts/setup installs them)");
         QTRY_VERIFY_WITH_TIMEOUT(controller().compositorRunning(), 10000);
         TrayFixture::settle(300);
-        const QImage desktop = picture(QStringLiteral("small-desktop-composited.png"));
+        const QImage desktop =
+            picture(QStringLiteral("small-desktop-composited-%1.png").arg(command.first()));
 
         m_fixture.clickBell();
         QTRY_VERIFY(panelShown());
@@ -171,7 +183,7 @@ private Q_SLOTS:
         QVERIFY(
             controller().panel().window()->geometry().contains(sheet.toRect().adjusted(-20, -10, 20, 30)));
         TrayFixture::settle(300);
-        const QImage shown = picture(QStringLiteral("small-panel-composited.png"));
+        const QImage shown = picture(QStringLiteral("small-panel-composited-%1.png").arg(command.first()));
         for (const QPoint& corner : corners()) {
             const QString where = QStringLiteral("%1,%2").arg(corner.x()).arg(corner.y());
             QVERIFY2(!black(shown.pixel(corner)), qPrintable(where));
@@ -202,7 +214,7 @@ private Q_SLOTS:
         verifyCornersShowTheDesktop(m_desktop, picture(QStringLiteral("small-panel-cut-again.png")));
 
         // And one that starts while it shows makes it translucent with its shadow.
-        compositor.start(QStringLiteral("xcompmgr"), {});
+        compositor.start(command.first(), command.mid(1));
         QVERIFY(compositor.waitForStarted());
         QTRY_VERIFY_WITH_TIMEOUT(controller().panel().composited(), 10000);
         QVERIFY(
