@@ -117,7 +117,8 @@ AppAssembly::AppAssembly(const AppAssemblyOptions& options)
     if (m_calDav) {
         CalDavSync* calDav = m_calDav.get();
         Preferences* preferences = m_preferences.get();
-        m_commands->syncNow = [calDav] { calDav->syncNow(); };
+        m_commands->syncNow = [calDav] { return calDav->requestRound(); };
+        m_commands->syncProblems = [calDav](quint64 round) { return calDav->problemsOfRound(round); };
         m_commands->useList = [&controller, calDav, preferences](const QString& folder) {
             // An account added from the command line, with its list for new reminders.
             preferences->setReminderList(folder);

@@ -88,14 +88,22 @@ void CalDavSync::localChanged()
     m_debounce.start();
 }
 
-void CalDavSync::syncNow()
+quint64 CalDavSync::requestRound()
 {
     m_debounce.stop();
     if (m_running) {
         m_again = true;
-        return;
+        return m_roundsStarted + 1;
     }
     beginRound();
+    return m_roundsStarted;
+}
+
+std::optional<QStringList> CalDavSync::problemsOfRound(quint64 round) const
+{
+    if (m_roundsFinished < round)
+        return std::nullopt;
+    return m_finishedProblems;
 }
 
 void CalDavSync::setUpAccount(const QString& server, const QString& user, const QString& password,
@@ -154,12 +162,19 @@ void CalDavSync::beginRound()
 {
     m_running = true;
     m_again = false;
+    ++m_roundsStarted;
+    m_roundProblems.clear();
     m_retry.stop();
     m_accounts.reload();
     QList<CalDavAccount> pending;
-    for (const CalDavAccount& account : m_accounts.accounts())
-        if (!account.signInFailed && !account.lists.isEmpty())
+    for (const CalDavAccount& account : m_accounts.accounts()) {
+        if (account.lists.isEmpty())
+            continue;
+        if (account.signInFailed)
+            m_roundProblems.append(failureText(account, DavFailure::SignIn, {}));
+        else
             pending.append(account);
+    }
     collectPasswords(pending, {});
 }
 
@@ -180,8 +195,10 @@ void CalDavSync::collectPasswords(QList<CalDavAccount> pending, QList<AccountRou
     m_keyring.read(account.id, [this, account, pending, ready](const QString& password,
                                                                const QString& error) mutable {
         if (!error.isEmpty()) {
-            Q_EMIT message(m_l10n.format(QStringLiteral("The keyring did not give the password for %@: %@"),
-                                         {account.label(), error}));
+            const QString text = m_l10n.format(
+                QStringLiteral("The keyring did not give the password for %@: %@"), {account.label(), error});
+            m_roundProblems.append(text);
+            Q_EMIT message(text);
         } else {
             AccountRound round;
             round.accountId = account.id;
@@ -213,9 +230,11 @@ void CalDavSync::finishRound(const QList<AccountRoundResult>& results)
             m_accounts.setSignInFailed(account->id, true);
         if (result.failure == DavFailure::Unreachable)
             retry = true;
+        const QString text = failureText(*account, result.failure, result.detail);
+        m_roundProblems.append(text);
         // A server that stays away is said once, not at every retry.
         if (result.failure != DavFailure::Unreachable || m_failures == 0)
-            Q_EMIT message(failureText(*account, result.failure, result.detail));
+            Q_EMIT message(text);
     }
     if (retry) {
         const int delay = std::min(firstRetryMs << std::min(m_failures, 5), periodMs);
@@ -225,6 +244,8 @@ void CalDavSync::finishRound(const QList<AccountRoundResult>& results)
         m_failures = 0;
     }
     m_running = false;
+    m_finishedProblems = m_roundProblems;
+    m_roundsFinished = m_roundsStarted;
     Q_EMIT roundFinished(results);
     if (m_again)
         syncNow();

@@ -10,6 +10,7 @@
 #include <QThread>
 #include <QTimer>
 #include <functional>
+#include <optional>
 
 class AccountKeyring;
 class L10n;
@@ -67,7 +68,13 @@ public:
     void setDebounceMs(int ms) { m_debounce.setInterval(ms); }
 
     void start();
-    void syncNow();
+    void syncNow() { requestRound(); }
+    // A round that starts after this call: the number of the round that will carry it out.
+    quint64 requestRound();
+    // What went wrong in the latest finished round, once the round numbered round (or a later one)
+    // has finished; nothing while it has not. Every failing account is named, also one that is
+    // skipped until its sign-in is fixed.
+    std::optional<QStringList> problemsOfRound(quint64 round) const;
     // Adds an account as the panel does, without holding up its thread: signing in runs on the
     // sync thread, the keyring is asked without waiting, and answer hears "" or why not, on this
     // thread, unless the attempt was cancelled first. The caller guards what answer touches.
@@ -104,6 +111,10 @@ private:
     QObject* m_worker = nullptr;
     bool m_running = false;
     bool m_again = false;
+    quint64 m_roundsStarted = 0;
+    quint64 m_roundsFinished = 0;
+    QStringList m_roundProblems;    // of the round under way
+    QStringList m_finishedProblems; // of the latest finished round
     int m_failures = 0;
     quint64 m_setUpAttempt = 0;
 };

@@ -1,4 +1,5 @@
 #include "keyringdaemon.h"
+#include "notificationdaemonmock.h"
 #include "plistdefaults.h"
 #include "radicaleserver.h"
 
@@ -165,6 +166,61 @@ private Q_SLOTS:
         const Run again =
             run(keyring.bus().address(), {QStringLiteral("--remove-account"), server.root().toString()});
         QCOMPARE(again.status, 1);
+    }
+
+    // With the app running, --sync-now waits for the round it asked for and reports its result.
+    void syncNowWithTheAppRunningReportsTheRound()
+    {
+        KeyringDaemon keyring;
+        QVERIFY2(keyring.start(), qPrintable(keyring.errorString()));
+        NotificationDaemonMock notifications(keyring.bus());
+        QVERIFY2(notifications.start(), qPrintable(notifications.errorString()));
+        const QString bus = keyring.bus().address();
+        const Run added =
+            run(bus,
+                {QStringLiteral("--add-account"), server.root().toString(), QStringLiteral("--user"),
+                 QStringLiteral("alice"), QStringLiteral("--list"), QStringLiteral("Tasks")},
+                "alice-secret-1\n");
+        QVERIFY2(added.status == 0, qPrintable(added.err));
+        const QJsonObject list = accounts().at(0)[QStringLiteral("lists")].toArray().at(0).toObject();
+        const QString folder = home.filePath(QStringLiteral("data/brisvale-reminder/reminders/") +
+                                             list[QStringLiteral("folder")].toString());
+
+        QProcess app;
+        app.setProcessEnvironment(environment(bus));
+        app.start(QStringLiteral(BRISVALE_APP_BINARY), {});
+        QVERIFY(app.waitForStarted());
+        QTRY_COMPARE_WITH_TIMEOUT(run(bus, {QStringLiteral("--list")}).status, 0, 30000);
+
+        server.stop();
+        const Run down = run(bus, {QStringLiteral("--sync-now")});
+        QVERIFY2(down.status == 1, qPrintable(QStringLiteral("status %1").arg(down.status)));
+        QVERIFY2(down.err.contains(QStringLiteral("127.0.0.1 cannot be reached")), qPrintable(down.err));
+        // Asked again, it is said again: the command reports every round it asked for.
+        const Run stillDown = run(bus, {QStringLiteral("--sync-now")});
+        QCOMPARE(stillDown.status, 1);
+        QVERIFY2(stillDown.err.contains(QStringLiteral("127.0.0.1 cannot be reached")),
+                 qPrintable(stillDown.err));
+
+        QVERIFY2(server.start(), qPrintable(server.errorString()));
+        QCOMPARE(server
+                     .request("PUT",
+                              QUrl(list[QStringLiteral("url")].toString()).path() + QStringLiteral("two.ics"),
+                              QStringLiteral("alice"), QStringLiteral("alice-secret-1"),
+                              "BEGIN:VCALENDAR\r\nVERSION:2.0\r\nPRODID:-//Test//EN\r\nBEGIN:VTODO\r\n"
+                              "UID:two\r\nDTSTAMP:20260101T000000Z\r\nSUMMARY:Back\r\nEND:VTODO\r\n"
+                              "END:VCALENDAR\r\n",
+                              {{"Content-Type", "text/calendar"}})
+                     .status,
+                 201);
+        const Run up = run(bus, {QStringLiteral("--sync-now")});
+        QVERIFY2(up.status == 0, qPrintable(up.err));
+        // It returned once the round was done: what the server holds is here already.
+        QVERIFY(QFileInfo::exists(folder + QStringLiteral("/two.ics")));
+
+        QCOMPARE(run(bus, {QStringLiteral("--quit")}).status, 0);
+        QVERIFY(app.waitForFinished(15000));
+        QCOMPARE(run(bus, {QStringLiteral("--remove-account"), server.root().toString()}).status, 0);
     }
 
     void badArgumentsAreRefused_data()
