@@ -160,7 +160,8 @@ int AccountCommands::run(const AccountCommand& command)
 
     const QString password = readPassword();
     const AccountSetupResult added =
-        addAccount(accounts, keyring, l10n, command.server, command.user, password, command.list);
+        addAccount(accounts, keyring, l10n, command.server, command.user, password, command.list, {},
+                   CalDavSync::defaultStateDirectory());
     if (!added.error.isEmpty()) {
         say(added.error);
         return 1;

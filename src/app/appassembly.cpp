@@ -95,8 +95,15 @@ AppAssembly::AppAssembly(const AppAssemblyOptions& options)
         controller.store().setRemindersDatabase(m_reminders.get());
     controller.setUpdates(m_updates.get());
     controller.setTrayMode(options.trayMode);
-    if (m_calDav)
+    if (m_calDav) {
         QObject::connect(m_calDav.get(), &CalDavSync::message, &controller.store(), &EntryStore::setMessage);
+        // Only the sync's own word is taken back, never a message said since by someone else.
+        EntryStore* store = &controller.store();
+        QObject::connect(m_calDav.get(), &CalDavSync::messageWithdrawn, store, [store](const QString& text) {
+            if (store->message() == text)
+                store->setMessage(QString());
+        });
+    }
     if (!controller.store().unreadableListCopy().isEmpty())
         qCWarning(lcApp, "the stored list could not be read in full; its bytes were kept in %s",
                   qPrintable(controller.store().unreadableListCopy()));

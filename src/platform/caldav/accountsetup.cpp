@@ -121,7 +121,8 @@ QString keyringRefusedText(const L10n& l10n, const QString& error)
 
 AccountSetupResult addAccount(CalDavAccounts& accounts, AccountKeyring& keyring, const L10n& l10n,
                               const QString& typedServer, const QString& user, const QString& password,
-                              const QString& listName, const QList<QSslCertificate>& extraCa)
+                              const QString& listName, const QList<QSslCertificate>& extraCa,
+                              const QString& stateDirectory)
 {
     AccountSetupResult result;
     const QList<QSslCertificate> trusted = extraCa + accounts.extraCaCertificates();
@@ -165,6 +166,11 @@ AccountSetupResult addAccount(CalDavAccounts& accounts, AccountKeyring& keyring,
             return result;
         }
         lists.append({made, listName, true});
+        if (const std::optional<CalDavAccount> known = accounts.account(id);
+            known && !stateDirectory.isEmpty())
+            for (const CalDavList& before : known->lists)
+                if (before.url == made)
+                    QFile::remove(stateDirectory + u'/' + before.folder + QStringLiteral(".json"));
     }
     return keepAccount(accounts, l10n, server, user, lists, listName.isEmpty() ? QUrl() : named());
 }

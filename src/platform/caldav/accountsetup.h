@@ -46,10 +46,12 @@ QString keyringRefusedText(const L10n& l10n, const QString& error);
 // Signs in, finds the task lists, keeps the password in the keyring and the account in the
 // accounts file, and makes a local folder for each list. With a list name, that server list is
 // chosen, and made when the server has none by that name. Nothing is kept when a step fails.
+// A list made again where one was deleted keeps its local folder, whose sync state (in
+// stateDirectory) is dropped: its copies go up to the new list instead of being taken as deleted.
 AccountSetupResult addAccount(CalDavAccounts& accounts, AccountKeyring& keyring, const L10n& l10n,
                               const QString& typedServer, const QString& user, const QString& password,
-                              const QString& listName = QString(),
-                              const QList<QSslCertificate>& extraCa = {});
+                              const QString& listName = QString(), const QList<QSslCertificate>& extraCa = {},
+                              const QString& stateDirectory = QString());
 
 // Forgets the account and its password. Its local folders stay as plain local lists, so no entry
 // loses its reminder; the sync state goes. "" or why it failed.

@@ -7,6 +7,7 @@
 
 #include <QNetworkInformation>
 #include <QPointer>
+#include <utility>
 
 AccountRoundResult runAccountRound(const AccountRound& round, const QList<QSslCertificate>& extraCa)
 {
@@ -21,6 +22,10 @@ AccountRoundResult runAccountRound(const AccountRound& round, const QList<QSslCe
         CollectionSync sync(client, list.url, list.folderPath, list.statePath);
         const SyncOutcome outcome = sync.run();
         result.lists.append(outcome);
+        if (outcome.listGone) {
+            result.goneLists.append(list.name.isEmpty() ? list.url.toDisplayString() : list.name);
+            continue;
+        }
         if (outcome.failure != DavFailure::None && result.failure == DavFailure::None) {
             result.failure = outcome.failure;
             result.detail = outcome.detail;
@@ -48,6 +53,7 @@ CalDavSync::CalDavSync(CalDavAccounts& accounts, AccountKeyring& keyring, const 
     connect(&m_period, &QTimer::timeout, this, &CalDavSync::syncNow);
     m_retry.setSingleShot(true);
     connect(&m_retry, &QTimer::timeout, this, &CalDavSync::syncNow);
+    connect(this, &CalDavSync::message, this, [this](const QString& text) { m_said = text; });
     m_worker = new QObject;
     m_worker->moveToThread(&m_thread);
     connect(&m_thread, &QThread::finished, m_worker, &QObject::deleteLater);
@@ -207,7 +213,7 @@ void CalDavSync::collectPasswords(QList<CalDavAccount> pending, QList<AccountRou
             round.password = password;
             for (const CalDavList& list : account.lists)
                 round.lists.append(
-                    {list.url, m_accounts.remindersRoot() + u'/' + list.folder, statePath(list)});
+                    {list.url, m_accounts.remindersRoot() + u'/' + list.folder, statePath(list), list.name});
             ready.append(round);
         }
         collectPasswords(pending, ready);
@@ -224,7 +230,16 @@ void CalDavSync::finishRound(const QList<AccountRoundResult>& results)
     bool retry = false;
     for (const AccountRoundResult& result : results) {
         const std::optional<CalDavAccount> account = m_accounts.account(result.accountId);
-        if (!account || result.failure == DavFailure::None)
+        if (!account)
+            continue;
+        for (const QString& list : result.goneLists) {
+            const QString text = m_l10n.format(
+                QStringLiteral("The list %@ was deleted on %@; its to-dos stay on this computer."),
+                {list, account->server.host()});
+            m_roundProblems.append(text);
+            Q_EMIT message(text);
+        }
+        if (result.failure == DavFailure::None)
             continue;
         if (result.failure == DavFailure::SignIn)
             m_accounts.setSignInFailed(account->id, true);
@@ -243,6 +258,8 @@ void CalDavSync::finishRound(const QList<AccountRoundResult>& results)
     } else {
         m_failures = 0;
     }
+    if (m_roundProblems.isEmpty() && !m_said.isEmpty())
+        Q_EMIT messageWithdrawn(std::exchange(m_said, QString()));
     m_running = false;
     m_finishedProblems = m_roundProblems;
     m_roundsFinished = m_roundsStarted;

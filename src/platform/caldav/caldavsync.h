@@ -27,6 +27,7 @@ struct AccountRound
         QUrl url;
         QString folderPath;
         QString statePath;
+        QString name; // as the user knows it
     };
     QList<List> lists;
 };
@@ -37,6 +38,7 @@ struct AccountRoundResult
     DavFailure failure = DavFailure::None; // the first that stopped the round
     QString detail;
     QList<SyncOutcome> lists;
+    QStringList goneLists; // by name: deleted on the server, their local copies kept
     int requests = 0;
     int itemsFetched = 0;
 };
@@ -89,6 +91,8 @@ public:
 Q_SIGNALS:
     // A text for the user, as the store's message.
     void message(const QString& text);
+    // The last text said is no longer true: a round went through without a problem.
+    void messageWithdrawn(const QString& text);
     void roundFinished(const QList<AccountRoundResult>& results);
 
 private:
@@ -115,6 +119,7 @@ private:
     quint64 m_roundsFinished = 0;
     QStringList m_roundProblems;    // of the round under way
     QStringList m_finishedProblems; // of the latest finished round
+    QString m_said;                 // the latest message, until a round without problems
     int m_failures = 0;
     quint64 m_setUpAttempt = 0;
 };
