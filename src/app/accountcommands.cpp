@@ -161,11 +161,17 @@ int AccountCommands::run(const AccountCommand& command)
     const QString password = readPassword();
     const AccountSetupResult added =
         addAccount(accounts, keyring, l10n, command.server, command.user, password, command.list, {},
-                   CalDavSync::defaultStateDirectory());
+                   CalDavSync::defaultStateDirectory(), command.trustRedirect);
     if (!added.error.isEmpty()) {
         say(added.error);
+        if (!added.untrustedRedirect.isEmpty())
+            say(l10n.string(
+                QStringLiteral("To sign in there, add the account again with --trust-redirect.")));
         return 1;
     }
+    if (!added.movedFrom.isEmpty())
+        say(l10n.format(QStringLiteral("Signed in at %@, where %@ sent the sign-in."),
+                        {added.account.server.toDisplayString(), added.movedFrom.toDisplayString()}));
     for (const CalDavList& list : added.account.lists)
         std::fprintf(stdout, "%s\n",
                      qPrintable(l10n.format(QStringLiteral("%@ — %@"), {list.name, added.account.label()})));

@@ -223,6 +223,64 @@ private Q_SLOTS:
         QCOMPARE(run(bus, {QStringLiteral("--remove-account"), server.root().toString()}).status, 0);
     }
 
+    // A server whose /.well-known/caldav sends the sign-in to another origin (here: Radicale on
+    // another port): followed only with --trust-redirect, which then says where it signed in.
+    void aRedirectToAnotherOriginIsFollowedOnlyWhenTrusted()
+    {
+        KeyringDaemon keyring;
+        QVERIFY2(keyring.start(), qPrintable(keyring.errorString()));
+        QProcess redirector;
+        redirector.start(QStringLiteral("python3"), {QStringLiteral("-c"), QStringLiteral(R"(
+import http.server, sys
+class Moved(http.server.BaseHTTPRequestHandler):
+    def answer(self):
+        self.rfile.read(int(self.headers.get('Content-Length') or 0))
+        print(self.command, self.path, 'authorization' if self.headers.get('Authorization') else 'anonymous',
+              file=sys.stderr, flush=True)
+        self.send_response(301)
+        self.send_header('Location', sys.argv[1])
+        self.send_header('Content-Length', '0')
+        self.end_headers()
+    do_PROPFIND = do_GET = answer
+    def log_message(self, *arguments):
+        pass
+server = http.server.HTTPServer(('127.0.0.1', 0), Moved)
+print(server.server_address[1], flush=True)
+server.serve_forever()
+)"),
+                                                     server.root().toString()});
+        QVERIFY(redirector.waitForStarted());
+        QVERIFY(redirector.waitForReadyRead(10000));
+        const QString typed =
+            QStringLiteral("http://127.0.0.1:%1/").arg(QString::fromUtf8(redirector.readLine().trimmed()));
+        const QStringList add = {QStringLiteral("--add-account"), typed, QStringLiteral("--user"),
+                                 QStringLiteral("alice")};
+
+        const Run asked = run(keyring.bus().address(), add, "alice-secret-1\n");
+        QCOMPARE(asked.status, 1);
+        QVERIFY2(asked.err.contains(typed + QStringLiteral(" sends sign-ins to another address, ") +
+                                    server.root().toDisplayString()),
+                 qPrintable(asked.err));
+        QVERIFY2(asked.err.contains(QStringLiteral("--trust-redirect")), qPrintable(asked.err));
+        QVERIFY(accounts().isEmpty());
+
+        const Run trusted = run(keyring.bus().address(),
+                                add + QStringList{QStringLiteral("--trust-redirect")}, "alice-secret-1\n");
+        QVERIFY2(trusted.status == 0, qPrintable(trusted.err));
+        QVERIFY2(trusted.err.contains(QStringLiteral("Signed in at %1, where %2 sent the sign-in.")
+                                          .arg(server.root().toDisplayString(), typed)),
+                 qPrintable(trusted.err));
+        QCOMPARE(accounts().size(), 1);
+        QCOMPARE(accounts().at(0)[QStringLiteral("server")].toString(), server.root().toString());
+        redirector.kill();
+        redirector.waitForFinished();
+        // The redirecting address never saw the password.
+        QVERIFY(!redirector.readAllStandardError().contains("authorization"));
+        QCOMPARE(run(keyring.bus().address(), {QStringLiteral("--remove-account"), server.root().toString()})
+                     .status,
+                 0);
+    }
+
     void badArgumentsAreRefused_data()
     {
         QTest::addColumn<QStringList>("arguments");
@@ -233,6 +291,8 @@ private Q_SLOTS:
         QTest::newRow("two actions") << QStringList{QStringLiteral("--sync-now"),
                                                     QStringLiteral("--remove-account"),
                                                     QStringLiteral("https://x.example/")};
+        QTest::newRow("trust without add")
+            << QStringList{QStringLiteral("--sync-now"), QStringLiteral("--trust-redirect")};
         QTest::newRow("list without add")
             << QStringList{QStringLiteral("--sync-now"), QStringLiteral("--list"), QStringLiteral("Tasks")};
     }
