@@ -134,7 +134,7 @@ class TestCalDavSync : public QObject
         round.server = server.root();
         round.user = alice;
         round.password = password;
-        round.lists.append({server.url(collection), folderPath, stateOf(folderPath)});
+        round.lists.append({server.url(collection), folderPath, stateOf(folderPath), QString()});
         return round;
     }
 
@@ -769,7 +769,8 @@ private Q_SLOTS:
         if (roundMeanwhile) {
             const quint64 round = sync.requestRound();
             QVERIFY(rounds.wait(60000));
-            QCOMPARE(sync.problemsOfRound(round), std::optional(QStringList{gone}));
+            QCOMPARE(sync.problemsOfRound(round).value_or(QStringList{QStringLiteral("unfinished")}),
+                     QStringList{gone});
             QCOMPARE(messages.size(), 1);
             QCOMPARE(messages.at(0).at(0).toString(), gone);
             QCOMPARE(fileCount(folder), 1);
@@ -779,7 +780,8 @@ private Q_SLOTS:
         QCOMPARE(add().error, QString());
         const quint64 round = sync.requestRound();
         QVERIFY(rounds.wait(60000));
-        QCOMPARE(sync.problemsOfRound(round), std::optional(QStringList{}));
+        QCOMPARE(sync.problemsOfRound(round).value_or(QStringList{QStringLiteral("unfinished")}),
+                 QStringList());
         QCOMPARE(fileCount(folder), 1);
         QCOMPARE(serverTodos(collection).value(QStringLiteral("g1")).summary, QStringLiteral("Stays"));
         // Said once, and taken back once the round went through.
