@@ -112,7 +112,11 @@ int syncThere(const SingleInstance& instance)
     for (;;) {
         exchange = instance.exchange(result.encode());
         const QJsonObject answer = QJsonDocument::fromJson(exchange.answer).object();
-        if (exchange.outcome != Outcome::Answered || !answer.value(QStringLiteral("ok")).toBool()) {
+        if (exchange.outcome == Outcome::Answered && !answer.value(QStringLiteral("ok")).toBool()) {
+            say(answer.value(QStringLiteral("error")).toString());
+            return 1;
+        }
+        if (exchange.outcome != Outcome::Answered) {
             if (exchange.outcome == Outcome::NoAnswer && ++unanswered < 3)
                 continue;
             say(QStringLiteral("Brisvale Reminder stopped answering before the sync round finished."));

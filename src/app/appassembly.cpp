@@ -126,6 +126,7 @@ AppAssembly::AppAssembly(const AppAssemblyOptions& options)
         Preferences* preferences = m_preferences.get();
         m_commands->syncNow = [calDav] { return calDav->requestRound(); };
         m_commands->syncProblems = [calDav](quint64 round) { return calDav->problemsOfRound(round); };
+        m_commands->syncRoundKnown = [calDav](quint64 round) { return calDav->knowsRound(round); };
         m_commands->useList = [&controller, calDav, preferences](const QString& folder) {
             // An account added from the command line, with its list for new reminders.
             preferences->setReminderList(folder);

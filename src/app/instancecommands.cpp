@@ -119,8 +119,13 @@ QByteArray InstanceCommands::carryOut(const InstanceRequest& request)
             break;
         return answer({{QStringLiteral("round"), static_cast<qint64>(syncNow())}});
     case InstanceRequest::Kind::SyncResult: {
-        if (!syncProblems)
+        if (!syncProblems || !syncRoundKnown)
             break;
+        // A number another instance gave: this one would never finish that round for the caller.
+        if (!syncRoundKnown(request.round))
+            return answer({{QStringLiteral("error"),
+                            QStringLiteral(
+                                "Brisvale Reminder started again; the sync round asked for is not known.")}});
         const std::optional<QStringList> problems = syncProblems(request.round);
         if (!problems)
             return answer({{QStringLiteral("finished"), false}});

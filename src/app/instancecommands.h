@@ -27,6 +27,7 @@ public:
     // out), what went wrong in it once it finished, and a list chosen for new reminders.
     std::function<quint64()> syncNow;
     std::function<std::optional<QStringList>(quint64 round)> syncProblems;
+    std::function<bool(quint64 round)> syncRoundKnown;
     std::function<void(const QString& folder)> useList;
 
 private:

@@ -78,6 +78,8 @@ public:
     // has finished; nothing while it has not. Every failing account is named, also one that is
     // skipped until its sign-in is fixed.
     std::optional<QStringList> problemsOfRound(quint64 round) const;
+    // Whether round was started or asked for in this process (not in one that ran before).
+    bool knowsRound(quint64 round) const { return round <= m_roundsStarted + (m_again ? 1 : 0); }
     // Adds an account as the panel does, without holding up its thread: signing in runs on the
     // sync thread, the keyring is asked without waiting, and answer hears "" or why not, on this
     // thread, unless the attempt was cancelled first. The caller guards what answer touches.
