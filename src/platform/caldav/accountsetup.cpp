@@ -193,7 +193,10 @@ AccountSetupResult addAccount(CalDavAccounts& accounts, AccountKeyring& keyring,
                 if (before.url == made)
                     QFile::remove(stateDirectory + u'/' + before.folder + QStringLiteral(".json"));
     }
-    return keepAccount(accounts, l10n, server, user, lists, listName.isEmpty() ? QUrl() : named());
+    AccountSetupResult kept =
+        keepAccount(accounts, l10n, server, user, lists, listName.isEmpty() ? QUrl() : named());
+    kept.movedFrom = discovery.movedFrom;
+    return kept;
 }
 
 QString removeAccount(CalDavAccounts& accounts, AccountKeyring& keyring, const L10n& l10n,
