@@ -125,7 +125,9 @@ class TestAccountSetup : public QObject
                             stored = password;
                             done = true;
                         });
-        QTRY_VERIFY_WITH_TIMEOUT(done, 10000);
+        // Empty when the keyring did not answer in time, which the caller's comparison reports.
+        if (!QTest::qWaitFor([&done] { return done; }, 10000))
+            return QString();
         return stored;
     }
 
