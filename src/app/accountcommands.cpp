@@ -14,8 +14,11 @@
 
 #include <QEventLoop>
 #include <QFile>
+#include <QJsonArray>
 #include <QJsonDocument>
 #include <QJsonObject>
+#include <QThread>
+#include <QUuid>
 #include <cstdio>
 #include <termios.h>
 #include <unistd.h>
@@ -84,6 +87,52 @@ InstanceRequest syncRequest()
     return request;
 }
 
+// Asks the running instance for a round and waits for it: 0 when every server answered, 1 with
+// what went wrong said otherwise, or when the instance stopped answering meanwhile.
+int syncThere(const SingleInstance& instance)
+{
+    using Outcome = SingleInstance::Exchange::Outcome;
+    InstanceRequest start = syncRequest();
+    // Sent again with the same id after no answer, it names the round it started the first time.
+    start.id = QUuid::createUuid().toString(QUuid::WithoutBraces);
+    SingleInstance::Exchange exchange;
+    for (int attempt = 0; attempt < 3 && exchange.outcome != Outcome::Answered; ++attempt)
+        exchange = instance.exchange(start.encode());
+    const QJsonObject started = QJsonDocument::fromJson(exchange.answer).object();
+    const qint64 round = started.value(QStringLiteral("round")).toInteger();
+    if (exchange.outcome != Outcome::Answered || !started.value(QStringLiteral("ok")).toBool() || round < 1) {
+        say(QStringLiteral("The running Brisvale Reminder did not start a sync round."));
+        return 1;
+    }
+    InstanceRequest result;
+    result.kind = InstanceRequest::Kind::SyncResult;
+    result.round = static_cast<quint64>(round);
+    // A round ends on its own: every request has an overall deadline.
+    int unanswered = 0;
+    for (;;) {
+        exchange = instance.exchange(result.encode());
+        const QJsonObject answer = QJsonDocument::fromJson(exchange.answer).object();
+        if (exchange.outcome == Outcome::Answered && !answer.value(QStringLiteral("ok")).toBool()) {
+            say(answer.value(QStringLiteral("error")).toString());
+            return 1;
+        }
+        if (exchange.outcome != Outcome::Answered) {
+            if (exchange.outcome == Outcome::NoAnswer && ++unanswered < 3)
+                continue;
+            say(QStringLiteral("Brisvale Reminder stopped answering before the sync round finished."));
+            return 1;
+        }
+        unanswered = 0;
+        if (answer.value(QStringLiteral("finished")).toBool()) {
+            const QJsonArray problems = answer.value(QStringLiteral("problems")).toArray();
+            for (const QJsonValue& problem : problems)
+                say(problem.toString());
+            return problems.isEmpty() ? 0 : 1;
+        }
+        QThread::msleep(100);
+    }
+}
+
 } // namespace
 
 int AccountCommands::run(const AccountCommand& command)
@@ -98,7 +147,7 @@ int AccountCommands::run(const AccountCommand& command)
 
     if (command.action == AccountCommand::Action::SyncNow) {
         if (!alone)
-            return tell(instance, syncRequest()) ? 0 : 1;
+            return syncThere(instance);
         return syncHere(accounts, keyring, l10n);
     }
     if (command.action == AccountCommand::Action::Remove) {
@@ -115,11 +164,18 @@ int AccountCommands::run(const AccountCommand& command)
 
     const QString password = readPassword();
     const AccountSetupResult added =
-        addAccount(accounts, keyring, l10n, command.server, command.user, password, command.list);
+        addAccount(accounts, keyring, l10n, command.server, command.user, password, command.list, {},
+                   CalDavSync::defaultStateDirectory(), command.trustRedirect);
     if (!added.error.isEmpty()) {
         say(added.error);
+        if (!added.untrustedRedirect.isEmpty())
+            say(l10n.string(
+                QStringLiteral("To sign in there, add the account again with --trust-redirect.")));
         return 1;
     }
+    if (!added.movedFrom.isEmpty())
+        say(l10n.format(QStringLiteral("Signed in at %@, where %@ sent the sign-in."),
+                        {added.account.server.toDisplayString(), added.movedFrom.toDisplayString()}));
     for (const CalDavList& list : added.account.lists)
         std::fprintf(stdout, "%s\n",
                      qPrintable(l10n.format(QStringLiteral("%@ — %@"), {list.name, added.account.label()})));

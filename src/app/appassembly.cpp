@@ -95,8 +95,15 @@ AppAssembly::AppAssembly(const AppAssemblyOptions& options)
         controller.store().setRemindersDatabase(m_reminders.get());
     controller.setUpdates(m_updates.get());
     controller.setTrayMode(options.trayMode);
-    if (m_calDav)
+    if (m_calDav) {
         QObject::connect(m_calDav.get(), &CalDavSync::message, &controller.store(), &EntryStore::setMessage);
+        // Only the sync's own word is taken back, never a message said since by someone else.
+        EntryStore* store = &controller.store();
+        QObject::connect(m_calDav.get(), &CalDavSync::messageWithdrawn, store, [store](const QString& text) {
+            if (store->message() == text)
+                store->setMessage(QString());
+        });
+    }
     if (!controller.store().unreadableListCopy().isEmpty())
         qCWarning(lcApp, "the stored list could not be read in full; its bytes were kept in %s",
                   qPrintable(controller.store().unreadableListCopy()));
@@ -117,7 +124,9 @@ AppAssembly::AppAssembly(const AppAssemblyOptions& options)
     if (m_calDav) {
         CalDavSync* calDav = m_calDav.get();
         Preferences* preferences = m_preferences.get();
-        m_commands->syncNow = [calDav] { calDav->syncNow(); };
+        m_commands->syncNow = [calDav] { return calDav->requestRound(); };
+        m_commands->syncProblems = [calDav](quint64 round) { return calDav->problemsOfRound(round); };
+        m_commands->syncRoundKnown = [calDav](quint64 round) { return calDav->knowsRound(round); };
         m_commands->useList = [&controller, calDav, preferences](const QString& folder) {
             // An account added from the command line, with its list for new reminders.
             preferences->setReminderList(folder);

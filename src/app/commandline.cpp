@@ -176,14 +176,17 @@ ParsedCommand parseAccountCommand(const QStringList& arguments)
             command.user = value();
         } else if (argument == QLatin1String("--list")) {
             command.list = value();
+        } else if (argument == QLatin1String("--trust-redirect")) {
+            command.trustRedirect = true;
         } else {
             error = QStringLiteral("Unknown argument: ") + argument;
         }
     }
     if (error.isEmpty() && action == addAccountOption && command.user.isEmpty())
         error = QStringLiteral("--add-account needs --user NAME.");
-    if (error.isEmpty() && action != addAccountOption && (!command.user.isEmpty() || !command.list.isEmpty()))
-        error = QStringLiteral("--user and --list belong to --add-account.");
+    if (error.isEmpty() && action != addAccountOption &&
+        (!command.user.isEmpty() || !command.list.isEmpty() || command.trustRedirect))
+        error = QStringLiteral("--user, --list and --trust-redirect belong to --add-account.");
     if (!error.isEmpty()) {
         parsed.error = error;
         return parsed;
@@ -394,6 +397,8 @@ QString commandLineHelp(const QString& program)
                 "  --add-account URL --user NAME [--list LISTNAME]\n"
                 "                         Add a server account; the password is read from standard input.\n"
                 "                         With --list, that list takes new reminders and sync is turned on.\n"
+                "                         With --trust-redirect, a server that sends the sign-in to another\n"
+                "                         address is followed there, and that address is the account's.\n"
                 "  --remove-account URL   Remove the account and its password.\n"
                 "  --sync-now             Run a sync round with every account now.\n");
     help += message("\nExamples:\n"

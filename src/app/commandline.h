@@ -45,7 +45,8 @@ struct CommandLineParse
 CommandLineParse parseCommandLine(const QStringList& arguments);
 
 // The command line for CalDAV accounts, for scripts and set-up:
-//   --add-account URL --user NAME [--list LISTNAME]   (the password comes from standard input)
+//   --add-account URL --user NAME [--list LISTNAME] [--trust-redirect]
+//                                 (the password comes from standard input)
 //   --remove-account URL
 //   --sync-now
 struct AccountCommand
@@ -55,6 +56,8 @@ struct AccountCommand
     QString server; // Add, Remove
     QString user;   // Add
     QString list;   // Add; empty lets the account choose
+    // Add: the server may send the sign-in to another origin, which then becomes the account's.
+    bool trustRedirect = false;
 };
 
 // Everything the command line asks for, read once: an account command, or a command for the app

@@ -51,8 +51,9 @@ QByteArray InstanceCommands::handle(const QByteArray& requestLine)
     if (!decode.request)
         return answer({{QStringLiteral("error"), decode.error}});
     const InstanceRequest& request = *decode.request;
-    // Reading changes nothing: a repeated list is answered afresh.
-    if (request.id.isEmpty() || request.kind == InstanceRequest::Kind::List)
+    // Reading changes nothing: a repeated list or result is answered afresh.
+    if (request.id.isEmpty() || request.kind == InstanceRequest::Kind::List ||
+        request.kind == InstanceRequest::Kind::SyncResult)
         return carryOut(request);
     if (const std::optional<QByteArray> first = m_answered.answerTo(request.id, requestLine))
         return *first;
@@ -116,8 +117,21 @@ QByteArray InstanceCommands::carryOut(const InstanceRequest& request)
     case InstanceRequest::Kind::SyncNow:
         if (!syncNow)
             break;
-        syncNow();
-        return answer({});
+        return answer({{QStringLiteral("round"), static_cast<qint64>(syncNow())}});
+    case InstanceRequest::Kind::SyncResult: {
+        if (!syncProblems || !syncRoundKnown)
+            break;
+        // A number another instance gave: this one would never finish that round for the caller.
+        if (!syncRoundKnown(request.round))
+            return answer({{QStringLiteral("error"),
+                            QStringLiteral(
+                                "Brisvale Reminder started again; the sync round asked for is not known.")}});
+        const std::optional<QStringList> problems = syncProblems(request.round);
+        if (!problems)
+            return answer({{QStringLiteral("finished"), false}});
+        return answer({{QStringLiteral("finished"), true},
+                       {QStringLiteral("problems"), QJsonArray::fromStringList(*problems)}});
+    }
     case InstanceRequest::Kind::UseList:
         if (!useList)
             break;

@@ -4,7 +4,9 @@
 
 #include <QByteArray>
 #include <QString>
+#include <QStringList>
 #include <functional>
+#include <optional>
 
 class TrayController;
 struct InstanceRequest;
@@ -21,8 +23,11 @@ public:
 
     QByteArray handle(const QByteArray& requestLine);
 
-    // The account commands' requests: a sync round now, and a list chosen for new reminders.
-    std::function<void()> syncNow;
+    // The account commands' requests: a sync round now (the number of the round that carries it
+    // out), what went wrong in it once it finished, and a list chosen for new reminders.
+    std::function<quint64()> syncNow;
+    std::function<std::optional<QStringList>(quint64 round)> syncProblems;
+    std::function<bool(quint64 round)> syncRoundKnown;
     std::function<void(const QString& folder)> useList;
 
 private:

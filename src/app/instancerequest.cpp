@@ -24,6 +24,7 @@ constexpr KindName kindNames[] = {
     {InstanceRequest::Kind::Panel, QLatin1StringView("panel")},
     {InstanceRequest::Kind::Quit, QLatin1StringView("quit")},
     {InstanceRequest::Kind::SyncNow, QLatin1StringView("sync-now")},
+    {InstanceRequest::Kind::SyncResult, QLatin1StringView("sync-result")},
     {InstanceRequest::Kind::UseList, QLatin1StringView("use-list")},
 };
 
@@ -47,6 +48,8 @@ QByteArray InstanceRequest::encode() const
         object.insert(QStringLiteral("time"), timeOfDay.toString(QStringLiteral("HH:mm")));
     if (kind == Kind::UseList)
         object.insert(QStringLiteral("folder"), folder);
+    if (kind == Kind::SyncResult)
+        object.insert(QStringLiteral("round"), static_cast<qint64>(round));
     if ((kind == Kind::Start || kind == Kind::At) && !title.isEmpty())
         object.insert(QStringLiteral("title"), title);
     if (!id.isEmpty())
@@ -83,6 +86,8 @@ InstanceRequestDecode decodeInstanceRequest(const QByteArray& line)
         allowed += {QStringLiteral("time"), QStringLiteral("title")};
     if (request.kind == InstanceRequest::Kind::UseList)
         allowed += {QStringLiteral("folder")};
+    if (request.kind == InstanceRequest::Kind::SyncResult)
+        allowed += {QStringLiteral("round")};
     for (const QString& key : object.keys()) {
         if (!allowed.contains(key))
             return refuse("The request holds a member its command does not take.");
@@ -102,6 +107,14 @@ InstanceRequestDecode decodeInstanceRequest(const QByteArray& line)
         if (!parsed)
             return refuse("The request's time of day is not HH:MM.");
         request.timeOfDay = *parsed;
+    }
+    if (request.kind == InstanceRequest::Kind::SyncResult) {
+        const QJsonValue round = object.value(QStringLiteral("round"));
+        const double value = round.toDouble(-1);
+        // Whole numbers a double holds exactly; no instance runs that many rounds.
+        if (!round.isDouble() || value != std::floor(value) || value < 1 || value > 9007199254740992.0)
+            return refuse("The request's round is not a whole number from 1.");
+        request.round = static_cast<quint64>(value);
     }
     if (request.kind == InstanceRequest::Kind::UseList) {
         const QJsonValue folder = object.value(QStringLiteral("folder"));

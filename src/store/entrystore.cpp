@@ -46,6 +46,8 @@ EntryStore::EntryStore(UserDefaults& defaults, NotificationCenter& center, L10n&
             setMessage(QString());
         m_saveFailure.clear();
     });
+    m_mirrorRetry.setSingleShot(true);
+    connect(&m_mirrorRetry, &QTimer::timeout, this, [this] { catchUpMirror(true); });
     load();
 }
 
@@ -149,6 +151,8 @@ void EntryStore::remove(const QSet<QUuid>& ids)
     m_center.removeDeliveredNotifications(identifiers);
     removeMirroredReminders(ids);
     const qsizetype removed = m_items.removeIf([&ids](const Entry& entry) { return ids.contains(entry.id); });
+    for (const QUuid& id : ids)
+        m_unmirrored.remove(id);
     if (removed > 0)
         Q_EMIT itemsChanged();
     save();

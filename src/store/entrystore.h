@@ -5,6 +5,7 @@
 
 #include <QObject>
 #include <QSet>
+#include <QTimer>
 #include <optional>
 
 class Clock;
@@ -57,6 +58,10 @@ public:
     Q_INVOKABLE void setSyncEnabled(bool on);
     void mirror(const QUuid& id);
     void reconcile();
+    // How long after a failed mirror write the next try comes; it doubles up to the longest.
+    static constexpr int firstMirrorRetryMs = 15 * 1000;
+    static constexpr int longestMirrorRetryMs = 5 * 60 * 1000;
+    void setFirstMirrorRetryMs(int ms) { m_firstMirrorRetryMs = ms; }
 
 Q_SIGNALS:
     void itemsChanged();
@@ -71,6 +76,11 @@ private:
     void removeMirroredReminders(const QSet<QUuid>& ids);
     // The first step of reconcile: new reminders a kill left unconfirmed are linked or removed.
     void settleUnconfirmedReminders();
+    // Mirrors what a kill or a failed write left without its reminder: active entries that have
+    // none yet and were not tried since the start, and, with again, the entries whose write failed.
+    void catchUpMirror(bool again);
+    void mirrorFailed(const QUuid& id, const QString& error);
+    void mirrorCaughtUp();
     void postRequest(const Entry& entry, const QString& identifier, bool advance, double seconds);
     void rescheduleActive(bool removeAdvance);
 
@@ -89,4 +99,10 @@ private:
     bool m_advanceAlert = true;
     QString m_unreadableListCopy;
     RemindersDatabase* m_database = nullptr;
+    // Entries whose reminder is behind them: a failed write is tried again later, and until
+    // then their reminder is not read back over them.
+    QSet<QUuid> m_unmirrored;
+    QString m_mirrorFailure; // the message of the last failed mirror write, until all caught up
+    QTimer m_mirrorRetry;
+    int m_firstMirrorRetryMs = firstMirrorRetryMs;
 };

@@ -91,7 +91,7 @@ void EntryStore::mirror(const QUuid& id)
         }
         if (item.kind == CalendarItem::Kind::Unreadable) {
             // A new reminder now would leave a second copy behind once the file reads again.
-            setMessage(item.error);
+            mirrorFailed(id, item.error);
             return;
         }
     }
@@ -108,9 +108,9 @@ void EntryStore::mirror(const QUuid& id)
         if (!list)
             list = m_database->defaultCalendarForNewReminders();
         if (!list) {
-            setMessage(m_l10n.string(
-                QStringLiteral("No writable reminder list was found. Add a list folder to Brisvale "
-                               "Reminder's reminders folder (todoman can read the same lists).")));
+            mirrorFailed(id, m_l10n.string(QStringLiteral(
+                                 "No writable reminder list was found. Add a list folder to Brisvale "
+                                 "Reminder's reminders folder (todoman can read the same lists).")));
             return;
         }
         reminder->calendarIdentifier = list->identifier;
@@ -121,7 +121,7 @@ void EntryStore::mirror(const QUuid& id)
 
     const QString error = m_database->save(*reminder);
     if (!error.isEmpty()) {
-        setMessage(error);
+        mirrorFailed(id, error);
         return;
     }
     const qsizetype i = indexOf(id);
@@ -131,6 +131,50 @@ void EntryStore::mirror(const QUuid& id)
     Q_EMIT itemsChanged();
     save();
     m_database->confirmReminder(reminder->calendarItemIdentifier);
+    m_unmirrored.remove(id);
+    if (m_unmirrored.isEmpty())
+        mirrorCaughtUp();
+}
+
+void EntryStore::mirrorCaughtUp()
+{
+    m_mirrorRetry.stop();
+    m_mirrorRetry.setInterval(0);
+    // The failure text goes, unless a newer message replaced it.
+    if (!m_mirrorFailure.isEmpty() && m_message == m_mirrorFailure)
+        setMessage(QString());
+    m_mirrorFailure.clear();
+}
+
+void EntryStore::mirrorFailed(const QUuid& id, const QString& error)
+{
+    m_unmirrored.insert(id);
+    m_mirrorFailure = error;
+    setMessage(error);
+    // Tried again on a timer, not at the next change: a failed write can itself be a change.
+    if (!m_mirrorRetry.isActive()) {
+        const int last = m_mirrorRetry.interval();
+        m_mirrorRetry.start(last <= 0 ? m_firstMirrorRetryMs : std::min(last * 2, longestMirrorRetryMs));
+    }
+}
+
+void EntryStore::catchUpMirror(bool again)
+{
+    if (!m_syncing || !m_database)
+        return;
+    QList<QUuid> behind;
+    QSet<QUuid> present;
+    for (const Entry& entry : std::as_const(m_items)) {
+        present.insert(entry.id);
+        const bool failedBefore = m_unmirrored.contains(entry.id);
+        if (failedBefore ? again : (!entry.completed && !entry.reminderId))
+            behind.append(entry.id);
+    }
+    m_unmirrored.intersect(present);
+    if (m_unmirrored.isEmpty() && !m_mirrorFailure.isEmpty())
+        mirrorCaughtUp();
+    for (const QUuid& id : std::as_const(behind))
+        mirror(id);
 }
 
 void EntryStore::settleUnconfirmedReminders()
@@ -188,12 +232,14 @@ void EntryStore::reconcile()
         m_database->authorizationStatus() != RemindersDatabase::AuthorizationStatus::FullAccess)
         return;
     settleUnconfirmedReminders();
+    catchUpMirror(false);
 
     QSet<QUuid> missing;
     bool changed = false;
     const Moment now = m_clock.now();
     for (qsizetype i = 0; i < m_items.size(); ++i) {
-        if (!m_items.at(i).reminderId)
+        // Its reminder still says what the entry said before: the entry is the newer one.
+        if (!m_items.at(i).reminderId || m_unmirrored.contains(m_items.at(i).id))
             continue;
         const CalendarItem item = m_database->calendarItem(*m_items.at(i).reminderId);
         if (item.kind == CalendarItem::Kind::Absent || item.kind == CalendarItem::Kind::Other) {

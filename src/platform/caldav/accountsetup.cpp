@@ -31,7 +31,7 @@ QString serverFailureText(const L10n& l10n, const QString& server, DavFailure fa
 }
 
 AccountDiscovery discoverAccount(const QString& typedServer, const QString& user, const QString& password,
-                                 const QList<QSslCertificate>& extraCa)
+                                 const QList<QSslCertificate>& extraCa, bool trustRedirect)
 {
     AccountDiscovery discovery;
     discovery.typedServer = typedServer;
@@ -45,6 +45,21 @@ AccountDiscovery discoverAccount(const QString& typedServer, const QString& user
     }
     DavClient client(server, user, password, extraCa);
     discovery.found = discoverLists(client, server);
+    if (discovery.found.elsewhere.isEmpty() || !trustRedirect)
+        return discovery;
+    // Trusted: the origin it pointed to is the account's server from now on.
+    QUrl moved = discovery.found.elsewhere;
+    if (moved.path() == QLatin1String("/.well-known/caldav"))
+        moved.setPath(QStringLiteral("/"));
+    discovery.movedFrom = server;
+    discovery.server = serverAddress(moved.toString());
+    if (discovery.server.isEmpty() || !DavClient::allowedAddress(discovery.server)) {
+        discovery.server = discovery.server.isEmpty() ? moved : discovery.server;
+        discovery.refused = true;
+        return discovery;
+    }
+    DavClient there(discovery.server, user, password, extraCa);
+    discovery.found = discoverLists(there, discovery.server);
     return discovery;
 }
 
@@ -58,6 +73,10 @@ QString discoveryError(const L10n& l10n, const AccountDiscovery& discovery)
     const DiscoveryResult& found = discovery.found;
     if (found.failure == DavFailure::None)
         return QString();
+    if (!found.elsewhere.isEmpty())
+        return l10n.format(
+            QStringLiteral("%@ sends sign-ins to another address, %@; the password was not sent there."),
+            {server.toDisplayString(), found.elsewhere.toDisplayString()});
     // An answer during set-up is final: the user is there to try again.
     return found.failure == DavFailure::Unreachable
                ? l10n.format(QStringLiteral("%@ cannot be reached: %@"), {server.host(), found.detail})
@@ -121,13 +140,16 @@ QString keyringRefusedText(const L10n& l10n, const QString& error)
 
 AccountSetupResult addAccount(CalDavAccounts& accounts, AccountKeyring& keyring, const L10n& l10n,
                               const QString& typedServer, const QString& user, const QString& password,
-                              const QString& listName, const QList<QSslCertificate>& extraCa)
+                              const QString& listName, const QList<QSslCertificate>& extraCa,
+                              const QString& stateDirectory, bool trustRedirect)
 {
     AccountSetupResult result;
     const QList<QSslCertificate> trusted = extraCa + accounts.extraCaCertificates();
-    const AccountDiscovery discovery = discoverAccount(typedServer, user, password, trusted);
+    const AccountDiscovery discovery = discoverAccount(typedServer, user, password, trusted, trustRedirect);
+    result.movedFrom = discovery.movedFrom;
     if (const QString error = discoveryError(l10n, discovery); !error.isEmpty()) {
         result.error = error;
+        result.untrustedRedirect = discovery.found.elsewhere;
         return result;
     }
     const QUrl& server = discovery.server;
@@ -165,8 +187,16 @@ AccountSetupResult addAccount(CalDavAccounts& accounts, AccountKeyring& keyring,
             return result;
         }
         lists.append({made, listName, true});
+        if (const std::optional<CalDavAccount> known = accounts.account(id);
+            known && !stateDirectory.isEmpty())
+            for (const CalDavList& before : known->lists)
+                if (before.url == made)
+                    QFile::remove(stateDirectory + u'/' + before.folder + QStringLiteral(".json"));
     }
-    return keepAccount(accounts, l10n, server, user, lists, listName.isEmpty() ? QUrl() : named());
+    AccountSetupResult kept =
+        keepAccount(accounts, l10n, server, user, lists, listName.isEmpty() ? QUrl() : named());
+    kept.movedFrom = discovery.movedFrom;
+    return kept;
 }
 
 QString removeAccount(CalDavAccounts& accounts, AccountKeyring& keyring, const L10n& l10n,

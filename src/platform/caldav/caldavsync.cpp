@@ -7,6 +7,7 @@
 
 #include <QNetworkInformation>
 #include <QPointer>
+#include <utility>
 
 AccountRoundResult runAccountRound(const AccountRound& round, const QList<QSslCertificate>& extraCa)
 {
@@ -21,6 +22,10 @@ AccountRoundResult runAccountRound(const AccountRound& round, const QList<QSslCe
         CollectionSync sync(client, list.url, list.folderPath, list.statePath);
         const SyncOutcome outcome = sync.run();
         result.lists.append(outcome);
+        if (outcome.listGone) {
+            result.goneLists.append(list.name.isEmpty() ? list.url.toDisplayString() : list.name);
+            continue;
+        }
         if (outcome.failure != DavFailure::None && result.failure == DavFailure::None) {
             result.failure = outcome.failure;
             result.detail = outcome.detail;
@@ -48,6 +53,7 @@ CalDavSync::CalDavSync(CalDavAccounts& accounts, AccountKeyring& keyring, const 
     connect(&m_period, &QTimer::timeout, this, &CalDavSync::syncNow);
     m_retry.setSingleShot(true);
     connect(&m_retry, &QTimer::timeout, this, &CalDavSync::syncNow);
+    connect(this, &CalDavSync::message, this, [this](const QString& text) { m_said = text; });
     m_worker = new QObject;
     m_worker->moveToThread(&m_thread);
     connect(&m_thread, &QThread::finished, m_worker, &QObject::deleteLater);
@@ -88,14 +94,22 @@ void CalDavSync::localChanged()
     m_debounce.start();
 }
 
-void CalDavSync::syncNow()
+quint64 CalDavSync::requestRound()
 {
     m_debounce.stop();
     if (m_running) {
         m_again = true;
-        return;
+        return m_roundsStarted + 1;
     }
     beginRound();
+    return m_roundsStarted;
+}
+
+std::optional<QStringList> CalDavSync::problemsOfRound(quint64 round) const
+{
+    if (m_roundsFinished < round)
+        return std::nullopt;
+    return m_finishedProblems;
 }
 
 void CalDavSync::setUpAccount(const QString& server, const QString& user, const QString& password,
@@ -154,12 +168,19 @@ void CalDavSync::beginRound()
 {
     m_running = true;
     m_again = false;
+    ++m_roundsStarted;
+    m_roundProblems.clear();
     m_retry.stop();
     m_accounts.reload();
     QList<CalDavAccount> pending;
-    for (const CalDavAccount& account : m_accounts.accounts())
-        if (!account.signInFailed && !account.lists.isEmpty())
+    for (const CalDavAccount& account : m_accounts.accounts()) {
+        if (account.lists.isEmpty())
+            continue;
+        if (account.signInFailed)
+            m_roundProblems.append(failureText(account, DavFailure::SignIn, {}));
+        else
             pending.append(account);
+    }
     collectPasswords(pending, {});
 }
 
@@ -180,8 +201,10 @@ void CalDavSync::collectPasswords(QList<CalDavAccount> pending, QList<AccountRou
     m_keyring.read(account.id, [this, account, pending, ready](const QString& password,
                                                                const QString& error) mutable {
         if (!error.isEmpty()) {
-            Q_EMIT message(m_l10n.format(QStringLiteral("The keyring did not give the password for %@: %@"),
-                                         {account.label(), error}));
+            const QString text = m_l10n.format(
+                QStringLiteral("The keyring did not give the password for %@: %@"), {account.label(), error});
+            m_roundProblems.append(text);
+            Q_EMIT message(text);
         } else {
             AccountRound round;
             round.accountId = account.id;
@@ -190,7 +213,7 @@ void CalDavSync::collectPasswords(QList<CalDavAccount> pending, QList<AccountRou
             round.password = password;
             for (const CalDavList& list : account.lists)
                 round.lists.append(
-                    {list.url, m_accounts.remindersRoot() + u'/' + list.folder, statePath(list)});
+                    {list.url, m_accounts.remindersRoot() + u'/' + list.folder, statePath(list), list.name});
             ready.append(round);
         }
         collectPasswords(pending, ready);
@@ -207,15 +230,26 @@ void CalDavSync::finishRound(const QList<AccountRoundResult>& results)
     bool retry = false;
     for (const AccountRoundResult& result : results) {
         const std::optional<CalDavAccount> account = m_accounts.account(result.accountId);
-        if (!account || result.failure == DavFailure::None)
+        if (!account)
+            continue;
+        for (const QString& list : result.goneLists) {
+            const QString text = m_l10n.format(
+                QStringLiteral("The list %@ was deleted on %@; its to-dos stay on this computer."),
+                {list, account->server.host()});
+            m_roundProblems.append(text);
+            Q_EMIT message(text);
+        }
+        if (result.failure == DavFailure::None)
             continue;
         if (result.failure == DavFailure::SignIn)
             m_accounts.setSignInFailed(account->id, true);
         if (result.failure == DavFailure::Unreachable)
             retry = true;
+        const QString text = failureText(*account, result.failure, result.detail);
+        m_roundProblems.append(text);
         // A server that stays away is said once, not at every retry.
         if (result.failure != DavFailure::Unreachable || m_failures == 0)
-            Q_EMIT message(failureText(*account, result.failure, result.detail));
+            Q_EMIT message(text);
     }
     if (retry) {
         const int delay = std::min(firstRetryMs << std::min(m_failures, 5), periodMs);
@@ -224,7 +258,11 @@ void CalDavSync::finishRound(const QList<AccountRoundResult>& results)
     } else {
         m_failures = 0;
     }
+    if (m_roundProblems.isEmpty() && !m_said.isEmpty())
+        Q_EMIT messageWithdrawn(std::exchange(m_said, QString()));
     m_running = false;
+    m_finishedProblems = m_roundProblems;
+    m_roundsFinished = m_roundsStarted;
     Q_EMIT roundFinished(results);
     if (m_again)
         syncNow();

@@ -7,9 +7,11 @@
 #include <QList>
 #include <QObject>
 #include <QSslCertificate>
+#include <QStringList>
 #include <QThread>
 #include <QTimer>
 #include <functional>
+#include <optional>
 
 class AccountKeyring;
 class L10n;
@@ -26,6 +28,7 @@ struct AccountRound
         QUrl url;
         QString folderPath;
         QString statePath;
+        QString name; // as the user knows it
     };
     QList<List> lists;
 };
@@ -36,6 +39,7 @@ struct AccountRoundResult
     DavFailure failure = DavFailure::None; // the first that stopped the round
     QString detail;
     QList<SyncOutcome> lists;
+    QStringList goneLists; // by name: deleted on the server, their local copies kept
     int requests = 0;
     int itemsFetched = 0;
 };
@@ -67,7 +71,15 @@ public:
     void setDebounceMs(int ms) { m_debounce.setInterval(ms); }
 
     void start();
-    void syncNow();
+    void syncNow() { requestRound(); }
+    // A round that starts after this call: the number of the round that will carry it out.
+    quint64 requestRound();
+    // What went wrong in the latest finished round, once the round numbered round (or a later one)
+    // has finished; nothing while it has not. Every failing account is named, also one that is
+    // skipped until its sign-in is fixed.
+    std::optional<QStringList> problemsOfRound(quint64 round) const;
+    // Whether round was started or asked for in this process (not in one that ran before).
+    bool knowsRound(quint64 round) const { return round <= m_roundsStarted + (m_again ? 1 : 0); }
     // Adds an account as the panel does, without holding up its thread: signing in runs on the
     // sync thread, the keyring is asked without waiting, and answer hears "" or why not, on this
     // thread, unless the attempt was cancelled first. The caller guards what answer touches.
@@ -82,6 +94,8 @@ public:
 Q_SIGNALS:
     // A text for the user, as the store's message.
     void message(const QString& text);
+    // The last text said is no longer true: a round went through without a problem.
+    void messageWithdrawn(const QString& text);
     void roundFinished(const QList<AccountRoundResult>& results);
 
 private:
@@ -104,6 +118,11 @@ private:
     QObject* m_worker = nullptr;
     bool m_running = false;
     bool m_again = false;
+    quint64 m_roundsStarted = 0;
+    quint64 m_roundsFinished = 0;
+    QStringList m_roundProblems;    // of the round under way
+    QStringList m_finishedProblems; // of the latest finished round
+    QString m_said;                 // the latest message, until a round without problems
     int m_failures = 0;
     quint64 m_setUpAttempt = 0;
 };

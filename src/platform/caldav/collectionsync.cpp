@@ -141,6 +141,16 @@ bool CollectionSync::saveState(QString* error)
     return AtomicFile::write(m_statePath, text, error, AtomicFile::privateData);
 }
 
+void CollectionSync::forgetServer()
+{
+    m_items.clear();
+    m_syncToken.clear();
+    m_ctag.clear();
+    m_syncCollection = true;
+    if (QString reason; !saveState(&reason))
+        localFailure(m_statePath, reason);
+}
+
 bool CollectionSync::fatal(const DavReply& reply)
 {
     if (reply.failure == DavFailure::None || reply.failure == DavFailure::Protocol)
@@ -227,6 +237,10 @@ std::optional<CollectionSync::Listing> CollectionSync::listByCtag()
     const DavReply ctagReply = m_client.send("PROPFIND", m_collection, ctagBody, {}, 0);
     if (fatal(ctagReply))
         return std::nullopt;
+    if (ctagReply.status == 404 || ctagReply.status == 410) {
+        m_outcome.listGone = true;
+        return std::nullopt;
+    }
     if (ctagReply.status == 207) {
         if (const std::optional<DavMultistatus> answer = parseMultistatus(ctagReply.body)) {
             for (const DavResource& resource : answer->resources)
@@ -539,6 +553,10 @@ SyncOutcome CollectionSync::run()
         return m_outcome;
     }
     const std::optional<Listing> listing = list();
+    if (m_outcome.listGone) {
+        forgetServer();
+        return m_outcome;
+    }
     if (!listing)
         return m_outcome; // nothing is changed or deleted on a failed listing
 

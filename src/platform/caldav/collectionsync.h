@@ -21,6 +21,7 @@ struct SyncOutcome
     int removedOnServer = 0;  // server items whose local file was deleted
     int conflicts = 0;        // 412 answers merged
     QStringList itemProblems; // items left for a later round, with the server's answer
+    bool listGone = false;    // the server answered that the list is no more
 };
 
 // Mirrors one CalDAV collection of to-dos into one local vdir folder. The state file remembers,
@@ -65,6 +66,9 @@ private:
     };
 
     bool loadState();
+    // The list was deleted on the server: what the state knew of it is forgotten, so the local
+    // copies count as new here and go up again should the list come back.
+    void forgetServer();
     bool saveState(QString* error);
     std::optional<Listing> list();
     std::optional<Listing> listBySyncCollection(const QString& token);

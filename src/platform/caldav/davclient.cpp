@@ -84,6 +84,8 @@ DavReply DavClient::send(const QByteArray& method, const QUrl& url, const QByteA
                               reply.status == 307 || reply.status == 308;
         if (!redirect || reply.failure != DavFailure::None)
             return reply;
+        if (m_stopElsewhere && !reply.url.isEmpty() && !sameOrigin(reply.url))
+            return reply;
         if (hop == maxRedirects || reply.url.isEmpty()) {
             reply.failure = DavFailure::Protocol;
             reply.detail = QStringLiteral("too many redirects");

@@ -50,6 +50,10 @@ public:
     // From now on, requests (and the redirects they meet) go only to these collections and their
     // items; anything else fails as a protocol error without being sent.
     void limitTo(const QList<QUrl>& collections) { m_scope = collections; }
+    // While on, a redirect to another origin is not followed but answered as it came, with url
+    // where it points: the caller decides whether that origin is to be trusted.
+    void stopAtRedirectsElsewhere(bool on) { m_stopElsewhere = on; }
+    bool sameOrigin(const QUrl& url) const;
 
     // A request fails when nothing arrives for timeoutMs, when the whole answer takes longer than
     // deadlineMs (a server that trickles), or when the answer grows past maxReplyBytes.
@@ -65,7 +69,6 @@ public:
 private:
     DavReply sendOnce(const QByteArray& method, const QUrl& url, const QByteArray& body,
                       const QList<QPair<QByteArray, QByteArray>>& headers, int depth);
-    bool sameOrigin(const QUrl& url) const;
     bool inScope(const QUrl& url) const;
 
     QNetworkAccessManager m_network;
@@ -73,6 +76,7 @@ private:
     QByteArray m_authorization;
     QList<QSslCertificate> m_extraCa;
     QList<QUrl> m_scope;
+    bool m_stopElsewhere = false;
     int m_timeoutMs = 30000;
     int m_deadlineMs = 180000;
     qint64 m_maxReplyBytes = defaultMaxReplyBytes;

@@ -99,9 +99,18 @@ DiscoveryResult discoverLists(DavClient& client, const QUrl& address)
     DiscoveryResult result;
     const QUrl wellKnown = address.resolved(QUrl(QStringLiteral("/.well-known/caldav")));
     for (const QUrl& start : {wellKnown, address}) {
+        client.stopAtRedirectsElsewhere(start == wellKnown);
         const DavReply reply = client.send("PROPFIND", start, principalQuery, {}, 0);
+        client.stopAtRedirectsElsewhere(false);
         if (failed(reply, result))
             return result;
+        if (start == wellKnown && reply.status >= 300 && reply.status < 400 &&
+            !client.sameOrigin(reply.url)) {
+            result.failure = DavFailure::Protocol;
+            result.detail = QStringLiteral("redirected to %1").arg(reply.url.toDisplayString());
+            result.elsewhere = reply.url;
+            return result;
+        }
         result.principal = hrefProperty(reply, davns::dav, "current-user-principal");
         if (!result.principal.isEmpty())
             break;

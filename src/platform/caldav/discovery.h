@@ -21,6 +21,8 @@ struct DiscoveryResult
     QUrl principal;
     QUrl home;
     QList<DiscoveredList> lists;
+    // /.well-known/caldav sent the sign-in to this address of another origin; not followed.
+    QUrl elsewhere;
 };
 
 // The server address as a user types it: "dav.example.org" means https, and a path ends in "/".
@@ -28,7 +30,7 @@ QUrl serverAddress(const QString& typed);
 
 // Finds the account's task lists from the address the user typed: /.well-known/caldav, then the
 // address itself, asked for the current-user-principal, its calendar-home-set, and the
-// collections there that hold VTODO.
+// collections there that hold VTODO. A redirect of /.well-known/caldav to another origin stops it.
 DiscoveryResult discoverLists(DavClient& client, const QUrl& address);
 
 // Makes a task list in the home set; its address, or an empty URL on failure (reply says why).

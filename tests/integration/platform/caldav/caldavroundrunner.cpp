@@ -20,7 +20,7 @@ int main(int argc, char** argv)
     round.server = QUrl(args.at(1));
     round.user = args.at(2);
     round.password = qEnvironmentVariable("BRISVALE_TEST_PASSWORD");
-    round.lists.append({QUrl(args.at(3)), args.at(4), args.at(5)});
+    round.lists.append({QUrl(args.at(3)), args.at(4), args.at(5), QString()});
     const AccountRoundResult result = runAccountRound(round, QSslCertificate::fromPath(args.at(6)));
     std::fprintf(stderr, "%s\n", qPrintable(result.detail));
     return result.failure == DavFailure::None ? 0 : 1;

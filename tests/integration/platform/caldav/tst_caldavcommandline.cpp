@@ -1,4 +1,5 @@
 #include "keyringdaemon.h"
+#include "notificationdaemonmock.h"
 #include "plistdefaults.h"
 #include "radicaleserver.h"
 
@@ -167,6 +168,116 @@ private Q_SLOTS:
         QCOMPARE(again.status, 1);
     }
 
+    // With the app running, --sync-now waits for the round it asked for and reports its result.
+    void syncNowWithTheAppRunningReportsTheRound()
+    {
+        KeyringDaemon keyring;
+        QVERIFY2(keyring.start(), qPrintable(keyring.errorString()));
+        NotificationDaemonMock notifications(keyring.bus());
+        QVERIFY2(notifications.start(), qPrintable(notifications.errorString()));
+        const QString bus = keyring.bus().address();
+        const Run added =
+            run(bus,
+                {QStringLiteral("--add-account"), server.root().toString(), QStringLiteral("--user"),
+                 QStringLiteral("alice"), QStringLiteral("--list"), QStringLiteral("Tasks")},
+                "alice-secret-1\n");
+        QVERIFY2(added.status == 0, qPrintable(added.err));
+        const QJsonObject list = accounts().at(0)[QStringLiteral("lists")].toArray().at(0).toObject();
+        const QString folder = home.filePath(QStringLiteral("data/brisvale-reminder/reminders/") +
+                                             list[QStringLiteral("folder")].toString());
+
+        QProcess app;
+        app.setProcessEnvironment(environment(bus));
+        app.start(QStringLiteral(BRISVALE_APP_BINARY), {});
+        QVERIFY(app.waitForStarted());
+        QTRY_COMPARE_WITH_TIMEOUT(run(bus, {QStringLiteral("--list")}).status, 0, 30000);
+
+        server.stop();
+        const Run down = run(bus, {QStringLiteral("--sync-now")});
+        QVERIFY2(down.status == 1, qPrintable(QStringLiteral("status %1").arg(down.status)));
+        QVERIFY2(down.err.contains(QStringLiteral("127.0.0.1 cannot be reached")), qPrintable(down.err));
+        // Asked again, it is said again: the command reports every round it asked for.
+        const Run stillDown = run(bus, {QStringLiteral("--sync-now")});
+        QCOMPARE(stillDown.status, 1);
+        QVERIFY2(stillDown.err.contains(QStringLiteral("127.0.0.1 cannot be reached")),
+                 qPrintable(stillDown.err));
+
+        QVERIFY2(server.start(), qPrintable(server.errorString()));
+        QCOMPARE(server
+                     .request("PUT",
+                              QUrl(list[QStringLiteral("url")].toString()).path() + QStringLiteral("two.ics"),
+                              QStringLiteral("alice"), QStringLiteral("alice-secret-1"),
+                              "BEGIN:VCALENDAR\r\nVERSION:2.0\r\nPRODID:-//Test//EN\r\nBEGIN:VTODO\r\n"
+                              "UID:two\r\nDTSTAMP:20260101T000000Z\r\nSUMMARY:Back\r\nEND:VTODO\r\n"
+                              "END:VCALENDAR\r\n",
+                              {{"Content-Type", "text/calendar"}})
+                     .status,
+                 201);
+        const Run up = run(bus, {QStringLiteral("--sync-now")});
+        QVERIFY2(up.status == 0, qPrintable(up.err));
+        // It returned once the round was done: what the server holds is here already.
+        QVERIFY(QFileInfo::exists(folder + QStringLiteral("/two.ics")));
+
+        QCOMPARE(run(bus, {QStringLiteral("--quit")}).status, 0);
+        QVERIFY(app.waitForFinished(15000));
+        QCOMPARE(run(bus, {QStringLiteral("--remove-account"), server.root().toString()}).status, 0);
+    }
+
+    // A server whose /.well-known/caldav sends the sign-in to another origin (here: Radicale on
+    // another port): followed only with --trust-redirect, which then says where it signed in.
+    void aRedirectToAnotherOriginIsFollowedOnlyWhenTrusted()
+    {
+        KeyringDaemon keyring;
+        QVERIFY2(keyring.start(), qPrintable(keyring.errorString()));
+        QProcess redirector;
+        redirector.start(QStringLiteral("python3"), {QStringLiteral("-c"), QStringLiteral(R"(
+import http.server, sys
+class Moved(http.server.BaseHTTPRequestHandler):
+    def answer(self):
+        self.rfile.read(int(self.headers.get('Content-Length') or 0))
+        self.send_response(301)
+        self.send_header('Location', sys.argv[1])
+        self.send_header('Content-Length', '0')
+        self.end_headers()
+    do_PROPFIND = do_GET = answer
+    def log_message(self, *arguments):
+        pass
+server = http.server.HTTPServer(('127.0.0.1', 0), Moved)
+print(server.server_address[1], flush=True)
+server.serve_forever()
+)"),
+                                                     server.root().toString()});
+        QVERIFY(redirector.waitForStarted());
+        QVERIFY(redirector.waitForReadyRead(10000));
+        const QString typed =
+            QStringLiteral("http://127.0.0.1:%1/").arg(QString::fromUtf8(redirector.readLine().trimmed()));
+        const QStringList add = {QStringLiteral("--add-account"), typed,
+                                 QStringLiteral("--user"),        QStringLiteral("alice"),
+                                 QStringLiteral("--list"),        QStringLiteral("Tasks")};
+
+        const Run asked = run(keyring.bus().address(), add, "alice-secret-1\n");
+        QCOMPARE(asked.status, 1);
+        QVERIFY2(asked.err.contains(typed + QStringLiteral(" sends sign-ins to another address, ") +
+                                    server.root().toDisplayString()),
+                 qPrintable(asked.err));
+        QVERIFY2(asked.err.contains(QStringLiteral("--trust-redirect")), qPrintable(asked.err));
+        QVERIFY(accounts().isEmpty());
+
+        const Run trusted = run(keyring.bus().address(),
+                                add + QStringList{QStringLiteral("--trust-redirect")}, "alice-secret-1\n");
+        QVERIFY2(trusted.status == 0, qPrintable(trusted.err));
+        QVERIFY2(trusted.err.contains(QStringLiteral("Signed in at %1, where %2 sent the sign-in.")
+                                          .arg(server.root().toDisplayString(), typed)),
+                 qPrintable(trusted.err));
+        QCOMPARE(accounts().size(), 1);
+        QCOMPARE(accounts().at(0)[QStringLiteral("server")].toString(), server.root().toString());
+        redirector.kill();
+        redirector.waitForFinished();
+        QCOMPARE(run(keyring.bus().address(), {QStringLiteral("--remove-account"), server.root().toString()})
+                     .status,
+                 0);
+    }
+
     void badArgumentsAreRefused_data()
     {
         QTest::addColumn<QStringList>("arguments");
@@ -177,6 +288,8 @@ private Q_SLOTS:
         QTest::newRow("two actions") << QStringList{QStringLiteral("--sync-now"),
                                                     QStringLiteral("--remove-account"),
                                                     QStringLiteral("https://x.example/")};
+        QTest::newRow("trust without add")
+            << QStringList{QStringLiteral("--sync-now"), QStringLiteral("--trust-redirect")};
         QTest::newRow("list without add")
             << QStringList{QStringLiteral("--sync-now"), QStringLiteral("--list"), QStringLiteral("Tasks")};
     }

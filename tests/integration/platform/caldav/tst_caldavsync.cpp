@@ -134,7 +134,7 @@ class TestCalDavSync : public QObject
         round.server = server.root();
         round.user = alice;
         round.password = password;
-        round.lists.append({server.url(collection), folderPath, stateOf(folderPath)});
+        round.lists.append({server.url(collection), folderPath, stateOf(folderPath), QString()});
         return round;
     }
 
@@ -715,6 +715,79 @@ private Q_SLOTS:
         QCOMPARE(sync(local, collection).failure, DavFailure::None);
         QCOMPARE(fileCount(local), 1);
         QCOMPARE(serverTodos(collection).size(), 1);
+    }
+
+    void aListDeletedOnTheServerIsSaidAndItsCopiesStay_data()
+    {
+        QTest::addColumn<QString>("name");
+        QTest::addColumn<bool>("roundMeanwhile");
+        QTest::newRow("a round saw it gone") << QStringLiteral("Errands") << true;
+        QTest::newRow("made again before any round") << QStringLiteral("Chores") << false;
+    }
+
+    void aListDeletedOnTheServerIsSaidAndItsCopiesStay()
+    {
+        QFETCH(QString, name);
+        QFETCH(bool, roundMeanwhile);
+        const QString base = home.filePath(QStringLiteral("gone-") + name);
+        const QString states = base + QStringLiteral("/state");
+        CalDavAccounts accounts(base + QStringLiteral("/accounts.json"), base + QStringLiteral("/reminders"));
+        AccountKeyring passwords;
+        const auto add = [&] {
+            return addAccount(accounts, passwords, l10n, server.root().toString(), alice, alicePassword, name,
+                              server.certificates(), states);
+        };
+        const AccountSetupResult added = add();
+        QCOMPARE(added.error, QString());
+        QString collection;
+        for (const CalDavList& list : added.account.lists)
+            if (list.folder == added.chosenFolder)
+                collection = list.url.path();
+        QVERIFY(!collection.isEmpty());
+        const QString folder = accounts.remindersRoot() + u'/' + added.chosenFolder;
+        QCOMPARE(server
+                     .request("PUT", collection + QStringLiteral("g1.ics"), alice, alicePassword,
+                              todoText(QStringLiteral("g1"), QStringLiteral("Stays"),
+                                       QStringLiteral("20261210T080000Z")),
+                              {{"Content-Type", "text/calendar"}})
+                     .status,
+                 201);
+
+        CalDavSync sync(accounts, passwords, l10n, states);
+        sync.setExtraCaCertificates(server.certificates());
+        QSignalSpy messages(&sync, &CalDavSync::message);
+        QSignalSpy withdrawn(&sync, &CalDavSync::messageWithdrawn);
+        QSignalSpy rounds(&sync, &CalDavSync::roundFinished);
+        sync.syncNow();
+        QVERIFY(rounds.wait(60000));
+        QCOMPARE(fileCount(folder), 1);
+
+        QCOMPARE(server.request("DELETE", collection, alice, alicePassword).status, 200);
+        const QString gone =
+            QStringLiteral("The list %1 was deleted on 127.0.0.1; its to-dos stay on this computer.")
+                .arg(name);
+        if (roundMeanwhile) {
+            const quint64 round = sync.requestRound();
+            QVERIFY(rounds.wait(60000));
+            QCOMPARE(sync.problemsOfRound(round).value_or(QStringList{QStringLiteral("unfinished")}),
+                     QStringList{gone});
+            QCOMPARE(messages.size(), 1);
+            QCOMPARE(messages.at(0).at(0).toString(), gone);
+            QCOMPARE(fileCount(folder), 1);
+        }
+
+        // Adding the account again makes the list again: the copy goes up instead of going away.
+        QCOMPARE(add().error, QString());
+        const quint64 round = sync.requestRound();
+        QVERIFY(rounds.wait(60000));
+        QCOMPARE(sync.problemsOfRound(round).value_or(QStringList{QStringLiteral("unfinished")}),
+                 QStringList());
+        QCOMPARE(fileCount(folder), 1);
+        QCOMPARE(serverTodos(collection).value(QStringLiteral("g1")).summary, QStringLiteral("Stays"));
+        // Said once, and taken back once the round went through.
+        QCOMPARE(withdrawn.size(), roundMeanwhile ? 1 : 0);
+        if (roundMeanwhile)
+            QCOMPARE(withdrawn.at(0).at(0).toString(), gone);
     }
 
     void aLocalWriteThatFailsNeverDeletesOnTheServer_data()

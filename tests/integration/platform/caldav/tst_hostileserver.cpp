@@ -164,7 +164,7 @@ class TestHostileServer : public QObject
         round.server = server.url(QStringLiteral("/"));
         round.user = QStringLiteral("alice");
         round.password = QStringLiteral("alice-secret");
-        round.lists.append({server.url(list), folder, folder + QStringLiteral(".state.json")});
+        round.lists.append({server.url(list), folder, folder + QStringLiteral(".state.json"), QString()});
         AccountRoundResult result;
         QThread* thread = QThread::create([&] { result = runAccountRound(round); });
         thread->start();

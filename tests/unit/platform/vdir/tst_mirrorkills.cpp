@@ -213,6 +213,9 @@ private Q_SLOTS:
         QCOMPARE(kept, stored);
         // Nobody else touched the to-dos: what the entries say stands, a rename included.
         QCOMPARE(keptTitles, storedTitles);
+        // And each has its to-do, also one stored just before the kill reached its to-do.
+        for (const Entry& entry : store.items())
+            QVERIFY2(deletedByUser.contains(entry.id) || entry.reminderId, qPrintable(entry.title));
         linked.sort();
         QCOMPARE(todoUids(root), linked);
         QCOMPARE(vdir.unconfirmedReminders(), QStringList());

@@ -1,0 +1,49 @@
+// The request that asks the running instance how a sync round ended: only a round number it could
+// have given is taken, and the number survives the trip.
+#include "app/instancerequest.h"
+
+#include <QTest>
+
+class TestInstanceRequest : public QObject
+{
+    Q_OBJECT
+
+private Q_SLOTS:
+    void syncResultRequests_data()
+    {
+        QTest::addColumn<QByteArray>("line");
+        QTest::addColumn<qint64>("round"); // 0: refused
+        QTest::newRow("a round") << QByteArray(R"({"command":"sync-result","round":3})") << qint64(3);
+        QTest::newRow("a large round")
+            << QByteArray(R"({"command":"sync-result","round":4294967297})") << qint64(4294967297);
+        QTest::newRow("no round") << QByteArray(R"({"command":"sync-result"})") << qint64(0);
+        QTest::newRow("round zero") << QByteArray(R"({"command":"sync-result","round":0})") << qint64(0);
+        QTest::newRow("negative") << QByteArray(R"({"command":"sync-result","round":-2})") << qint64(0);
+        QTest::newRow("fraction") << QByteArray(R"({"command":"sync-result","round":1.5})") << qint64(0);
+        QTest::newRow("text") << QByteArray(R"({"command":"sync-result","round":"3"})") << qint64(0);
+        QTest::newRow("past exact numbers")
+            << QByteArray(R"({"command":"sync-result","round":1e300})") << qint64(0);
+        QTest::newRow("round on sync-now") << QByteArray(R"({"command":"sync-now","round":3})") << qint64(0);
+    }
+
+    void syncResultRequests()
+    {
+        QFETCH(QByteArray, line);
+        QFETCH(qint64, round);
+        const InstanceRequestDecode decoded = decodeInstanceRequest(line);
+        if (round == 0) {
+            QVERIFY(!decoded.request);
+            QVERIFY(!decoded.error.isEmpty());
+            return;
+        }
+        QVERIFY2(decoded.request, qPrintable(decoded.error));
+        QCOMPARE(decoded.request->kind, InstanceRequest::Kind::SyncResult);
+        QCOMPARE(decoded.request->round, quint64(round));
+        const InstanceRequestDecode again = decodeInstanceRequest(decoded.request->encode());
+        QVERIFY(again.request);
+        QCOMPARE(again.request->round, quint64(round));
+    }
+};
+
+QTEST_GUILESS_MAIN(TestInstanceRequest)
+#include "tst_instancerequest.moc"
