@@ -134,9 +134,9 @@ pid_t startInstance()
 {
     // The program by its own path, so that the process is named after it in top, pgrep and
     // killall; /proc/self/exe only when the file was replaced meanwhile (an upgrade).
-    QByteArray program = QFile::symLinkTarget(QStringLiteral("/proc/self/exe")).toLocal8Bit();
-    if (program.isEmpty() || !QFileInfo::exists(QString::fromLocal8Bit(program)))
-        program = "/proc/self/exe";
+    QByteArray executable = QFile::symLinkTarget(QStringLiteral("/proc/self/exe")).toLocal8Bit();
+    if (executable.isEmpty() || !QFileInfo::exists(QString::fromLocal8Bit(executable)))
+        executable = "/proc/self/exe";
     const pid_t child = ::fork();
     if (child != 0)
         return child;
@@ -150,7 +150,7 @@ pid_t startInstance()
     ::setenv(startedForCommandVariable, "1", 1);
     char name[] = "brisvale-reminder";
     char* const arguments[] = {name, nullptr};
-    ::execv(program.constData(), arguments);
+    ::execv(executable.constData(), arguments);
     ::_exit(127);
 }
 
