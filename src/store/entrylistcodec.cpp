@@ -91,16 +91,15 @@ bool isNumberRapidJsonReadsSafely(const char* from, const char* to)
     return std::abs(value) >= 1e-300 && std::abs(value) <= 1e300;
 }
 
-// What the parser must not be given, refused before it runs: nesting deeper than maxDepth, and
-// numbers it mishandles. encode writes neither, so only a damaged list is refused. An element
-// taken out of its list starts one level down.
-bool isSafeToParse(QByteArrayView json, int depth = 0)
+// Follows JSON text byte by byte, telling which bytes belong to a string (its quotes included),
+// so that brackets and digits inside titles are not taken for structure.
+struct JsonStrings
 {
     bool inString = false;
     bool escaped = false;
-    const char* const end = json.end();
-    for (const char* p = json.begin(); p < end; ++p) {
-        const char c = *p;
+
+    bool holds(char c)
+    {
         if (inString) {
             if (escaped)
                 escaped = false;
@@ -108,9 +107,25 @@ bool isSafeToParse(QByteArrayView json, int depth = 0)
                 escaped = true;
             else if (c == '"')
                 inString = false;
-        } else if (c == '"') {
-            inString = true;
-        } else if (c == '[' || c == '{') {
+            return true;
+        }
+        inString = c == '"';
+        return inString;
+    }
+};
+
+// What the parser must not be given, refused before it runs: nesting deeper than maxDepth, and
+// numbers it mishandles. encode writes neither, so only a damaged list is refused. An element
+// taken out of its list starts one level down.
+bool isSafeToParse(QByteArrayView json, int depth = 0)
+{
+    JsonStrings strings;
+    const char* const end = json.end();
+    for (const char* p = json.begin(); p < end; ++p) {
+        const char c = *p;
+        if (strings.holds(c))
+            continue;
+        if (c == '[' || c == '{') {
             if (++depth > maxDepth)
                 return false;
         } else if (c == ']' || c == '}') {
@@ -143,20 +158,12 @@ std::optional<QList<QByteArrayView>> splitElements(QByteArrayView json)
     QList<QByteArrayView> elements;
     const char* start = p;
     qsizetype depth = 0;
-    bool inString = false;
-    bool escaped = false;
+    JsonStrings strings;
     for (; p < end; ++p) {
         const char c = *p;
-        if (inString) {
-            if (escaped)
-                escaped = false;
-            else if (c == '\\')
-                escaped = true;
-            else if (c == '"')
-                inString = false;
-        } else if (c == '"') {
-            inString = true;
-        } else if (c == '[' || c == '{') {
+        if (strings.holds(c))
+            continue;
+        if (c == '[' || c == '{') {
             ++depth;
         } else if ((c == ']' || c == '}') && depth > 0) {
             --depth;

@@ -15,7 +15,7 @@ class DBusMenuExporter : public QObject, protected QDBusContext
 {
     Q_OBJECT
 public:
-    static inline const QString objectPath = QStringLiteral("/MenuBar");
+    static inline const QString objectPath = QStringLiteral("/Menu");
 
     explicit DBusMenuExporter(QObject* parent = nullptr);
 

@@ -134,7 +134,7 @@ private Q_SLOTS:
         QVERIFY(item);
         QDBusConnection host = m_bus.connection(QStringLiteral("menu-host"));
         const QString service = item->serviceName();
-        const QString path = QStringLiteral("/MenuBar");
+        const QString path = QStringLiteral("/Menu");
 
         DBusMenuProbe::Layout layout = DBusMenuProbe::layout(host, service, path);
         QVERIFY2(layout.ok, qPrintable(layout.signature));

@@ -48,7 +48,7 @@ private:
     DBusMenuProbe::Layout hostLayout()
     {
         return DBusMenuProbe::layout(m_bus.connection(QStringLiteral("host")), m_item->serviceName(),
-                                     QStringLiteral("/MenuBar"));
+                                     QStringLiteral("/Menu"));
     }
 
 private Q_SLOTS:
@@ -77,7 +77,7 @@ private Q_SLOTS:
         QCOMPARE(properties.value("Status").toString(), QStringLiteral("Active"));
         QCOMPARE(properties.value("ItemIsMenu").toBool(), false);
         QCOMPARE(properties.value("XAyatanaLabel").toString(), QString());
-        QCOMPARE(properties.value("Menu").value<QDBusObjectPath>().path(), QStringLiteral("/MenuBar"));
+        QCOMPARE(properties.value("Menu").value<QDBusObjectPath>().path(), QStringLiteral("/Menu"));
 
         const SniToolTip tip = qdbus_cast<SniToolTip>(properties.value("ToolTip"));
         QCOMPARE(tip.title, QStringLiteral("Brisvale Reminder"));
@@ -193,12 +193,12 @@ private Q_SLOTS:
 
         // One line alone, and a line the menu does not have.
         const QDBusMessage one = DBusMenuProbe::call(
-            m_bus.connection(QStringLiteral("host")), m_item->serviceName(), QStringLiteral("/MenuBar"),
+            m_bus.connection(QStringLiteral("host")), m_item->serviceName(), QStringLiteral("/Menu"),
             QStringLiteral("GetProperty"), {2, QStringLiteral("label")});
         QCOMPARE(one.arguments().value(0).value<QDBusVariant>().variant().toString(),
                  QStringLiteral("Open panel"));
         const QDBusMessage missing = DBusMenuProbe::call(
-            m_bus.connection(QStringLiteral("host")), m_item->serviceName(), QStringLiteral("/MenuBar"),
+            m_bus.connection(QStringLiteral("host")), m_item->serviceName(), QStringLiteral("/Menu"),
             QStringLiteral("GetLayout"), {42, -1, QStringList()});
         QCOMPARE(missing.type(), QDBusMessage::ErrorMessage);
     }
@@ -209,7 +209,7 @@ private Q_SLOTS:
         QSignalSpy chosen(m_item.get(), &StatusItem::menuChosen);
         QDBusConnection host = m_bus.connection(QStringLiteral("host"));
         const QString service = m_item->serviceName();
-        const QString path = QStringLiteral("/MenuBar");
+        const QString path = QStringLiteral("/Menu");
         QCOMPARE(DBusMenuProbe::click(host, service, path, 3).type(), QDBusMessage::ReplyMessage);
         // The countdown line and a separator cannot be chosen; an unknown line is an error.
         QCOMPARE(DBusMenuProbe::click(host, service, path, 1).type(), QDBusMessage::ReplyMessage);
@@ -231,7 +231,7 @@ private Q_SLOTS:
         MenuSignals heard;
         QDBusConnection host = m_bus.connection(QStringLiteral("host"));
         for (const char* name : {"LayoutUpdated", "ItemsPropertiesUpdated"})
-            QVERIFY(host.connect(m_item->serviceName(), QStringLiteral("/MenuBar"), DBusMenuProbe::interface,
+            QVERIFY(host.connect(m_item->serviceName(), QStringLiteral("/Menu"), DBusMenuProbe::interface,
                                  QString::fromLatin1(name), &heard, SLOT(record(QDBusMessage))));
 
         // New texts on the same lines: changed properties, the same layout.
@@ -259,7 +259,7 @@ private Q_SLOTS:
         });
         const QDBusMessage asked =
             DBusMenuProbe::call(m_bus.connection(QStringLiteral("host")), m_item->serviceName(),
-                                QStringLiteral("/MenuBar"), QStringLiteral("AboutToShow"), {0});
+                                QStringLiteral("/Menu"), QStringLiteral("AboutToShow"), {0});
         disconnect(refresh);
         QCOMPARE(asked.arguments().value(0).toBool(), true);
         QCOMPARE(hostLayout().lines.at(0).label(), QStringLiteral("Open panel"));
