@@ -62,11 +62,13 @@ private Q_SLOTS:
         }
     }
 
-    void titleOfSpacesIsShownAsIs()
+    // A title of nothing but spaces names nothing: the entry is an untitled timer.
+    void titleOfSpacesIsUntitled()
     {
         StoreFixture f;
         const Entry entry = f.store->add(QStringLiteral("   "), 60);
-        QCOMPARE(f.center.pending.value(NotificationIds::dueRequest(entry.id)).body, QStringLiteral("   "));
+        QCOMPARE(entry.title, QString());
+        QCOMPARE(f.center.pending.value(NotificationIds::dueRequest(entry.id)).body, QStringLiteral("Timer"));
     }
 
     void hugeTitleIsStoredWholeButAlertedInPart()

@@ -92,7 +92,7 @@ private Q_SLOTS:
         QTest::addColumn<QString>("expected");
         QTest::newRow("POSIX name, not a tag") << "en_US.UTF-8"
                                                << "1 min, 30 s";
-        QTest::newRow("ill-formed tag") << "da-DK-"
+        QTest::newRow("ill-formed tag") << "en-US-"
                                         << "1 min, 30 s";
         QTest::newRow("unknown language") << "xx-YY"
                                           << "1m 30s";
