@@ -84,6 +84,9 @@ private Q_SLOTS:
         QVERIFY2(m_daemon->start(), qPrintable(m_daemon->errorString()));
         QVERIFY(QDir().mkpath(m_home.filePath("data/brisvale-reminder/reminders/reminders")));
         QVERIFY(QDir().mkpath(m_home.filePath("config/brisvale-reminder")));
+        // Its own runtime folder, so that no other instance of the app on this machine answers.
+        QVERIFY(QDir().mkpath(m_home.filePath("runtime")));
+        QFile::setPermissions(m_home.filePath("runtime"), QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner);
         QFile defaults(m_home.filePath("config/brisvale-reminder/defaults.plist"));
         QVERIFY(defaults.open(QIODevice::WriteOnly));
         defaults.write(PlistFormat::write({{PreferenceKeys::sync, true}}));
