@@ -1,11 +1,15 @@
 #pragma once
 
+#include "privatesessionbus.h"
 #include "tray/traychoice.h"
 #include "virtualdisplay.h"
 
+#include <QGuiApplication>
 #include <QImage>
 #include <QRect>
 #include <QTemporaryDir>
+#include <QTest>
+#include <cstdio>
 #include <memory>
 
 class AppAssembly;
@@ -49,3 +53,26 @@ int countLighter(const QImage& image, const QRect& rect, int level);
 QRect boxOf(const QImage& image, const QRect& rect, QColor colour, int tolerance = 14);
 void click(const VirtualDisplay& display, QPoint at);
 } // namespace Screen
+
+// Starts the display and a session bus of the test's own before Qt connects to them, then runs
+// the test object, made from both.
+template <typename Test> int runDesktopTest(int argc, char** argv, const VirtualDisplay::Options& options)
+{
+    VirtualDisplay display;
+    if (!display.start(options)) {
+        std::fprintf(stderr, "cannot start the virtual display: %s\n", qPrintable(display.error()));
+        return 1;
+    }
+    PrivateSessionBus bus;
+    if (!bus.start()) {
+        std::fprintf(stderr, "cannot start the bus: %s\n", qPrintable(bus.errorString()));
+        return 1;
+    }
+    qputenv("DISPLAY", display.name().toLocal8Bit());
+    qputenv("DBUS_SESSION_BUS_ADDRESS", bus.address().toLocal8Bit());
+    qputenv("QT_QPA_PLATFORM", "xcb");
+    QGuiApplication app(argc, argv);
+    QGuiApplication::setQuitOnLastWindowClosed(false);
+    Test test(display, bus);
+    return QTest::qExec(&test, argc, argv);
+}

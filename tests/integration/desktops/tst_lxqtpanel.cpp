@@ -174,25 +174,9 @@ private Q_SLOTS:
 
 int main(int argc, char** argv)
 {
-    VirtualDisplay display;
     VirtualDisplay::Options options;
     options.tray = false;
-    if (!display.start(options)) {
-        std::fprintf(stderr, "cannot start the virtual display: %s\n", qPrintable(display.error()));
-        return 1;
-    }
-    PrivateSessionBus bus;
-    if (!bus.start()) {
-        std::fprintf(stderr, "cannot start the bus: %s\n", qPrintable(bus.errorString()));
-        return 1;
-    }
-    qputenv("DISPLAY", display.name().toLocal8Bit());
-    qputenv("DBUS_SESSION_BUS_ADDRESS", bus.address().toLocal8Bit());
-    qputenv("QT_QPA_PLATFORM", "xcb");
-    QGuiApplication app(argc, argv);
-    QGuiApplication::setQuitOnLastWindowClosed(false);
-    TestLxqtPanel test(display, bus);
-    return QTest::qExec(&test, argc, argv);
+    return runDesktopTest<TestLxqtPanel>(argc, argv, options);
 }
 
 #include "tst_lxqtpanel.moc"

@@ -306,27 +306,11 @@ private Q_SLOTS:
 
 int main(int argc, char** argv)
 {
-    VirtualDisplay display;
     VirtualDisplay::Options options;
     options.tray = false;
     // Started and stopped by the test.
     options.compositor = false;
-    if (!display.start(options)) {
-        std::fprintf(stderr, "cannot start the virtual display: %s\n", qPrintable(display.error()));
-        return 1;
-    }
-    PrivateSessionBus bus;
-    if (!bus.start()) {
-        std::fprintf(stderr, "cannot start the bus: %s\n", qPrintable(bus.errorString()));
-        return 1;
-    }
-    qputenv("DISPLAY", display.name().toLocal8Bit());
-    qputenv("DBUS_SESSION_BUS_ADDRESS", bus.address().toLocal8Bit());
-    qputenv("QT_QPA_PLATFORM", "xcb");
-    QGuiApplication app(argc, argv);
-    QGuiApplication::setQuitOnLastWindowClosed(false);
-    TestXfceTray test(display, bus);
-    return QTest::qExec(&test, argc, argv);
+    return runDesktopTest<TestXfceTray>(argc, argv, options);
 }
 
 #include "tst_xfcetray.moc"
