@@ -53,8 +53,12 @@ QHash<QString, QString> L10n::loadTable(const QString& code)
         return result;
     const QJsonObject object = QJsonDocument::fromJson(file.readAll()).object();
     result.reserve(object.size());
-    for (auto it = object.begin(); it != object.end(); ++it)
+    for (auto it = object.begin(); it != object.end(); ++it) {
+        // Translation tools that speak ARB add "@@locale" and "@key" entries; they are no texts.
+        if (it.key().startsWith(u'@'))
+            continue;
         result.insert(it.key(), it.value().toString());
+    }
     return result;
 }
 

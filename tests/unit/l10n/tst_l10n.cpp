@@ -13,14 +13,21 @@ private Q_SLOTS:
     void languageTable()
     {
         const QList<AppLanguage::Row>& rows = AppLanguage::all();
-        QCOMPARE(rows.size(), 12);
+        QCOMPARE(rows.size(), 21);
         QStringList codes;
         for (const AppLanguage::Row& row : rows)
             codes << row.code;
-        QCOMPARE(codes,
-                 (QStringList{"", "en", "da", "es", "zh-Hans", "hi", "ar", "fr", "bn", "pt", "id", "ur"}));
+        QCOMPARE(codes, (QStringList{"",   "en", "da", "es", "zh-Hans", "hi", "ar", "fr", "bn", "pt", "id",
+                                     "ur", "de", "ja", "ru", "it",      "nl", "pl", "ko", "tr", "uk"}));
         QCOMPARE(rows.at(4).name, QStringLiteral("简体中文"));
         QCOMPARE(rows.at(3).name, QStringLiteral("Español").normalized(QString::NormalizationForm_C));
+        // Each language is named in its own script, as its speakers look for it.
+        QCOMPARE(rows.at(13).name, QStringLiteral("日本語"));
+        QCOMPARE(rows.at(14).name, QStringLiteral("Русский"));
+        QCOMPARE(rows.at(18).name, QStringLiteral("한국어"));
+        QCOMPARE(rows.at(20).name, QStringLiteral("Українська"));
+        for (const AppLanguage::Row& row : rows)
+            QVERIFY2(row.name == row.name.normalized(QString::NormalizationForm_C), qPrintable(row.code));
     }
 
     void lookupFollowsTheChoiceAtEveryCall_data()
@@ -39,10 +46,17 @@ private Q_SLOTS:
         QTest::newRow("system Traditional Chinese falls to next")
             << "" << QStringList{"zh-TW", "pt-BR"} << "pt"
             << "pt";
-        QTest::newRow("system without a table") << "" << QStringList{"de-DE"} << "en"
+        QTest::newRow("system without a table") << "" << QStringList{"sv-SE"} << "en"
                                                 << "en";
-        QTest::newRow("hand-written code without table") << "de" << QStringList{"es-ES"} << "es"
+        QTest::newRow("hand-written code without table") << "sv" << QStringList{"es-ES"} << "es"
                                                          << "es";
+        QTest::newRow("system Austrian German") << "" << QStringList{"de-AT"} << "de"
+                                                << "de";
+        QTest::newRow("system Ukrainian after one without a table")
+            << "" << QStringList{"sv-SE", "uk-UA"} << "uk"
+            << "uk";
+        QTest::newRow("chosen Korean") << "ko" << QStringList{"ja-JP"} << "ko"
+                                       << "ko";
     }
 
     void lookupFollowsTheChoiceAtEveryCall()

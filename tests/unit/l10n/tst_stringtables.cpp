@@ -3,8 +3,13 @@
 
 #include <QDirIterator>
 #include <QFile>
+#include <QJsonDocument>
+#include <QJsonObject>
+#include <QJsonParseError>
 #include <QRegularExpression>
 #include <QTest>
+
+using namespace Qt::StringLiterals;
 
 namespace {
 
@@ -135,6 +140,16 @@ SourceKeys keysLookedUpInSources()
     return found;
 }
 
+QStringList keysFileLines()
+{
+    QFile file(QStringLiteral(BRISVALE_SOURCE_DIR "/resources/translations/KEYS.txt"));
+    if (!file.open(QIODevice::ReadOnly))
+        qFatal("cannot read %s", qPrintable(file.fileName()));
+    QStringList keys = QString::fromUtf8(file.readAll()).split(u'\n');
+    keys.removeAll(QString());
+    return keys;
+}
+
 int placeholderCount(const QString& text)
 {
     static const QRegularExpression placeholder(QStringLiteral("%(?:\\d+\\$)?@"));
@@ -173,6 +188,41 @@ private Q_SLOTS:
             for (const QString& key : keys)
                 QVERIFY2(table.contains(key),
                          qPrintable(row.code + QStringLiteral(": missing \"") + key + u'"'));
+        }
+    }
+
+    // Translators see a one-line note on each text, where it shows and what each %@ holds, in the
+    // English source file that translation platforms read (ARB: "@key": {"description": ...}).
+    void everyKeyHasAContextForTranslators()
+    {
+        QFile file(QStringLiteral(BRISVALE_SOURCE_DIR "/resources/translations/en.arb"));
+        QVERIFY(file.open(QIODevice::ReadOnly));
+        QJsonParseError error;
+        const QJsonObject source = QJsonDocument::fromJson(file.readAll(), &error).object();
+        QVERIFY2(error.error == QJsonParseError::NoError, qPrintable(error.errorString()));
+        QCOMPARE(source.value(QStringLiteral("@@locale")).toString(), QStringLiteral("en"));
+
+        QSet<QString> keys = keysLookedUpInSources().keys;
+        for (const QString& key : keysFileLines())
+            keys.insert(key);
+        for (const QString& key : std::as_const(keys)) {
+            QVERIFY2(source.value(key).toString() == key,
+                     qPrintable(u"en.arb lacks the text \""_s + key + u'"'));
+            const QString note =
+                source.value(u'@' + key).toObject().value(QStringLiteral("description")).toString().trimmed();
+            QVERIFY2(!note.isEmpty(), qPrintable(u"no context for translators: \""_s + key + u'"'));
+            QVERIFY2(!note.contains(u'\n'), qPrintable(u"context of more than one line: \""_s + key + u'"'));
+            // Every placeholder of a text with several is told apart.
+            if (placeholderCount(key) > 1)
+                QVERIFY2(note.contains(QStringLiteral("%@")),
+                         qPrintable(u"placeholders unexplained: \""_s + key + u'"'));
+        }
+        // No note outlives its text.
+        for (auto it = source.constBegin(); it != source.constEnd(); ++it) {
+            if (it.key() == u"@@locale")
+                continue;
+            const QString key = it.key().startsWith(u'@') ? it.key().mid(1) : it.key();
+            QVERIFY2(keys.contains(key), qPrintable(u"en.arb has a text nothing uses: \""_s + key + u'"'));
         }
     }
 
