@@ -85,7 +85,8 @@ private Q_SLOTS:
     }
 
     // Each table's language formats its own units and digits, its counts by its own plural rules
-    // (ICU's, so Russian, Polish and Ukrainian few and many forms are never English-style).
+    // (ICU's, so Russian, Polish and Ukrainian few and many forms are never English-style); where
+    // the narrow units read as something else, the short ones.
     void unitsInEveryTableLanguage_data()
     {
         QTest::addColumn<QString>("language");
@@ -117,9 +118,9 @@ private Q_SLOTS:
                             << "1 Std., 22 Min."
                             << "In 25 Sek.";
         QTest::newRow("ja") << "ja"
-                            << "1m30s"
-                            << "1h22m"
-                            << "25s後";
+                            << "1 分 30 秒"
+                            << "1 時間 22 分"
+                            << "25 秒後";
         QTest::newRow("ru") << "ru"
                             << "1 мин 30 с"
                             << "1 ч 22 мин"
@@ -141,13 +142,13 @@ private Q_SLOTS:
                             << "1시간 22분"
                             << "25초 후";
         QTest::newRow("tr") << "tr"
-                            << "1d 30sn"
-                            << "1 sa 22d"
-                            << "25sn sonra";
+                            << "1 dk. 30 sn."
+                            << "1 sa. 22 dk."
+                            << "25 sn. sonra";
         QTest::newRow("uk") << "uk"
-                            << "1х і 30с"
-                            << "1 год. і 22х"
-                            << "Через 25с";
+                            << "1 хв і 30 с"
+                            << "1 год і 22 хв"
+                            << "Через 25 с";
     }
 
     void unitsInEveryTableLanguage()
