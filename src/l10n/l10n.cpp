@@ -153,3 +153,13 @@ QString fillPlaceholders(const QString& format, const QStringList& arguments)
     }
     return out;
 }
+
+QString joinSentences(const QString& first, const QString& second)
+{
+    if (first.isEmpty() || second.isEmpty())
+        return first + second;
+    const char16_t last = first.back().unicode();
+    const bool fullWidthStop =
+        last == u'\u3002' || last == u'\uFF01' || last == u'\uFF1F' || last == u'\uFF0E';
+    return fullWidthStop ? first + second : first + u' ' + second;
+}

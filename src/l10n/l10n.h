@@ -60,3 +60,6 @@ private:
 
 // Fills "%@", "%n$@" and "%%" in a format text.
 QString fillPlaceholders(const QString& format, const QStringList& arguments);
+// Two translated sentences as one text: a space between them, none after a full-width full stop
+// (Chinese and Japanese sentences follow each other without one).
+QString joinSentences(const QString& first, const QString& second);

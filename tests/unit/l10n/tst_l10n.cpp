@@ -116,6 +116,36 @@ private Q_SLOTS:
         QCOMPARE(fillPlaceholders(format, arguments), expected);
     }
 
+    void sentencesJoin_data()
+    {
+        QTest::addColumn<QString>("first");
+        QTest::addColumn<QString>("second");
+        QTest::addColumn<QString>("expected");
+        QTest::newRow("latin") << "Not set up."
+                               << "Use apt."
+                               << "Not set up. Use apt.";
+        QTest::newRow("japanese") << "未設定です。"
+                                  << "apt を使います。"
+                                  << "未設定です。apt を使います。";
+        QTest::newRow("chinese question") << "好吗？"
+                                          << "是。"
+                                          << "好吗？是。";
+        QTest::newRow("korean keeps its space") << "없습니다."
+                                                << "다시."
+                                                << "없습니다. 다시.";
+        QTest::newRow("empty first") << ""
+                                     << "Use apt."
+                                     << "Use apt.";
+    }
+
+    void sentencesJoin()
+    {
+        QFETCH(QString, first);
+        QFETCH(QString, second);
+        QFETCH(QString, expected);
+        QCOMPARE(joinSentences(first, second), expected);
+    }
+
     void rightToLeftLanguages()
     {
         MemoryDefaults defaults;
