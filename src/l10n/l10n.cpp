@@ -1,12 +1,14 @@
 #include "l10n/l10n.h"
 
 #include "l10n/applanguage.h"
+#include "l10n/iculocale.h"
 #include "l10n/languagechoice.h"
 
 #include <QFile>
 #include <QJsonDocument>
 #include <QJsonObject>
 #include <QLocale>
+#include <unicode/msgfmt.h>
 
 namespace {
 QString resourcePath(const QString& code)
@@ -100,6 +102,13 @@ QString L10n::format(const QString& key, const QStringList& arguments) const
     return fillPlaceholders(string(key), arguments);
 }
 
+QString L10n::plural(const QString& key, qint64 count) const
+{
+    const QString text = formatCount(string(key), count, localeName());
+    // A table's message that ICU cannot read still leaves the count readable, in English.
+    return text.isEmpty() ? formatCount(key, count, localeName()) : text;
+}
+
 QString L10n::localeName() const
 {
     // A locale keeps its region's conventions only while its language is the one the texts are
@@ -162,4 +171,22 @@ QString joinSentences(const QString& first, const QString& second)
     const bool fullWidthStop =
         last == u'\u3002' || last == u'\uFF01' || last == u'\uFF1F' || last == u'\uFF0E';
     return fullWidthStop ? first + second : first + u' ' + second;
+}
+
+QString formatCount(const QString& message, qint64 count, const QString& localeName)
+{
+    UErrorCode status = U_ZERO_ERROR;
+    UParseError where;
+    const icu::UnicodeString pattern(reinterpret_cast<const UChar*>(message.utf16()),
+                                     static_cast<int32_t>(message.size()));
+    const icu::MessageFormat formatter(pattern, icuLocale(localeName), where, status);
+    if (U_FAILURE(status))
+        return QString();
+    const icu::UnicodeString names[] = {icu::UnicodeString(u"count")};
+    const icu::Formattable values[] = {icu::Formattable(static_cast<int64_t>(count))};
+    icu::UnicodeString text;
+    formatter.format(names, values, 1, text, status);
+    if (U_FAILURE(status))
+        return QString();
+    return QString(reinterpret_cast<const QChar*>(text.getBuffer()), text.length());
 }

@@ -116,6 +116,53 @@ private Q_SLOTS:
         QCOMPARE(fillPlaceholders(format, arguments), expected);
     }
 
+    // Counts take the form each language's plural rules pick, with the locale's digits.
+    void countsFollowPluralRules_data()
+    {
+        QTest::addColumn<QString>("language");
+        QTest::addColumn<qint64>("count");
+        QTest::addColumn<QString>("expected");
+        QTest::newRow("en one") << "en" << qint64(1) << "1 reminder";
+        QTest::newRow("en other") << "en" << qint64(2) << "2 reminders";
+        QTest::newRow("ru one") << "ru" << qint64(21) << "21 напоминание";
+        QTest::newRow("ru few") << "ru" << qint64(22) << "22 напоминания";
+        QTest::newRow("ru many") << "ru" << qint64(25) << "25 напоминаний";
+        QTest::newRow("ru many teen") << "ru" << qint64(12) << "12 напоминаний";
+        QTest::newRow("pl few") << "pl" << qint64(24) << "24 przypomnienia";
+        QTest::newRow("pl many after one") << "pl" << qint64(21) << "21 przypomnień";
+        QTest::newRow("uk one") << "uk" << qint64(101) << "101 нагадування";
+        QTest::newRow("uk many") << "uk" << qint64(11) << "11 нагадувань";
+        QTest::newRow("ar two") << "ar" << qint64(2) << "تذكيران";
+        QTest::newRow("ar few in Arabic digits") << "ar" << qint64(3) << "٣ تذكيرات";
+        QTest::newRow("de thousands grouped") << "de" << qint64(1200) << "1.200 Erinnerungen";
+    }
+
+    void countsFollowPluralRules()
+    {
+        QFETCH(QString, language);
+        QFETCH(qint64, count);
+        QFETCH(QString, expected);
+        MemoryDefaults defaults;
+        Preferences preferences(defaults);
+        const L10n l10n(preferences, {QStringLiteral("en-US")}, QStringLiteral("en-US"));
+        preferences.setUiLanguage(language);
+        QCOMPARE(l10n.plural(QStringLiteral("{count, plural, one {# reminder} other {# reminders}}"), count),
+                 expected);
+    }
+
+    // A message ICU cannot read gives nothing; one missing from a table still counts, in English.
+    void unreadableCountMessages()
+    {
+        QCOMPARE(formatCount(QStringLiteral("{count, plural, one {# x}"), 1, QStringLiteral("en")),
+                 QString());
+        MemoryDefaults defaults;
+        Preferences preferences(defaults);
+        const L10n l10n(preferences, {QStringLiteral("en-US")}, QStringLiteral("en-US"));
+        preferences.setUiLanguage(QStringLiteral("ru"));
+        QCOMPARE(l10n.plural(QStringLiteral("{count, plural, one {# thing} other {# things}}"), 5),
+                 QStringLiteral("5 things"));
+    }
+
     void sentencesJoin_data()
     {
         QTest::addColumn<QString>("first");

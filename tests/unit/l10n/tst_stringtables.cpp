@@ -1,4 +1,5 @@
 #include "l10n/applanguage.h"
+#include "l10n/iculocale.h"
 #include "l10n/l10n.h"
 
 #include <QDirIterator>
@@ -8,6 +9,8 @@
 #include <QJsonParseError>
 #include <QRegularExpression>
 #include <QTest>
+#include <memory>
+#include <unicode/plurrule.h>
 
 using namespace Qt::StringLiterals;
 
@@ -74,7 +77,7 @@ struct SourceKeys
 // appearance choices, sensitivities, quick starts).
 SourceKeys keysLookedUpInSources()
 {
-    static const QRegularExpression call(QStringLiteral("\\b(string|format)\\s*\\("));
+    static const QRegularExpression call(QStringLiteral("\\b(string|format|plural)\\s*\\("));
     static const QRegularExpression l10nCall(QStringLiteral("l10n\\w*\\s*(?:\\.|->)\\s*$"),
                                              QRegularExpression::CaseInsensitiveOption);
     static const QRegularExpression table(QStringLiteral("//\\s*Lookup keys[^\\n]*\\n([\\s\\S]*?\\}\\s*;)"));
@@ -223,6 +226,43 @@ private Q_SLOTS:
                 continue;
             const QString key = it.key().startsWith(u'@') ? it.key().mid(1) : it.key();
             QVERIFY2(keys.contains(key), qPrintable(u"en.arb has a text nothing uses: \""_s + key + u'"'));
+        }
+    }
+
+    // A count's message gives, in every language, each form its plural rules pick for a whole
+    // number (Russian one, few and many; Arabic six), and ICU can read it.
+    void countsHaveEveryPluralFormOfTheirLanguage()
+    {
+        QStringList messages;
+        for (const QString& key : keysFileLines()) {
+            if (key.contains(QStringLiteral(", plural,")))
+                messages.append(key);
+        }
+        QVERIFY(!messages.isEmpty());
+        static const QRegularExpression branch(
+            QStringLiteral("(?:^|[{}\\s])(zero|one|two|few|many|other)\\s*\\{"));
+        for (const AppLanguage::Row& row : AppLanguage::all()) {
+            if (row.code.isEmpty())
+                continue;
+            const QHash<QString, QString> table = L10n::loadTable(row.code);
+            UErrorCode status = U_ZERO_ERROR;
+            const std::unique_ptr<icu::PluralRules> rules(
+                icu::PluralRules::forLocale(icuLocale(row.code), status));
+            QVERIFY(U_SUCCESS(status));
+            QSet<QString> needed{QStringLiteral("other")};
+            for (int32_t n = 0; n <= 1000; ++n) {
+                const icu::UnicodeString keyword = rules->select(n);
+                needed.insert(QString(reinterpret_cast<const QChar*>(keyword.getBuffer()), keyword.length()));
+            }
+            for (const QString& key : std::as_const(messages)) {
+                const QString message = row.code == u"en" ? key : table.value(key);
+                const QString where = row.code + QStringLiteral(": ") + message;
+                QSet<QString> given;
+                for (auto it = branch.globalMatch(message); it.hasNext();)
+                    given.insert(it.next().captured(1));
+                QVERIFY2(given.contains(needed), qPrintable(where));
+                QVERIFY2(!formatCount(message, 21, row.code).isEmpty(), qPrintable(where));
+            }
         }
     }
 

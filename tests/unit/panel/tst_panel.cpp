@@ -1305,6 +1305,24 @@ private Q_SLOTS:
         QVERIFY(QAccessible::queryAccessibleInterface(updates)->state().disabled);
     }
 
+    // A screen reader hears the list's count in words, in the plural form the language wants.
+    void reminderCountIsNamedInWords()
+    {
+        h->preferences.setUiLanguage(u"ru"_s);
+        for (int i = 0; i < 2; ++i)
+            h->store.add(u"Tea"_s, 300 + i);
+        QVERIFY(h->openPanel());
+        auto name = [this] {
+            return QAccessible::queryAccessibleInterface(h->find(u"totalCount"_s))->text(QAccessible::Name);
+        };
+        QCOMPARE(name(), u"2 напоминания"_s);
+        for (int i = 0; i < 3; ++i)
+            h->store.add(u"Tea"_s, 400 + i);
+        QTRY_COMPARE(name(), u"5 напоминаний"_s);
+        h->preferences.setUiLanguage(u"en"_s);
+        QTRY_COMPARE(name(), u"5 reminders"_s);
+    }
+
     // Over the open language list the wheel stays with the list: the page behind stays put.
     void wheelOverAnOpenListLeavesThePageStill()
     {
