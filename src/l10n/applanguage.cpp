@@ -17,6 +17,15 @@ const QList<Row>& all()
         {QStringLiteral("pt"), QStringLiteral("Português")},
         {QStringLiteral("id"), QStringLiteral("Bahasa Indonesia")},
         {QStringLiteral("ur"), QStringLiteral("اردو")},
+        {QStringLiteral("de"), QStringLiteral("Deutsch")},
+        {QStringLiteral("ja"), QStringLiteral("日本語")},
+        {QStringLiteral("ru"), QStringLiteral("Русский")},
+        {QStringLiteral("it"), QStringLiteral("Italiano")},
+        {QStringLiteral("nl"), QStringLiteral("Nederlands")},
+        {QStringLiteral("pl"), QStringLiteral("Polski")},
+        {QStringLiteral("ko"), QStringLiteral("한국어")},
+        {QStringLiteral("tr"), QStringLiteral("Türkçe")},
+        {QStringLiteral("uk"), QStringLiteral("Українська")},
     };
     return rows;
 }

@@ -1,12 +1,14 @@
 #include "l10n/l10n.h"
 
 #include "l10n/applanguage.h"
+#include "l10n/iculocale.h"
 #include "l10n/languagechoice.h"
 
 #include <QFile>
 #include <QJsonDocument>
 #include <QJsonObject>
 #include <QLocale>
+#include <unicode/msgfmt.h>
 
 namespace {
 QString resourcePath(const QString& code)
@@ -53,8 +55,12 @@ QHash<QString, QString> L10n::loadTable(const QString& code)
         return result;
     const QJsonObject object = QJsonDocument::fromJson(file.readAll()).object();
     result.reserve(object.size());
-    for (auto it = object.begin(); it != object.end(); ++it)
+    for (auto it = object.begin(); it != object.end(); ++it) {
+        // Translation tools that speak ARB add "@@locale" and "@key" entries; they are no texts.
+        if (it.key().startsWith(u'@'))
+            continue;
         result.insert(it.key(), it.value().toString());
+    }
     return result;
 }
 
@@ -94,6 +100,13 @@ QString L10n::string(const QString& key) const
 QString L10n::format(const QString& key, const QStringList& arguments) const
 {
     return fillPlaceholders(string(key), arguments);
+}
+
+QString L10n::plural(const QString& key, qint64 count) const
+{
+    const QString text = formatCount(string(key), count, localeName());
+    // A table's message that ICU cannot read still leaves the count readable, in English.
+    return text.isEmpty() ? formatCount(key, count, localeName()) : text;
 }
 
 QString L10n::localeName() const
@@ -148,4 +161,32 @@ QString fillPlaceholders(const QString& format, const QStringList& arguments)
         }
     }
     return out;
+}
+
+QString joinSentences(const QString& first, const QString& second)
+{
+    if (first.isEmpty() || second.isEmpty())
+        return first + second;
+    const char16_t last = first.back().unicode();
+    const bool fullWidthStop =
+        last == u'\u3002' || last == u'\uFF01' || last == u'\uFF1F' || last == u'\uFF0E';
+    return fullWidthStop ? first + second : first + u' ' + second;
+}
+
+QString formatCount(const QString& message, qint64 count, const QString& localeName)
+{
+    UErrorCode status = U_ZERO_ERROR;
+    UParseError where;
+    const icu::UnicodeString pattern(reinterpret_cast<const UChar*>(message.utf16()),
+                                     static_cast<int32_t>(message.size()));
+    const icu::MessageFormat formatter(pattern, icuLocale(localeName), where, status);
+    if (U_FAILURE(status))
+        return QString();
+    const icu::UnicodeString names[] = {icu::UnicodeString(u"count")};
+    const icu::Formattable values[] = {icu::Formattable(static_cast<int64_t>(count))};
+    icu::UnicodeString text;
+    formatter.format(names, values, 1, text, status);
+    if (U_FAILURE(status))
+        return QString();
+    return QString(reinterpret_cast<const QChar*>(text.getBuffer()), text.length());
 }

@@ -25,6 +25,10 @@ public:
     {
         return format(key, QStringList{argument});
     }
+    // A count in words ("5 reminders"): the key is an ICU plural message whose argument is
+    // "count", e.g. "{count, plural, one {# reminder} other {# reminders}}"; each language's table
+    // gives the forms its plural rules need (Russian one, few and many).
+    QString plural(const QString& key, qint64 count) const;
 
     // The locale used for formatting: the chosen language's, else the system's when the texts are
     // in its language, else that of the language the texts are in. A BCP 47 tag.
@@ -60,3 +64,10 @@ private:
 
 // Fills "%@", "%n$@" and "%%" in a format text.
 QString fillPlaceholders(const QString& format, const QStringList& arguments);
+// An ICU plural message filled with count in the locale's rules and digits; empty when the
+// message cannot be read.
+QString formatCount(const QString& message, qint64 count, const QString& localeName);
+
+// Two translated sentences as one text: a space between them, none after a full-width full stop
+// (Chinese and Japanese sentences follow each other without one).
+QString joinSentences(const QString& first, const QString& second);

@@ -52,6 +52,22 @@ UDateFormatHourCycle hourCycle(const QString& localeName)
     return U_FAILURE(status) ? UDAT_HOUR_CYCLE_23 : cycle;
 }
 
+// Whether the locale's 12-hour pattern puts the day period first (Korean "오후 3시").
+bool dayPeriodLeads(const QString& localeName)
+{
+    UErrorCode status = U_ZERO_ERROR;
+    std::unique_ptr<icu::DateTimePatternGenerator> generator(
+        icu::DateTimePatternGenerator::createInstance(icuLocale(localeName), status));
+    if (U_FAILURE(status) || !generator)
+        return false;
+    const icu::UnicodeString pattern = generator->getBestPattern(icu::UnicodeString(u"h"), status);
+    if (U_FAILURE(status))
+        return false;
+    const int32_t period = pattern.indexOf(u'a');
+    const int32_t hour = pattern.indexOf(u'h');
+    return period >= 0 && hour >= 0 && period < hour;
+}
+
 QString number(int value, int minimumDigits, const QString& localeName)
 {
     UErrorCode status = U_ZERO_ERROR;
@@ -86,7 +102,8 @@ QString DateTexts::hourText(int hour, const QString& localeName)
     const icu::UnicodeString* periods = U_SUCCESS(status) ? symbols.getAmPmStrings(count) : nullptr;
     const QString period = periods && count == 2 ? fromUnicode(periods[hour < 12 ? 0 : 1])
                                                  : QString::fromLatin1(hour < 12 ? "AM" : "PM");
-    return number(shown, 1, localeName) + u' ' + period;
+    const QString digits = number(shown, 1, localeName);
+    return dayPeriodLeads(localeName) ? period + u' ' + digits : digits + u' ' + period;
 }
 
 QString DateTexts::twoDigits(int value, const QString& localeName)

@@ -133,6 +133,12 @@ QString ReminderListModel::totalCountText() const
     return localeNumber(m_rows.size());
 }
 
+QString ReminderListModel::totalCountName() const
+{
+    return m_l10n.plural(QStringLiteral("{count, plural, one {# reminder} other {# reminders}}"),
+                         m_rows.size());
+}
+
 QString ReminderListModel::summaryText() const
 {
     return m_l10n.string(activeCount() > 0 ? QStringLiteral("On track") : QStringLiteral("All clear"));

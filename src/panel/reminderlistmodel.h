@@ -22,6 +22,7 @@ class ReminderListModel : public QAbstractListModel
     Q_PROPERTY(int activeCount READ activeCount NOTIFY summaryChanged)
     Q_PROPERTY(QString activeCountText READ activeCountText NOTIFY summaryChanged)
     Q_PROPERTY(QString totalCountText READ totalCountText NOTIFY summaryChanged)
+    Q_PROPERTY(QString totalCountName READ totalCountName NOTIFY summaryChanged)
     Q_PROPERTY(QString summaryText READ summaryText NOTIFY summaryChanged)
     Q_PROPERTY(QString summarySymbol READ summarySymbol NOTIFY summaryChanged)
     Q_PROPERTY(bool empty READ empty NOTIFY summaryChanged)
@@ -54,6 +55,8 @@ public:
     int activeCount() const;
     QString activeCountText() const;
     QString totalCountText() const;
+    // The count in words, for screen readers ("5 reminders").
+    QString totalCountName() const;
     QString summaryText() const;
     QString summarySymbol() const;
     bool empty() const { return m_rows.isEmpty(); }

@@ -7,10 +7,24 @@
 #include <QLocale>
 #include <QTimeZone>
 #include <cmath>
+#include <string_view>
 #include <unicode/measfmt.h>
 #include <unicode/measunit.h>
 #include <unicode/measure.h>
 #include <vector>
+
+namespace {
+
+// The narrowest units that still read as time: Japanese narrow units are Latin letters ("25m"),
+// Ukrainian narrow minutes look like a times sign ("2х"), Turkish narrow hours like seconds ("4s").
+UMeasureFormatWidth widthFor(const icu::Locale& locale)
+{
+    const std::string_view language = locale.getLanguage();
+    return language == "ja" || language == "uk" || language == "tr" ? UMEASFMT_WIDTH_SHORT
+                                                                    : UMEASFMT_WIDTH_NARROW;
+}
+
+} // namespace
 
 // One formatter per locale; a change of language makes a new one at the next call.
 struct DurationTexts::FormatterCache
@@ -24,7 +38,8 @@ struct DurationTexts::FormatterCache
             return formatter.get();
         localeName = name;
         UErrorCode status = U_ZERO_ERROR;
-        formatter = std::make_unique<icu::MeasureFormat>(icuLocale(name), UMEASFMT_WIDTH_NARROW, status);
+        const icu::Locale locale = icuLocale(name);
+        formatter = std::make_unique<icu::MeasureFormat>(locale, widthFor(locale), status);
         if (U_FAILURE(status))
             formatter.reset();
         return formatter.get();

@@ -55,8 +55,8 @@ QString UpdatesSection::explanation() const
 {
     if (configured())
         return m_l10n.string(QStringLiteral("The updater checks for signed updates of Brisvale Reminder and offers secure installation."));
-    return m_l10n.string(QStringLiteral("Updates are not configured yet.")) + u' ' +
-           m_l10n.string(QStringLiteral("Get newer versions the way you installed this one, for example through your package manager."));
+    return joinSentences(m_l10n.string(QStringLiteral("Updates are not configured yet.")),
+                         m_l10n.string(QStringLiteral("Get newer versions the way you installed this one, for example through your package manager.")));
 }
 // clang-format on
 

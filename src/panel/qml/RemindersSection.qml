@@ -38,7 +38,7 @@ ColumnLayout {
             font.weight: Font.Medium
             Accessible.role: Accessible.StaticText
             Accessible.focusable: false
-            Accessible.name: text
+            Accessible.name: section.list.totalCountName
         }
     }
 

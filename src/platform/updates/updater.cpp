@@ -298,7 +298,9 @@ void Updater::failDownload(Text reason)
     setPhase(
         Phase::Failed,
         [this] { return m_l10n.string(QStringLiteral("The update could not be downloaded.")); },
-        [this, reason] { return reason() + u' ' + m_l10n.string(QStringLiteral("Nothing was kept.")); });
+        [this, reason] {
+            return joinSentences(reason(), m_l10n.string(QStringLiteral("Nothing was kept.")));
+        });
     showWindow();
 }
 

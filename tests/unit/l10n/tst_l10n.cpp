@@ -13,14 +13,21 @@ private Q_SLOTS:
     void languageTable()
     {
         const QList<AppLanguage::Row>& rows = AppLanguage::all();
-        QCOMPARE(rows.size(), 12);
+        QCOMPARE(rows.size(), 21);
         QStringList codes;
         for (const AppLanguage::Row& row : rows)
             codes << row.code;
-        QCOMPARE(codes,
-                 (QStringList{"", "en", "da", "es", "zh-Hans", "hi", "ar", "fr", "bn", "pt", "id", "ur"}));
+        QCOMPARE(codes, (QStringList{"",   "en", "da", "es", "zh-Hans", "hi", "ar", "fr", "bn", "pt", "id",
+                                     "ur", "de", "ja", "ru", "it",      "nl", "pl", "ko", "tr", "uk"}));
         QCOMPARE(rows.at(4).name, QStringLiteral("简体中文"));
         QCOMPARE(rows.at(3).name, QStringLiteral("Español").normalized(QString::NormalizationForm_C));
+        // Each language is named in its own script, as its speakers look for it.
+        QCOMPARE(rows.at(13).name, QStringLiteral("日本語"));
+        QCOMPARE(rows.at(14).name, QStringLiteral("Русский"));
+        QCOMPARE(rows.at(18).name, QStringLiteral("한국어"));
+        QCOMPARE(rows.at(20).name, QStringLiteral("Українська"));
+        for (const AppLanguage::Row& row : rows)
+            QVERIFY2(row.name == row.name.normalized(QString::NormalizationForm_C), qPrintable(row.code));
     }
 
     void lookupFollowsTheChoiceAtEveryCall_data()
@@ -39,10 +46,17 @@ private Q_SLOTS:
         QTest::newRow("system Traditional Chinese falls to next")
             << "" << QStringList{"zh-TW", "pt-BR"} << "pt"
             << "pt";
-        QTest::newRow("system without a table") << "" << QStringList{"de-DE"} << "en"
+        QTest::newRow("system without a table") << "" << QStringList{"sv-SE"} << "en"
                                                 << "en";
-        QTest::newRow("hand-written code without table") << "de" << QStringList{"es-ES"} << "es"
+        QTest::newRow("hand-written code without table") << "sv" << QStringList{"es-ES"} << "es"
                                                          << "es";
+        QTest::newRow("system Austrian German") << "" << QStringList{"de-AT"} << "de"
+                                                << "de";
+        QTest::newRow("system Ukrainian after one without a table")
+            << "" << QStringList{"sv-SE", "uk-UA"} << "uk"
+            << "uk";
+        QTest::newRow("chosen Korean") << "ko" << QStringList{"ja-JP"} << "ko"
+                                       << "ko";
     }
 
     void lookupFollowsTheChoiceAtEveryCall()
@@ -100,6 +114,83 @@ private Q_SLOTS:
         QFETCH(QStringList, arguments);
         QFETCH(QString, expected);
         QCOMPARE(fillPlaceholders(format, arguments), expected);
+    }
+
+    // Counts take the form each language's plural rules pick, with the locale's digits.
+    void countsFollowPluralRules_data()
+    {
+        QTest::addColumn<QString>("language");
+        QTest::addColumn<qint64>("count");
+        QTest::addColumn<QString>("expected");
+        QTest::newRow("en one") << "en" << qint64(1) << "1 reminder";
+        QTest::newRow("en other") << "en" << qint64(2) << "2 reminders";
+        QTest::newRow("ru one") << "ru" << qint64(21) << "21 напоминание";
+        QTest::newRow("ru few") << "ru" << qint64(22) << "22 напоминания";
+        QTest::newRow("ru many") << "ru" << qint64(25) << "25 напоминаний";
+        QTest::newRow("ru many teen") << "ru" << qint64(12) << "12 напоминаний";
+        QTest::newRow("pl few") << "pl" << qint64(24) << "24 przypomnienia";
+        QTest::newRow("pl many after one") << "pl" << qint64(21) << "21 przypomnień";
+        QTest::newRow("uk one") << "uk" << qint64(101) << "101 нагадування";
+        QTest::newRow("uk many") << "uk" << qint64(11) << "11 нагадувань";
+        QTest::newRow("ar two") << "ar" << qint64(2) << "تذكيران";
+        QTest::newRow("ar few in Arabic digits") << "ar" << qint64(3) << "٣ تذكيرات";
+        QTest::newRow("de thousands grouped") << "de" << qint64(1200) << "1.200 Erinnerungen";
+    }
+
+    void countsFollowPluralRules()
+    {
+        QFETCH(QString, language);
+        QFETCH(qint64, count);
+        QFETCH(QString, expected);
+        MemoryDefaults defaults;
+        Preferences preferences(defaults);
+        const L10n l10n(preferences, {QStringLiteral("en-US")}, QStringLiteral("en-US"));
+        preferences.setUiLanguage(language);
+        QCOMPARE(l10n.plural(QStringLiteral("{count, plural, one {# reminder} other {# reminders}}"), count),
+                 expected);
+    }
+
+    // A message ICU cannot read gives nothing; one missing from a table still counts, in English.
+    void unreadableCountMessages()
+    {
+        QCOMPARE(formatCount(QStringLiteral("{count, plural, one {# x}"), 1, QStringLiteral("en")),
+                 QString());
+        MemoryDefaults defaults;
+        Preferences preferences(defaults);
+        const L10n l10n(preferences, {QStringLiteral("en-US")}, QStringLiteral("en-US"));
+        preferences.setUiLanguage(QStringLiteral("ru"));
+        QCOMPARE(l10n.plural(QStringLiteral("{count, plural, one {# thing} other {# things}}"), 5),
+                 QStringLiteral("5 things"));
+    }
+
+    void sentencesJoin_data()
+    {
+        QTest::addColumn<QString>("first");
+        QTest::addColumn<QString>("second");
+        QTest::addColumn<QString>("expected");
+        QTest::newRow("latin") << "Not set up."
+                               << "Use apt."
+                               << "Not set up. Use apt.";
+        QTest::newRow("japanese") << "未設定です。"
+                                  << "apt を使います。"
+                                  << "未設定です。apt を使います。";
+        QTest::newRow("chinese question") << "好吗？"
+                                          << "是。"
+                                          << "好吗？是。";
+        QTest::newRow("korean keeps its space") << "없습니다."
+                                                << "다시."
+                                                << "없습니다. 다시.";
+        QTest::newRow("empty first") << ""
+                                     << "Use apt."
+                                     << "Use apt.";
+    }
+
+    void sentencesJoin()
+    {
+        QFETCH(QString, first);
+        QFETCH(QString, second);
+        QFETCH(QString, expected);
+        QCOMPARE(joinSentences(first, second), expected);
     }
 
     void rightToLeftLanguages()

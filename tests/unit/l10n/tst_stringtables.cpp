@@ -1,10 +1,18 @@
 #include "l10n/applanguage.h"
+#include "l10n/iculocale.h"
 #include "l10n/l10n.h"
 
 #include <QDirIterator>
 #include <QFile>
+#include <QJsonDocument>
+#include <QJsonObject>
+#include <QJsonParseError>
 #include <QRegularExpression>
 #include <QTest>
+#include <memory>
+#include <unicode/plurrule.h>
+
+using namespace Qt::StringLiterals;
 
 namespace {
 
@@ -69,7 +77,7 @@ struct SourceKeys
 // appearance choices, sensitivities, quick starts).
 SourceKeys keysLookedUpInSources()
 {
-    static const QRegularExpression call(QStringLiteral("\\b(string|format)\\s*\\("));
+    static const QRegularExpression call(QStringLiteral("\\b(string|format|plural)\\s*\\("));
     static const QRegularExpression l10nCall(QStringLiteral("l10n\\w*\\s*(?:\\.|->)\\s*$"),
                                              QRegularExpression::CaseInsensitiveOption);
     static const QRegularExpression table(QStringLiteral("//\\s*Lookup keys[^\\n]*\\n([\\s\\S]*?\\}\\s*;)"));
@@ -135,6 +143,16 @@ SourceKeys keysLookedUpInSources()
     return found;
 }
 
+QStringList keysFileLines()
+{
+    QFile file(QStringLiteral(BRISVALE_SOURCE_DIR "/resources/translations/KEYS.txt"));
+    if (!file.open(QIODevice::ReadOnly))
+        qFatal("cannot read %s", qPrintable(file.fileName()));
+    QStringList keys = QString::fromUtf8(file.readAll()).split(u'\n');
+    keys.removeAll(QString());
+    return keys;
+}
+
 int placeholderCount(const QString& text)
 {
     static const QRegularExpression placeholder(QStringLiteral("%(?:\\d+\\$)?@"));
@@ -173,6 +191,78 @@ private Q_SLOTS:
             for (const QString& key : keys)
                 QVERIFY2(table.contains(key),
                          qPrintable(row.code + QStringLiteral(": missing \"") + key + u'"'));
+        }
+    }
+
+    // Translators see a one-line note on each text, where it shows and what each %@ holds, in the
+    // English source file that translation platforms read (ARB: "@key": {"description": ...}).
+    void everyKeyHasAContextForTranslators()
+    {
+        QFile file(QStringLiteral(BRISVALE_SOURCE_DIR "/resources/translations/en.arb"));
+        QVERIFY(file.open(QIODevice::ReadOnly));
+        QJsonParseError error;
+        const QJsonObject source = QJsonDocument::fromJson(file.readAll(), &error).object();
+        QVERIFY2(error.error == QJsonParseError::NoError, qPrintable(error.errorString()));
+        QCOMPARE(source.value(QStringLiteral("@@locale")).toString(), QStringLiteral("en"));
+
+        QSet<QString> keys = keysLookedUpInSources().keys;
+        for (const QString& key : keysFileLines())
+            keys.insert(key);
+        for (const QString& key : std::as_const(keys)) {
+            QVERIFY2(source.value(key).toString() == key,
+                     qPrintable(u"en.arb lacks the text \""_s + key + u'"'));
+            const QString note =
+                source.value(u'@' + key).toObject().value(QStringLiteral("description")).toString().trimmed();
+            QVERIFY2(!note.isEmpty(), qPrintable(u"no context for translators: \""_s + key + u'"'));
+            QVERIFY2(!note.contains(u'\n'), qPrintable(u"context of more than one line: \""_s + key + u'"'));
+            // Every placeholder of a text with several is told apart.
+            if (placeholderCount(key) > 1)
+                QVERIFY2(note.contains(QStringLiteral("%@")),
+                         qPrintable(u"placeholders unexplained: \""_s + key + u'"'));
+        }
+        // No note outlives its text.
+        for (auto it = source.constBegin(); it != source.constEnd(); ++it) {
+            if (it.key() == u"@@locale")
+                continue;
+            const QString key = it.key().startsWith(u'@') ? it.key().mid(1) : it.key();
+            QVERIFY2(keys.contains(key), qPrintable(u"en.arb has a text nothing uses: \""_s + key + u'"'));
+        }
+    }
+
+    // A count's message gives, in every language, each form its plural rules pick for a whole
+    // number (Russian one, few and many; Arabic six), and ICU can read it.
+    void countsHaveEveryPluralFormOfTheirLanguage()
+    {
+        QStringList messages;
+        for (const QString& key : keysFileLines()) {
+            if (key.contains(QStringLiteral(", plural,")))
+                messages.append(key);
+        }
+        QVERIFY(!messages.isEmpty());
+        static const QRegularExpression branch(
+            QStringLiteral("(?:^|[{}\\s])(zero|one|two|few|many|other)\\s*\\{"));
+        for (const AppLanguage::Row& row : AppLanguage::all()) {
+            if (row.code.isEmpty())
+                continue;
+            const QHash<QString, QString> table = L10n::loadTable(row.code);
+            UErrorCode status = U_ZERO_ERROR;
+            const std::unique_ptr<icu::PluralRules> rules(
+                icu::PluralRules::forLocale(icuLocale(row.code), status));
+            QVERIFY(U_SUCCESS(status));
+            QSet<QString> needed{QStringLiteral("other")};
+            for (int32_t n = 0; n <= 1000; ++n) {
+                const icu::UnicodeString keyword = rules->select(n);
+                needed.insert(QString(reinterpret_cast<const QChar*>(keyword.getBuffer()), keyword.length()));
+            }
+            for (const QString& key : std::as_const(messages)) {
+                const QString message = row.code == u"en" ? key : table.value(key);
+                const QString where = row.code + QStringLiteral(": ") + message;
+                QSet<QString> given;
+                for (auto it = branch.globalMatch(message); it.hasNext();)
+                    given.insert(it.next().captured(1));
+                QVERIFY2(given.contains(needed), qPrintable(where));
+                QVERIFY2(!formatCount(message, 21, row.code).isEmpty(), qPrintable(where));
+            }
         }
     }
 

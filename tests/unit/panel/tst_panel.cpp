@@ -1249,6 +1249,16 @@ private Q_SLOTS:
         QTest::addRow("hi") << u"hi"_s << u"3 pm"_s << u"घंटा, 3 pm"_s;
         QTest::addRow("ar") << u"ar"_s << u"٣ م"_s << u"الساعة، ٣ م"_s;
         QTest::addRow("zh-Hans") << u"zh-Hans"_s << u"15"_s << u"小时，15"_s;
+        QTest::addRow("de") << u"de"_s << u"15"_s << u"Stunde, 15"_s;
+        QTest::addRow("ja") << u"ja"_s << u"15"_s << u"時、15"_s;
+        QTest::addRow("ru") << u"ru"_s << u"15"_s << u"Часы, 15"_s;
+        QTest::addRow("it") << u"it"_s << u"15"_s << u"Ora, 15"_s;
+        QTest::addRow("nl") << u"nl"_s << u"15"_s << u"Uur, 15"_s;
+        QTest::addRow("pl") << u"pl"_s << u"15"_s << u"Godzina, 15"_s;
+        // The day period leads in Korean.
+        QTest::addRow("ko") << u"ko"_s << u"오후 3"_s << u"시, 오후 3"_s;
+        QTest::addRow("tr") << u"tr"_s << u"15"_s << u"Saat, 15"_s;
+        QTest::addRow("uk") << u"uk"_s << u"15"_s << u"Години, 15"_s;
     }
 
     void formTimeFollowsTheLocaleHourCycle()
@@ -1293,6 +1303,24 @@ private Q_SLOTS:
         QQuickItem* updates = h->find(QStringLiteral("checkForUpdatesButton"));
         QVERIFY(!updates->isEnabled());
         QVERIFY(QAccessible::queryAccessibleInterface(updates)->state().disabled);
+    }
+
+    // A screen reader hears the list's count in words, in the plural form the language wants.
+    void reminderCountIsNamedInWords()
+    {
+        h->preferences.setUiLanguage(u"ru"_s);
+        for (int i = 0; i < 2; ++i)
+            h->store.add(u"Tea"_s, 300 + i);
+        QVERIFY(h->openPanel());
+        auto name = [this] {
+            return QAccessible::queryAccessibleInterface(h->find(u"totalCount"_s))->text(QAccessible::Name);
+        };
+        QCOMPARE(name(), u"2 напоминания"_s);
+        for (int i = 0; i < 3; ++i)
+            h->store.add(u"Tea"_s, 400 + i);
+        QTRY_COMPARE(name(), u"5 напоминаний"_s);
+        h->preferences.setUiLanguage(u"en"_s);
+        QTRY_COMPARE(name(), u"5 reminders"_s);
     }
 
     // Over the open language list the wheel stays with the list: the page behind stays put.

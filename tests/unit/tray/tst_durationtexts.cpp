@@ -45,12 +45,12 @@ private Q_SLOTS:
         QCOMPARE(actual, expected);
     }
 
-    // German settings and no German table: the texts are English, and so are their units.
+    // Swedish settings and no Swedish table: the texts are English, and so are their units.
     void unitsFollowTheTextsNotALocaleOfAnotherLanguage()
     {
         MemoryDefaults defaults;
         Preferences preferences(defaults);
-        const L10n l10n(preferences, {QStringLiteral("de-DE")}, QStringLiteral("de-DE"));
+        const L10n l10n(preferences, {QStringLiteral("sv-SE")}, QStringLiteral("sv-SE"));
         const ManualClock clock;
         const DurationTexts texts(l10n, clock);
         QCOMPARE(texts.durationText(240), QStringLiteral("4m"));
@@ -82,6 +82,90 @@ private Q_SLOTS:
 
         preferences.setUiLanguage(QStringLiteral("zh-Hans"));
         QCOMPARE(texts.preciseDurationText(45), QStringLiteral("45秒"));
+    }
+
+    // Each table's language formats its own units and digits, its counts by its own plural rules
+    // (ICU's, so Russian, Polish and Ukrainian few and many forms are never English-style); where
+    // the narrow units read as something else, the short ones.
+    void unitsInEveryTableLanguage_data()
+    {
+        QTest::addColumn<QString>("language");
+        QTest::addColumn<QString>("precise");
+        QTest::addColumn<QString>("rounded");
+        QTest::addColumn<QString>("caption");
+        QTest::newRow("en") << "en"
+                            << "1m 30s"
+                            << "1h 22m"
+                            << "In 25s";
+        QTest::newRow("da") << "da"
+                            << "1 m og 30 s"
+                            << "1 t og 22 m"
+                            << "Om 25 s";
+        QTest::newRow("es") << "es"
+                            << "1min 30s"
+                            << "1h 22min"
+                            << "En 25s";
+        QTest::newRow("zh-Hans") << "zh-Hans"
+                                 << "1分钟30秒"
+                                 << "1小时22分钟"
+                                 << "25秒后";
+        QTest::newRow("fr") << "fr"
+                            << "1min 30s"
+                            << "1h 22min"
+                            << "Dans 25s";
+        QTest::newRow("de") << "de"
+                            << "1 Min., 30 Sek."
+                            << "1 Std., 22 Min."
+                            << "In 25 Sek.";
+        QTest::newRow("ja") << "ja"
+                            << "1 分 30 秒"
+                            << "1 時間 22 分"
+                            << "25 秒後";
+        QTest::newRow("ru") << "ru"
+                            << "1 мин 30 с"
+                            << "1 ч 22 мин"
+                            << "Через 25 с";
+        QTest::newRow("it") << "it"
+                            << "1min 30s"
+                            << "1h 22min"
+                            << "Tra 25s";
+        QTest::newRow("nl") << "nl"
+                            << "1 m, 30 s"
+                            << "1 u, 22 m"
+                            << "Over 25 s";
+        QTest::newRow("pl") << "pl"
+                            << "1 min i 30 s"
+                            << "1 h i 22 min"
+                            << "Za 25 s";
+        QTest::newRow("ko") << "ko"
+                            << "1분 30초"
+                            << "1시간 22분"
+                            << "25초 후";
+        QTest::newRow("tr") << "tr"
+                            << "1 dk. 30 sn."
+                            << "1 sa. 22 dk."
+                            << "25 sn. sonra";
+        QTest::newRow("uk") << "uk"
+                            << "1 хв і 30 с"
+                            << "1 год і 22 хв"
+                            << "Через 25 с";
+    }
+
+    void unitsInEveryTableLanguage()
+    {
+        QFETCH(QString, language);
+        QFETCH(QString, precise);
+        QFETCH(QString, rounded);
+        QFETCH(QString, caption);
+        MemoryDefaults defaults;
+        Preferences preferences(defaults);
+        const L10n l10n(preferences, {QStringLiteral("en-US")}, QStringLiteral("en-US"));
+        preferences.setUiLanguage(language);
+        const ManualClock clock;
+        const DurationTexts texts(l10n, clock);
+        QCOMPARE(texts.preciseDurationText(90), precise);
+        QCOMPARE(texts.durationText(82 * 60 - 30), rounded);
+        QCOMPARE(texts.pullCaption(25), caption);
     }
 
     // A locale name ICU cannot use still gives units: its neutral ones for a name that is no
