@@ -268,14 +268,19 @@ void EntryStore::reconcile()
         if (std::abs(due - entry.due) < 1.0 && !titleDiffers && remoteDone == entry.completed)
             continue;
 
+        const bool moved = std::abs(due - entry.due) >= 1.0;
         if (titleDiffers)
             entry.title = remoteTitle;
-        if (std::abs(due - entry.due) >= 1.0)
+        if (moved)
             entry.due = due;
         entry.completed = remoteDone;
         Q_EMIT itemsChanged();
         if (!entry.completed)
             schedule(m_items.at(i));
+        else if (!reminder.completed && !moved)
+            // Its own moment passed while the app was not running: the alert is still owed, and
+            // the notification centre delivers one whose moment passed at once. The heads-up is late.
+            m_center.removePendingRequests({NotificationIds::advanceRequest(entry.id)});
         else
             m_center.removePendingRequests(NotificationIds::allRequests(entry.id));
         changed = true;

@@ -15,6 +15,7 @@
 #include <QQuickWindow>
 #include <QTemporaryDir>
 #include <QTest>
+#include <QtQuickTest/quicktest.h>
 #include <memory>
 
 // The real panel QML over the real view models and a defaults file in a temporary folder, in an
@@ -110,7 +111,10 @@ struct PanelHarness
 
     QObject* model() const { return content ? content->property("model").value<QObject*>() : nullptr; }
 
-    // Settles the layout and bindings after a change before the next interaction.
+    // Settles the layout and bindings after a change before the next interaction. A person only
+    // clicks what the window has drawn, and it lays out its positioners just before drawing, on
+    // the display's next frame rather than the next turn of events: without that wait a click can
+    // land on a menu whose rows are all still at its top, outside its clipped frame.
     void settle()
     {
         QCoreApplication::processEvents();
@@ -118,6 +122,8 @@ struct PanelHarness
             content->polish();
         QTest::qWait(0);
         QCoreApplication::processEvents();
+        if (window.isExposed() && !QQuickTest::qWaitForPolish(&window))
+            qWarning("The panel's window did not lay out its items");
     }
 
     static bool shown(const QQuickItem* item)

@@ -316,6 +316,35 @@ private Q_SLOTS:
             QVERIFY(call.operation != QStringLiteral("removeDelivered"));
     }
 
+    // The app was not running when an entry fell due: the first reconcile at the next start marks
+    // it done, and its alert stays owed (the centre delivers it at once); a tick elsewhere drops it.
+    void anEntryDueWhileNotRunningKeepsItsAlert_data()
+    {
+        QTest::addColumn<bool>("tickedElsewhere");
+        QTest::newRow("fell due") << false;
+        QTest::newRow("ticked elsewhere") << true;
+    }
+    void anEntryDueWhileNotRunningKeepsItsAlert()
+    {
+        QFETCH(bool, tickedElsewhere);
+        const Entry entry = store->add(QStringLiteral("Tea"), 600);
+        QVERIFY(center->pending.contains(NotificationIds::advanceRequest(entry.id)));
+        if (tickedElsewhere) {
+            Reminder ticked = reminderOf(*store->entry(entry.id));
+            ticked.completed = true;
+            database->reminders.insert(ticked.calendarItemIdentifier, ticked);
+        }
+        store.reset();
+        clock->advance(900);
+        makeStore(true);
+
+        store->reconcile();
+
+        QVERIFY(store->entry(entry.id)->completed);
+        QCOMPARE(center->pending.contains(NotificationIds::dueRequest(entry.id)), !tickedElsewhere);
+        QVERIFY(!center->pending.contains(NotificationIds::advanceRequest(entry.id)));
+    }
+
     void anHourThatRepeatsReadsBackUnchanged_data()
     {
         // Clocks in Copenhagen go back at 03:00 on 25 October 2026: 02:00 to 03:00 happens twice.
