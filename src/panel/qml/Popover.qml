@@ -13,8 +13,19 @@ FocusScope {
     default property alias content: body.data
     signal closed
 
+    // Over everything in the window, but kept to the sheet: where a compositor draws the shadow
+    // the window is wider than the sheet, and past the sheet it may run off the screen.
+    readonly property Item sheet: {
+        let item = anchorItem;
+        while (item.parent && item.parent !== anchorItem.Window.contentItem)
+            item = item.parent;
+        return item;
+    }
     parent: anchorItem.Window.contentItem
-    anchors.fill: parent
+    x: sheet.x
+    y: sheet.y
+    width: sheet.width
+    height: sheet.height
     z: 1000
     focus: true
     LayoutMirroring.enabled: theme.rightToLeft
