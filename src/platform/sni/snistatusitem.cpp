@@ -1,6 +1,7 @@
 #include "snistatusitem.h"
 
 #include "dbusmenuexporter.h"
+#include "labelbesideicon.h"
 #include "logcategories.h"
 #include "sniwatcher.h"
 #include "statusnotifieradaptor.h"
@@ -51,6 +52,11 @@ SniStatusItem::SniStatusItem(const QDBusConnection& bus, QObject* parent) : Stat
         qCWarning(lcTray, "could not offer %s on the session bus.", qPrintable(m_serviceName));
         return;
     }
+    m_labelBeside = new LabelBesideIcon(m_bus, this);
+    connect(m_labelBeside, &LabelBesideIcon::shownChanged, this, [this] {
+        paintIcons();
+        m_iconThrottle.changed();
+    });
     m_watcher = new SniWatcher(m_bus, this);
     connect(m_watcher, &SniWatcher::watcherStarted, this, &SniStatusItem::registerWithWatcher);
     connect(m_watcher, &SniWatcher::changed, this, [this] {
@@ -138,12 +144,31 @@ void SniStatusItem::showCountdown(const std::optional<QString>& label)
     if (label == m_label && !m_pixmaps.isEmpty())
         return;
     m_label = label;
-    m_pixmaps.clear();
-    for (const int size : iconSizes)
-        m_pixmaps.append(SniPixmap::fromImage(BellPainter::trayIcon(size, label)));
+    paintIcons();
     m_iconThrottle.changed();
     m_toolTipThrottle.changed();
     m_labelThrottle.changed();
+}
+
+bool SniStatusItem::labelBesideIcon() const
+{
+    return m_labelBeside && m_labelBeside->shown();
+}
+
+std::optional<QString> SniStatusItem::iconLabel() const
+{
+    return labelBesideIcon() ? std::nullopt : m_label;
+}
+
+void SniStatusItem::paintIcons()
+{
+    const std::optional<QString> label = iconLabel();
+    if (!m_pixmaps.isEmpty() && label == m_paintedLabel)
+        return;
+    m_paintedLabel = label;
+    m_pixmaps.clear();
+    for (const int size : iconSizes)
+        m_pixmaps.append(SniPixmap::fromImage(BellPainter::trayIcon(size, label)));
 }
 
 void SniStatusItem::setToolTip(const QString& text)
@@ -154,10 +179,10 @@ void SniStatusItem::setToolTip(const QString& text)
 
 void SniStatusItem::announceIcon()
 {
-    if (m_iconAnnounced && m_announcedIconLabel == m_label)
+    if (m_iconAnnounced && m_announcedIconLabel == m_paintedLabel)
         return;
     m_iconAnnounced = true;
-    m_announcedIconLabel = m_label;
+    m_announcedIconLabel = m_paintedLabel;
     Q_EMIT m_adaptor->NewIcon();
 }
 

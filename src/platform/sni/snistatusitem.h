@@ -8,13 +8,15 @@
 #include <memory>
 
 class DBusMenuExporter;
+class LabelBesideIcon;
 class SniWatcher;
 class StatusNotifierAdaptor;
 
 // The bell as an org.kde.StatusNotifierItem: the host draws the icon images we send and reports
 // clicks, never a drag, so a pull starts from the panel. Registers with the watcher, and again
-// each time a watcher starts. Sends a change signal only when its value changed, at most one of
-// each kind a second; nothing at all while nothing changes.
+// each time a watcher starts. Where the host writes the label beside the icon, the icon is the
+// plain bell: a countdown drawn into it as well would be a few pixels tall. Sends a change signal only when
+// its value changed, at most one of each kind a second; nothing at all while nothing changes.
 class SniStatusItem : public StatusItem
 {
     Q_OBJECT
@@ -48,6 +50,8 @@ public:
     SniToolTip toolTip() const;
     // The exported menu's object, or /NO_DBUSMENU when it could not be offered.
     QString menuPath() const;
+    // Whether the host shows the label beside the icon, so the icon leaves the countdown out.
+    bool labelBesideIcon() const;
 
     // The host's clicks, in the server's pixels; (0, 0) when the host does not say where.
     void hostActivated(int x, int y, bool toggles);
@@ -58,6 +62,8 @@ private:
     void announceIcon();
     void announceToolTip();
     void announceLabel();
+    void paintIcons();
+    std::optional<QString> iconLabel() const;
 
     QDBusConnection m_bus;
     QString m_serviceName;
@@ -66,12 +72,15 @@ private:
     std::unique_ptr<DBusMenuExporter> m_menu;
     bool m_menuExported = false;
     SniWatcher* m_watcher = nullptr;
+    LabelBesideIcon* m_labelBeside = nullptr;
     bool m_registered = false;
     bool m_hasButton = false;
 
     std::optional<QString> m_label;
     QString m_hint;
     SniPixmaps m_pixmaps;
+    // What the icons were painted with: the countdown, or nothing for the plain bell.
+    std::optional<QString> m_paintedLabel;
 
     // What the host was last told, so that an unchanged value sends nothing.
     std::optional<QString> m_announcedIconLabel;

@@ -9,6 +9,7 @@
 #include <QMouseEvent>
 #include <QPainter>
 #include <QPalette>
+#include <algorithm>
 #include <cmath>
 #include <cstdlib>
 #include <xcb/xcb.h>
@@ -78,6 +79,17 @@ void TrayBellWindow::resizeEvent(QResizeEvent* event)
     QRasterWindow::resizeEvent(event);
 }
 
+namespace {
+
+// Further apart than a pseudo-transparent tray's own shades beside and behind the bell.
+bool farApart(const QColor& a, const QColor& b)
+{
+    return std::max({std::abs(a.red() - b.red()), std::abs(a.green() - b.green()),
+                     std::abs(a.blue() - b.blue())}) > 64;
+}
+
+} // namespace
+
 void TrayBellWindow::copyBackground()
 {
     // The window's background is the tray's (ParentRelative): let the server paint it, then read it.
@@ -127,6 +139,13 @@ void TrayBellWindow::copyBackground()
             // Asked now if the tray's colour is not known yet: this paint may come before it is.
             if (!m_trayBackground.isValid())
                 m_trayBackground = TrayAppearance::backgroundAround(window).value_or(QColor());
+        } else if (const std::optional<QColor> around = TrayAppearance::backgroundAround(window);
+                   around && farApart(TrayAppearance::averageOf(m_background), *around)) {
+            // Nor is a socket without a background of its own that hands back what the screen
+            // showed there before, such as the black square of a translucent bell nothing blended
+            // (xfce4-panel just after a compositor stops).
+            m_background = QImage();
+            m_trayBackground = *around;
         }
     }
     std::free(image);

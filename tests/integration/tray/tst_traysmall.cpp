@@ -40,6 +40,11 @@ private:
         return std::max(
             {std::abs(qRed(a) - qRed(b)), std::abs(qGreen(a) - qGreen(b)), std::abs(qBlue(a) - qBlue(b))});
     }
+    // The row's compositor and options, as a file name.
+    static QString compositorTag()
+    {
+        return QString::fromLatin1(QTest::currentDataTag()).replace(QLatin1Char(' '), QLatin1Char('_'));
+    }
     static bool black(QRgb pixel) { return qRed(pixel) < 24 && qGreen(pixel) < 24 && qBlue(pixel) < 24; }
     // The four outermost corner pixels of the sheet, which its rounding leaves to the desktop.
     QList<QPoint> corners()
@@ -156,6 +161,9 @@ private Q_SLOTS:
     {
         QTest::addColumn<QStringList>("command");
         QTest::newRow("xcompmgr") << QStringList{QStringLiteral("xcompmgr")};
+        // With the soft shadows of its own that most set-ups turn on, and none on docks.
+        QTest::newRow("xcompmgr -c -C")
+            << QStringList{QStringLiteral("xcompmgr"), QStringLiteral("-c"), QStringLiteral("-C")};
         // Its own shadows and fading off, so that what shows around the sheet is the app's alone.
         QTest::newRow("picom") << QStringList{QStringLiteral("picom"), QStringLiteral("--config"),
                                               QStringLiteral("/dev/null"), QStringLiteral("--backend"),
@@ -171,7 +179,7 @@ private Q_SLOTS:
         QTRY_VERIFY_WITH_TIMEOUT(controller().compositorRunning(), 10000);
         TrayFixture::settle(300);
         const QImage desktop =
-            picture(QStringLiteral("small-desktop-composited-%1.png").arg(command.first()));
+            picture(QStringLiteral("small-desktop-composited-%1.png").arg(compositorTag()));
 
         m_fixture.clickBell();
         QTRY_VERIFY(panelShown());
@@ -183,7 +191,7 @@ private Q_SLOTS:
         QVERIFY(
             controller().panel().window()->geometry().contains(sheet.toRect().adjusted(-20, -10, 20, 30)));
         TrayFixture::settle(300);
-        const QImage shown = picture(QStringLiteral("small-panel-composited-%1.png").arg(command.first()));
+        const QImage shown = picture(QStringLiteral("small-panel-composited-%1.png").arg(compositorTag()));
         for (const QPoint& corner : corners()) {
             const QString where = QStringLiteral("%1,%2").arg(corner.x()).arg(corner.y());
             QVERIFY2(!black(shown.pixel(corner)), qPrintable(where));
