@@ -14,6 +14,7 @@
 #include "traybell.h"
 #include "weakreminderpanelhandle.h"
 #include "windowshape.h"
+#include "xcbpointer.h"
 
 #include <QCoreApplication>
 #include <QCursor>
@@ -95,14 +96,17 @@ void PanelPresenter::placeAtClick(QPointF position, bool positionKnown)
     QScreen* clickScreen = positionKnown ? QGuiApplication::screenAt(position.toPoint()) : nullptr;
     const bool trusted =
         clickScreen && TrayClickPlacement::isPlausibleClick(position, QRectF(clickScreen->geometry()));
-    const QPointF at = trusted ? position : QPointF(QCursor::pos());
-    QScreen* screen = QGuiApplication::screenAt(at.toPoint());
+    const std::optional<QPointF> pointer =
+        trusted ? std::optional<QPointF>(position) : XcbPointer::knownPosition();
+    QScreen* screen = pointer ? QGuiApplication::screenAt(pointer->toPoint()) : nullptr;
     if (!screen)
         screen = QGuiApplication::primaryScreen();
     if (!screen)
         return;
+    // With no idea where the click was, the panel hangs where a trayless start puts it.
     const TrayClickPlacement::Placement placement =
-        TrayClickPlacement::atClick(at, screen->geometry(), screen->availableGeometry());
+        pointer ? TrayClickPlacement::atClick(*pointer, screen->geometry(), screen->availableGeometry())
+                : TrayClickPlacement::topCentre(screen->geometry(), screen->availableGeometry());
     m_gesture.setPlacement(screen->geometry(), placement.anchor, placement.direction);
 }
 

@@ -36,6 +36,19 @@ std::optional<PointerSample> sample()
     return result;
 }
 
+std::optional<QPointF> knownPosition()
+{
+    xcb_connection_t* c = X11::connection();
+    if (!c)
+        return std::nullopt;
+    auto pointer = reply(xcb_query_pointer_reply(c, xcb_query_pointer(c, X11::rootWindow(c)), nullptr));
+    if (!pointer)
+        return std::nullopt;
+    if (pointer->child == XCB_NONE && qEnvironmentVariableIsSet("WAYLAND_DISPLAY"))
+        return std::nullopt;
+    return toLogical(QPointF(pointer->root_x, pointer->root_y));
+}
+
 QPointF toLogical(QPointF native)
 {
     const QList<QScreen*> screens = QGuiApplication::screens();

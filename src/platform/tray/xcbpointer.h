@@ -15,6 +15,10 @@ namespace XcbPointer {
 // Position, primary button and Alt key as the server has them now.
 std::optional<PointerSample> sample();
 
+// Where the pointer is, when the X server knows. Under XWayland a pointer over a Wayland surface
+// (a native panel such as waybar) is over no X window, and the server keeps an old position.
+std::optional<QPointF> knownPosition();
+
 // From the server's pixels to Qt's device-independent pixels: each screen keeps its top-left
 // corner and divides the rest by its pixel ratio.
 QPointF toLogical(QPointF native);

@@ -27,6 +27,7 @@ public:
 
     // What an X client of the session uses: Xwayland's display, and the session's bus.
     QString xwaylandDisplay() const { return m_xwayland; }
+    QString waylandDisplay() const { return m_wayland; }
     QString busAddress() const { return m_bus; }
     static constexpr int width = 1280;
     static constexpr int height = 800;

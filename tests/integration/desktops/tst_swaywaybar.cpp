@@ -55,6 +55,11 @@ private:
         return viewable;
     }
 
+    static QString debugRect(const QRect& r)
+    {
+        return QStringLiteral("%1,%2 %3x%4").arg(r.x()).arg(r.y()).arg(r.width()).arg(r.height());
+    }
+
     QRect bellIcon(const QString& shot) { return Screen::boxOf(m_session.grab(shot), bar(), pillTan); }
 
 private Q_SLOTS:
@@ -90,11 +95,14 @@ private Q_SLOTS:
         QTRY_VERIFY_WITH_TIMEOUT(!clicked.isEmpty(), 5000);
         QVERIFY(clicked.first().at(2).toBool());
         QTRY_VERIFY_WITH_TIMEOUT(panelViewable(app), 5000);
-        // Only on the screen, not at the bell: waybar gives the click inside the icon, and
-        // Xwayland's pointer stays where it last left an X window, so nothing here says where the
-        // bell is.
-        const QRect screen(0, 0, SwaySession::width, SwaySession::height);
-        QVERIFY(screen.contains(app.controller().panel().frame().toRect()));
+        // At the top centre, under the bar: waybar gives the click inside the icon, and Xwayland's
+        // pointer stays where it last left an X window, so nothing says where the bell is.
+        const QRect frame = app.controller().panel().frame().toRect();
+        QVERIFY2(QRect(0, 0, SwaySession::width, SwaySession::height).contains(frame),
+                 qPrintable(debugRect(frame)));
+        QVERIFY2(frame.top() >= SwaySession::barHeight && frame.top() < SwaySession::barHeight + 40,
+                 qPrintable(debugRect(frame)));
+        QVERIFY2(std::abs(frame.center().x() - SwaySession::width / 2) <= 2, qPrintable(debugRect(frame)));
         // It stays open; the next click then comes after GTK's double-click time, as a user's
         // second click does (waybar activates again on a double click).
         QTest::qWait(600);
@@ -139,7 +147,8 @@ int main(int argc, char** argv)
     qputenv("DISPLAY", session.xwaylandDisplay().toLocal8Bit());
     qputenv("DBUS_SESSION_BUS_ADDRESS", session.busAddress().toLocal8Bit());
     qputenv("QT_QPA_PLATFORM", "xcb");
-    qunsetenv("WAYLAND_DISPLAY");
+    // As in the session: the app is an X client, and knows it runs on Wayland.
+    qputenv("WAYLAND_DISPLAY", session.waylandDisplay().toLocal8Bit());
     QGuiApplication app(argc, argv);
     QGuiApplication::setQuitOnLastWindowClosed(false);
     TestSwayWaybar test(session);
