@@ -38,6 +38,7 @@ public:
         ExpandedRole,
         EditingRole,
         DueTextRole,
+        DoneRole,
     };
     Q_ENUM(Role)
 
@@ -74,6 +75,7 @@ public:
     Q_INVOKABLE void cancelRename();
     Q_INVOKABLE void repeat(const QString& id);
     Q_INVOKABLE void remove(const QString& id);
+    Q_INVOKABLE void markDone(const QString& id);
     // The entry's row, or -1; where the keyboard's focus goes after a change.
     Q_INVOKABLE int rowOf(const QString& id) const;
     Q_INVOKABLE void dismissMessage();

@@ -25,6 +25,7 @@ struct Reminder
     std::optional<QString> title;
     std::optional<DueDateComponents> dueDateComponents;
     bool completed = false;
+    bool dueIsDate = false; // the due date names a day, with no time of day
 };
 
 // What a calendar-item identifier finds.
@@ -64,6 +65,8 @@ public:
     virtual std::optional<ReminderCalendar> defaultCalendarForNewReminders() = 0;
     // In the database's own order.
     virtual QList<ReminderCalendar> calendarsForReminders() = 0;
+    // Every readable reminder of every list, also those other programs made.
+    virtual QList<Reminder> allReminders() { return {}; }
 
     // Both commit at once and return "" on success, or the failure's text for the user. A saved
     // new reminder gets its calendarItemIdentifier.
@@ -75,14 +78,15 @@ public:
     // reminder before it is stored, and for the store before an entry change that its reminder is
     // to follow. The note stays until the store confirms that both are stored: what is still
     // unconfirmed at start was being written at a kill, and the store links, removes or rewrites it.
-    // noteUnconfirmed returns "" or the failure's text for the user.
-    virtual QString noteUnconfirmed(const QString& identifier)
+    // Both take many identifiers at once, so that a batch of reminders costs one write of the note
+    // before and one after. noteUnconfirmed returns "" or the failure's text for the user.
+    virtual QString noteUnconfirmed(const QStringList& identifiers)
     {
-        Q_UNUSED(identifier)
+        Q_UNUSED(identifiers)
         return {};
     }
     virtual QStringList unconfirmedReminders() { return {}; }
-    virtual void confirmReminder(const QString& identifier) { Q_UNUSED(identifier) }
+    virtual void confirmReminders(const QStringList& identifiers) { Q_UNUSED(identifiers) }
 
 Q_SIGNALS:
     // The database changed, through this program or another. Emitted from the event loop, never

@@ -3,7 +3,7 @@ import QtQuick.Layouts
 import Brisvale.Panel
 
 // One entry: its bar, live countdown line, title and chevron; expanded, its deadline and the
-// actions "Rename", "Repeat" and "Delete", or the title editor.
+// actions "Rename", "Repeat", "Delete" and, until it is done, "Mark done", or the title editor.
 GlassCard {
     id: card
 
@@ -13,6 +13,7 @@ GlassCard {
     required property string title
     required property string countdown
     required property bool completed
+    required property bool done
     required property bool expanded
     required property bool editing
     required property string dueText
@@ -140,6 +141,15 @@ GlassCard {
                             card.list.remove(card.entryId);
                             Qt.callLater(() => view.focusCard(Math.min(row, view.count - 1)));
                         }
+                    }
+                    PlainButton {
+                        objectName: "markDoneButton"
+                        visible: !card.done
+                        theme: card.theme
+                        color: card.theme.primary
+                        font.pixelSize: 11
+                        text: card.texts.markDone
+                        onClicked: card.list.markDone(card.entryId)
                     }
                 }
                 Loader {

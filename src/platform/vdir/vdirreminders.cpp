@@ -299,6 +299,7 @@ VdirReminders::ItemFile VdirReminders::readItem(const QString& path, const QStri
             item.reminder.title = todo->summary();
             item.reminder.dueDateComponents = todo->due();
             item.reminder.completed = todo->completed();
+            item.reminder.dueIsDate = todo->dueIsDate();
         }
         file.uids.append(todo->uid());
         file.items.insert(todo->uid(), std::move(item));
@@ -380,6 +381,24 @@ QList<ReminderCalendar> VdirReminders::calendarsForReminders()
     return m_lists;
 }
 
+QList<Reminder> VdirReminders::allReminders()
+{
+    scanLists();
+    scanFiles();
+    QList<Reminder> all;
+    all.reserve(m_byUid.size());
+    for (auto file = m_files.cbegin(); file != m_files.cend(); ++file) {
+        if (!file->readable)
+            continue;
+        for (auto item = file->items.cbegin(); item != file->items.cend(); ++item) {
+            // A UID that two files hold counts once, where calendarItem finds it.
+            if (item->todo && m_byUid.value(item.key()) == file.key())
+                all.append(item->reminder);
+        }
+    }
+    return all;
+}
+
 QString VdirReminders::save(Reminder& reminder)
 {
     const QDateTime now = QDateTime::currentDateTimeUtc();
@@ -439,7 +458,7 @@ QString VdirReminders::save(Reminder& reminder)
     } else {
         uid = QUuid::createUuid().toString(QUuid::WithoutBraces).toUpper();
     }
-    if (const QString failure = noteUnconfirmed(uid); !failure.isEmpty())
+    if (const QString failure = noteUnconfirmed({uid}); !failure.isEmpty())
         return failure;
 
     VTodo todo = VTodo::create(uid, now);
@@ -492,19 +511,28 @@ QString VdirReminders::remove(const Reminder& reminder)
     return QString();
 }
 
-QString VdirReminders::noteUnconfirmed(const QString& identifier)
+QString VdirReminders::noteUnconfirmed(const QStringList& identifiers)
 {
-    if (m_unconfirmed.contains(identifier))
+    QStringList noted = m_unconfirmed;
+    QSet<QString> known(noted.cbegin(), noted.cend());
+    for (const QString& identifier : identifiers) {
+        if (!known.contains(identifier)) {
+            known.insert(identifier);
+            noted.append(identifier);
+        }
+    }
+    if (noted.size() == m_unconfirmed.size())
         return QString();
-    return writeUnconfirmed(m_unconfirmed + QStringList{identifier});
+    return writeUnconfirmed(noted);
 }
 
-void VdirReminders::confirmReminder(const QString& identifier)
+void VdirReminders::confirmReminders(const QStringList& identifiers)
 {
-    if (!m_unconfirmed.contains(identifier))
-        return;
+    const QSet<QString> confirmed(identifiers.cbegin(), identifiers.cend());
     QStringList rest = m_unconfirmed;
-    rest.removeAll(identifier);
+    rest.removeIf([&confirmed](const QString& identifier) { return confirmed.contains(identifier); });
+    if (rest.size() == m_unconfirmed.size())
+        return;
     // Kept when the note cannot be rewritten: the next start then finds the item linked.
     writeUnconfirmed(rest);
 }

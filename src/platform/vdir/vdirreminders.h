@@ -33,11 +33,12 @@ public:
     std::optional<ReminderCalendar> calendar(const QString& identifier) override;
     std::optional<ReminderCalendar> defaultCalendarForNewReminders() override;
     QList<ReminderCalendar> calendarsForReminders() override;
+    QList<Reminder> allReminders() override;
     QString save(Reminder& reminder) override;
     QString remove(const Reminder& reminder) override;
-    QString noteUnconfirmed(const QString& identifier) override;
+    QString noteUnconfirmed(const QStringList& identifiers) override;
     QStringList unconfirmedReminders() override { return m_unconfirmed; }
-    void confirmReminder(const QString& identifier) override;
+    void confirmReminders(const QStringList& identifiers) override;
 
     // Where the identifiers of new, unconfirmed reminders are kept: a hidden file in the root,
     // which no list and no sync tool reads.

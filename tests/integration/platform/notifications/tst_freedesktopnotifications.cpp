@@ -185,11 +185,11 @@ private Q_SLOTS:
         QCOMPARE(due.value(ReplacesId).toUInt(), 0u);
         QCOMPARE(due.value(Summary).toString(), QStringLiteral("Reminder"));
         QCOMPARE(due.value(Body).toString(), QStringLiteral("Timer"));
-        QCOMPARE(
-            due.value(Actions).toStringList(),
-            (QStringList{QStringLiteral("default"), QStringLiteral("Open"), QStringLiteral("five"),
-                         QStringLiteral("In 5 minutes"), QStringLiteral("hour"), QStringLiteral("In an hour"),
-                         QStringLiteral("tomorrow"), QStringLiteral("Tomorrow")}));
+        QCOMPARE(due.value(Actions).toStringList(),
+                 (QStringList{QStringLiteral("default"), QStringLiteral("Open"), QStringLiteral("five"),
+                              QStringLiteral("In 5 minutes"), QStringLiteral("hour"),
+                              QStringLiteral("In an hour"), QStringLiteral("tomorrow"),
+                              QStringLiteral("Tomorrow"), QStringLiteral("done"), QStringLiteral("Done")}));
         // The alarm stays until answered; the heads-up before it leaves by itself.
         QCOMPARE(due.value(Timeout).toInt(), -1);
         QCOMPARE(due.value(Hints).toMap().value(QStringLiteral("urgency")).value<uchar>(), uchar(2));

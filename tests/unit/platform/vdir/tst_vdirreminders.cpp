@@ -438,7 +438,7 @@ private Q_SLOTS:
         QCOMPARE(VdirReminders(root, l10n).unconfirmedReminders(), noted);
         QVERIFY(QFileInfo(database->unconfirmedPath()).fileName().startsWith(u'.'));
 
-        database->confirmReminder(reminder.calendarItemIdentifier);
+        database->confirmReminders({reminder.calendarItemIdentifier});
         QCOMPARE(database->unconfirmedReminders(), QStringList());
         QCOMPARE(VdirReminders(root, l10n).unconfirmedReminders(), QStringList());
         QVERIFY(!QFileInfo::exists(database->unconfirmedPath()));
