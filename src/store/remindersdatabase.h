@@ -88,6 +88,13 @@ public:
     virtual QStringList unconfirmedReminders() { return {}; }
     virtual void confirmReminders(const QStringList& identifiers) { Q_UNUSED(identifiers) }
 
+    // Around many calls in a row (a batch of mirrored entries): until the last endBatch, a database
+    // that must look far for an identifier it does not know may look only once, and then answer
+    // from what it read and what it wrote itself since. Changes by others in the meantime still
+    // arrive through changed.
+    virtual void beginBatch() {}
+    virtual void endBatch() {}
+
 Q_SIGNALS:
     // The database changed, through this program or another. Emitted from the event loop, never
     // from inside one of the calls above, so a receiver may call back into the database.

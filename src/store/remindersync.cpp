@@ -6,6 +6,7 @@
 #include "store/remindersdatabase.h"
 #include "store/titletext.h"
 
+#include <QScopeGuard>
 #include <algorithm>
 #include <cmath>
 
@@ -91,6 +92,8 @@ void EntryStore::mirrorAll(const QList<QUuid>& ids)
     };
     QList<Write> writes;
     QStringList fresh;
+    m_database->beginBatch();
+    const auto endBatch = qScopeGuard([this] { m_database->endBatch(); });
     std::optional<std::optional<ReminderCalendar>> listForNew; // looked up once, when first needed
     for (const QUuid& id : ids) {
         const qsizetype row = rows.value(id, -1);

@@ -333,8 +333,7 @@ CalendarItem VdirReminders::calendarItem(const QString& identifier)
         if (file && file->readable && file->items.contains(identifier))
             return answer(*file);
     }
-    scanLists();
-    scanFiles();
+    rescanForUnknown();
     const QString path = m_byUid.value(identifier);
     if (!path.isEmpty())
         return answer(m_files[path]);
@@ -348,6 +347,23 @@ CalendarItem VdirReminders::calendarItem(const QString& identifier)
         item.error = m_unlistable.constFirst();
     }
     return item;
+}
+
+void VdirReminders::rescanForUnknown()
+{
+    // A batch of new reminders asks for one unknown identifier after another: reading every file
+    // again for each would cost the square of the list.
+    if (m_batches > 0 && m_rescannedInBatch)
+        return;
+    scanLists();
+    scanFiles();
+    m_rescannedInBatch = m_batches > 0;
+}
+
+void VdirReminders::endBatch()
+{
+    if (m_batches > 0 && --m_batches == 0)
+        m_rescannedInBatch = false;
 }
 
 std::optional<ReminderCalendar> VdirReminders::calendar(const QString& identifier)

@@ -39,6 +39,8 @@ public:
     QString noteUnconfirmed(const QStringList& identifiers) override;
     QStringList unconfirmedReminders() override { return m_unconfirmed; }
     void confirmReminders(const QStringList& identifiers) override;
+    void beginBatch() override { ++m_batches; }
+    void endBatch() override;
 
     // Where the identifiers of new, unconfirmed reminders are kept: a hidden file in the root,
     // which no list and no sync tool reads.
@@ -72,6 +74,8 @@ private:
 
     void scanLists();
     void scanFiles();
+    // An identifier the index does not hold: the lists are read again, once per batch.
+    void rescanForUnknown();
     // Reads the file again if it changed since it was last read; null when it is gone.
     const ItemFile* refreshFile(const QString& path);
     ItemFile readItem(const QString& path, const QString& list, const FileKey& key) const;
@@ -94,4 +98,6 @@ private:
     QStringList m_unconfirmed;
     QFileSystemWatcher m_watcher;
     QTimer m_coalesce;
+    int m_batches = 0;
+    bool m_rescannedInBatch = false;
 };
