@@ -72,6 +72,15 @@ public:
     // new reminder gets its calendarItemIdentifier.
     virtual QString save(Reminder& reminder) = 0;
     virtual QString remove(const Reminder& reminder) = 0;
+    // Saves each as save does and returns each result in order; a database may make them durable
+    // together, at a fraction of the cost of one at a time.
+    virtual QStringList saveAll(QList<Reminder>& reminders)
+    {
+        QStringList results;
+        for (Reminder& reminder : reminders)
+            results.append(save(reminder));
+        return results;
+    }
 
     // An entry and its reminder are stored in two steps, and a kill can fall in between. A
     // database that can tell notes a reminder's identifier before either step: itself for each new

@@ -167,10 +167,17 @@ void EntryStore::mirrorAll(const QList<QUuid>& ids)
             });
         }
     }
+    QList<Reminder> reminders;
+    reminders.reserve(writes.size());
+    for (const Write& write : std::as_const(writes))
+        reminders.append(write.reminder);
+    const QStringList errors = m_database->saveAll(reminders);
     QStringList written;
     bool relinked = false;
-    for (Write& write : writes) {
-        if (const QString error = m_database->save(write.reminder); !error.isEmpty()) {
+    for (qsizetype i = 0; i < writes.size(); ++i) {
+        Write& write = writes[i];
+        write.reminder = reminders.at(i);
+        if (const QString error = errors.value(i); !error.isEmpty()) {
             mirrorFailed(write.id, error);
             continue;
         }

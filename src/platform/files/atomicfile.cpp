@@ -3,7 +3,9 @@
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
+#include <QHash>
 #include <QRandomGenerator>
+#include <QSet>
 #include <cerrno>
 #include <cstring>
 #include <fcntl.h>
@@ -143,6 +145,88 @@ bool write(const QString& path, const QByteArray& bytes, QString* error, const O
     }
     syncFolder(info.absolutePath());
     return true;
+}
+
+void writeAll(QList<BatchFile>& files, const Options& options)
+{
+    struct Staged
+    {
+        BatchFile* file;
+        QByteArray temporary;
+        QByteArray target;
+        QString folder;
+    };
+    QList<Staged> staged;
+    for (BatchFile& file : files) {
+        file.error.clear();
+        const QFileInfo info = options.asTheUserLeftIt ? linkedFile(file.path) : QFileInfo(file.path);
+        if (options.asTheUserLeftIt && info.exists() && !info.isWritable()) {
+            file.error = QStringLiteral("Existing file %1 is not writable").arg(file.path);
+            continue;
+        }
+        if (options.makeFolders && !makePrivateFolder(info.absolutePath(), &file.error))
+            continue;
+        const QByteArray target = QFile::encodeName(info.absoluteFilePath());
+        struct stat existing
+        {
+        };
+        const bool keepMode = options.keepMode && ::stat(target.constData(), &existing) == 0;
+        QByteArray temporary;
+        const int fd = createBeside(info, options.newFileMode, &temporary);
+        if (fd < 0) {
+            file.error = systemError(errno);
+            continue;
+        }
+        bool ok = (!keepMode || ::fchmod(fd, existing.st_mode & 07777) == 0) && writeAll(fd, file.bytes);
+        int code = ok ? 0 : errno;
+        // Closed at once: a batch may hold more files than the process may have open.
+        if (::close(fd) != 0 && ok) {
+            ok = false;
+            code = errno;
+        }
+        if (!ok) {
+            ::unlink(temporary.constData());
+            file.error = systemError(code);
+            continue;
+        }
+        staged.append({&file, temporary, target, info.absolutePath()});
+    }
+
+    // One sync per file system the batch touches, then the renames.
+    QHash<dev_t, int> synced; // device -> errno of its sync, 0 when it succeeded
+    for (const Staged& item : std::as_const(staged)) {
+        struct stat folder
+        {
+        };
+        if (::stat(QFile::encodeName(item.folder).constData(), &folder) != 0) {
+            item.file->error = systemError(errno);
+            continue;
+        }
+        if (!synced.contains(folder.st_dev)) {
+            const int fd =
+                ::open(QFile::encodeName(item.folder).constData(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+            int code = fd < 0 ? errno : 0;
+            if (fd >= 0) {
+                if (::syncfs(fd) != 0)
+                    code = errno;
+                ::close(fd);
+            }
+            synced.insert(folder.st_dev, code);
+        }
+        if (const int code = synced.value(folder.st_dev); code != 0)
+            item.file->error = systemError(code);
+    }
+    QSet<QString> folders;
+    for (const Staged& item : std::as_const(staged)) {
+        if (item.file->error.isEmpty() && ::rename(item.temporary.constData(), item.target.constData()) != 0)
+            item.file->error = systemError(errno);
+        if (!item.file->error.isEmpty())
+            ::unlink(item.temporary.constData());
+        else
+            folders.insert(item.folder);
+    }
+    for (const QString& folder : std::as_const(folders))
+        syncFolder(folder);
 }
 
 } // namespace AtomicFile

@@ -35,6 +35,7 @@ public:
     QList<ReminderCalendar> calendarsForReminders() override;
     QList<Reminder> allReminders() override;
     QString save(Reminder& reminder) override;
+    QStringList saveAll(QList<Reminder>& reminders) override;
     QString remove(const Reminder& reminder) override;
     QString noteUnconfirmed(const QStringList& identifiers) override;
     QStringList unconfirmedReminders() override { return m_unconfirmed; }
@@ -72,6 +73,18 @@ private:
         QString error;
     };
 
+    // What saving a reminder writes: nothing when target is empty, or the failure in error.
+    struct PlannedWrite
+    {
+        QString target;
+        QByteArray text;
+        QString movedFrom; // the file it leaves when it moves to another list
+        QString uid;
+        QString error;
+    };
+    PlannedWrite planSave(Reminder& reminder, const QDateTime& now);
+    // After the planned file is written.
+    QString finishSave(const PlannedWrite& plan, Reminder& reminder);
     void scanLists();
     void scanFiles();
     // An identifier the index does not hold: the lists are read again, once per batch.

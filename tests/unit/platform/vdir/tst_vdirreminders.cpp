@@ -524,8 +524,15 @@ private Q_SLOTS:
         QCOMPARE(mode(shared), mode_t(0640));
     }
 
+    void aWriteThatFailsKeepsTheOldFileAndSaysSo_data()
+    {
+        QTest::addColumn<bool>("batch");
+        QTest::newRow("one at a time") << false;
+        QTest::newRow("as a batch") << true;
+    }
     void aWriteThatFailsKeepsTheOldFileAndSaysSo()
     {
+        QFETCH(bool, batch);
         auto database = grantedDatabase();
         QVERIFY(database);
         const QString path = list + QStringLiteral("/tea.ics");
@@ -544,8 +551,19 @@ private Q_SLOTS:
         struct rlimit small = before;
         small.rlim_cur = 4096;
         QVERIFY(::setrlimit(RLIMIT_FSIZE, &small) == 0);
-        const QString editError = database->save(edit);
-        const QString newError = database->save(fresh);
+        QString editError;
+        QString newError;
+        if (batch) {
+            QList<Reminder> both{edit, fresh};
+            const QStringList errors = database->saveAll(both);
+            QCOMPARE(errors.size(), 2);
+            editError = errors.at(0);
+            newError = errors.at(1);
+            fresh = both.at(1);
+        } else {
+            editError = database->save(edit);
+            newError = database->save(fresh);
+        }
         ::setrlimit(RLIMIT_FSIZE, &before);
         ::signal(SIGXFSZ, previousHandler);
 
