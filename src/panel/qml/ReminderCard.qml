@@ -109,8 +109,10 @@ GlassCard {
                     Accessible.focusable: false
                     Accessible.name: text
                 }
-                RowLayout {
+                // Wraps where a language's words do not fit one line.
+                Flow {
                     visible: !card.editing
+                    Layout.fillWidth: true
                     spacing: 15
                     PlainButton {
                         objectName: "renameButton"
