@@ -2,6 +2,7 @@
 // round that brings 1,000 changed to-dos, and reading 5,000 to-dos of another program, each with
 // the property list and the vdir on disk (fsync included) and the panel's list model listening.
 // Counters: saves of the list (property-list writes), list announcements and model resets.
+#include "freedesktopnotificationcenter.h"
 #include "l10n/l10n.h"
 #include "plistdefaults.h"
 #include "quietnotificationcenter.h"
@@ -29,7 +30,11 @@ struct Fixture
     std::unique_ptr<Preferences> preferences;
     std::unique_ptr<L10n> l10n;
     SystemClock clock;
-    QuietNotificationCenter center;
+    QuietNotificationCenter quiet;
+    // With realAlerts, the app's own notification centre, which keeps each alert on disk; no
+    // notification server is reached, only the pending alerts are kept.
+    std::unique_ptr<FreedesktopNotificationCenter> alerts;
+    NotificationCenter* center = &quiet;
     std::unique_ptr<VdirReminders> database;
     std::unique_ptr<EntryStore> store;
     std::unique_ptr<DurationTexts> durations;
@@ -38,8 +43,13 @@ struct Fixture
     int announcements = 0;
     int resets = 0;
 
-    Fixture(int entries, bool syncing)
+    Fixture(int entries, bool syncing, bool realAlerts = false)
     {
+        if (realAlerts) {
+            alerts = std::make_unique<FreedesktopNotificationCenter>(
+                clock, dir.filePath(QStringLiteral("state")), QDBusConnection(QStringLiteral("no-bus")));
+            center = alerts.get();
+        }
         defaults = std::make_unique<PlistDefaults>(dir.filePath(QStringLiteral("defaults.plist")));
         preferences = std::make_unique<Preferences>(*defaults);
         l10n = std::make_unique<L10n>(*preferences, QStringList{QStringLiteral("en-US")},
@@ -64,7 +74,7 @@ struct Fixture
     void makeStore()
     {
         model.reset();
-        store = std::make_unique<EntryStore>(*defaults, center, *l10n, clock);
+        store = std::make_unique<EntryStore>(*defaults, *center, *l10n, clock);
         store->setRemindersDatabase(database.get());
         durations = std::make_unique<DurationTexts>(*l10n, clock);
         model = std::make_unique<ReminderListModel>(*store, *l10n, *durations);
@@ -150,7 +160,12 @@ void roundWithChangedItems(benchmark::State& state)
     }
     f->report(state);
 }
-BENCHMARK(roundWithChangedItems)->Arg(1000)->Iterations(1)->Repetitions(3)->Unit(benchmark::kMillisecond)->UseRealTime();
+BENCHMARK(roundWithChangedItems)
+    ->Arg(1000)
+    ->Iterations(1)
+    ->Repetitions(3)
+    ->Unit(benchmark::kMillisecond)
+    ->UseRealTime();
 
 // The first round after another program's to-dos arrived: each becomes an entry.
 void readOtherProgramsTodos(benchmark::State& state)
@@ -159,7 +174,7 @@ void readOtherProgramsTodos(benchmark::State& state)
     std::unique_ptr<Fixture> f;
     for (auto _ : state) {
         state.PauseTiming();
-        f = std::make_unique<Fixture>(0, true);
+        f = std::make_unique<Fixture>(0, true, state.range(1) != 0);
         f->writeTodos(todos, QStringLiteral("other-"));
         f->resetCounts();
         state.ResumeTiming();
@@ -167,7 +182,13 @@ void readOtherProgramsTodos(benchmark::State& state)
     }
     f->report(state);
 }
-BENCHMARK(readOtherProgramsTodos)->Arg(5000)->Iterations(3)->Unit(benchmark::kMillisecond)->UseRealTime();
+BENCHMARK(readOtherProgramsTodos)
+    ->ArgNames({"todos", "realAlerts"})
+    ->Args({5000, 0})
+    ->Args({5000, 1})
+    ->Iterations(3)
+    ->Unit(benchmark::kMillisecond)
+    ->UseRealTime();
 
 // Every later round over the same 5,000 (one per change in the folders), nothing changed.
 void unchangedRound(benchmark::State& state)
