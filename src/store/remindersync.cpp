@@ -66,6 +66,8 @@ void EntryStore::setSyncEnabled(bool on)
                         behind.append(entry.id);
                 }
                 mirrorAll(behind);
+                // The to-dos other programs made show at once, not at the next change of a list.
+                reconcile();
             },
             Qt::QueuedConnection);
     });

@@ -482,11 +482,14 @@ private Q_SLOTS:
         todo(QStringLiteral("no due"), std::nullopt);
         todo(QStringLiteral("ticked"), 3600, true);
         todo(QStringLiteral("all day"), 3600, false, true);
+        store->setSyncEnabled(false);
         const Entry own = store->add(QStringLiteral("Own"), 600);
         QSignalSpy itemsChanged(store.get(), &EntryStore::itemsChanged);
 
-        store->reconcile();
-        QCOMPARE(itemsChanged.count(), 1);
+        // Turning sync on shows them at once: one announcement for the link and one for the round.
+        store->setSyncEnabled(true);
+        QTRY_VERIFY(store->syncing());
+        QCOMPARE(itemsChanged.count(), 2);
         QCOMPARE(store->items().size(), 3);
         const Entry soon = *store->entry(EntryStore::importedEntryId(QStringLiteral("soon")));
         QCOMPARE(soon.title, QStringLiteral("soon"));
