@@ -177,7 +177,17 @@ void writeAll(QList<BatchFile>& files, const Options& options)
             file.error = systemError(errno);
             continue;
         }
-        bool ok = (!keepMode || ::fchmod(fd, existing.st_mode & 07777) == 0) && writeAll(fd, file.bytes);
+        // Written out to the disk now, but without the flush of its cache that makes an fsync slow:
+        // one flush at the end serves the whole batch. A file system without the call syncs fully.
+        const auto writeOut = [fd] {
+            if (::sync_file_range(fd, 0, 0,
+                                  SYNC_FILE_RANGE_WAIT_BEFORE | SYNC_FILE_RANGE_WRITE |
+                                      SYNC_FILE_RANGE_WAIT_AFTER) == 0)
+                return true;
+            return (errno == ENOSYS || errno == EINVAL || errno == EOPNOTSUPP) && ::fsync(fd) == 0;
+        };
+        bool ok = (!keepMode || ::fchmod(fd, existing.st_mode & 07777) == 0) && writeAll(fd, file.bytes) &&
+                  writeOut();
         int code = ok ? 0 : errno;
         // Closed at once: a batch may hold more files than the process may have open.
         if (::close(fd) != 0 && ok) {
@@ -192,28 +202,36 @@ void writeAll(QList<BatchFile>& files, const Options& options)
         staged.append({&file, temporary, target, info.absolutePath()});
     }
 
-    // One sync per file system the batch touches, then the renames.
-    QHash<dev_t, int> synced; // device -> errno of its sync, 0 when it succeeded
+    // One full sync per file system the batch touches, of its last file: the journal commit and
+    // the flush it brings make every file written out before it durable. Then the renames.
+    QHash<dev_t, QByteArray> lastOnDevice;
+    QHash<BatchFile*, dev_t> deviceOf;
     for (const Staged& item : std::as_const(staged)) {
-        struct stat folder
+        struct stat written
         {
         };
-        if (::stat(QFile::encodeName(item.folder).constData(), &folder) != 0) {
+        if (::stat(item.temporary.constData(), &written) != 0) {
             item.file->error = systemError(errno);
             continue;
         }
-        if (!synced.contains(folder.st_dev)) {
-            const int fd =
-                ::open(QFile::encodeName(item.folder).constData(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
-            int code = fd < 0 ? errno : 0;
-            if (fd >= 0) {
-                if (::syncfs(fd) != 0)
-                    code = errno;
-                ::close(fd);
-            }
-            synced.insert(folder.st_dev, code);
+        lastOnDevice.insert(written.st_dev, item.temporary);
+        deviceOf.insert(item.file, written.st_dev);
+    }
+    QHash<dev_t, int> synced; // errno of the device's sync, 0 when it succeeded
+    for (auto it = lastOnDevice.cbegin(); it != lastOnDevice.cend(); ++it) {
+        const int fd = ::open(it.value().constData(), O_RDONLY | O_CLOEXEC | O_NOFOLLOW);
+        int code = fd < 0 ? errno : 0;
+        if (fd >= 0) {
+            if (::fsync(fd) != 0)
+                code = errno;
+            ::close(fd);
         }
-        if (const int code = synced.value(folder.st_dev); code != 0)
+        synced.insert(it.key(), code);
+    }
+    for (const Staged& item : std::as_const(staged)) {
+        if (!item.file->error.isEmpty())
+            continue;
+        if (const int code = synced.value(deviceOf.value(item.file), EIO); code != 0)
             item.file->error = systemError(code);
     }
     QSet<QString> folders;

@@ -49,10 +49,10 @@ struct BatchFile
     QString error;
 };
 
-// Writes each file as write does, but makes the new contents durable with one sync of their file
-// system before any is renamed, instead of one sync per file: a batch of many small files costs
-// one flush of the disk, not one each. A file that fails, or a batch whose sync fails, leaves the
-// old contents in place and says why in its error.
+// Writes each file as write does, but makes the new contents durable with one full sync per file
+// system before any is renamed, instead of one per file: a batch of many small files costs one
+// flush of the disk's cache, not one each, and no other program's data is flushed with it. A file that fails,
+// or a batch whose sync fails, leaves the old contents in place and says why in its error.
 void writeAll(QList<BatchFile>& files, const Options& options = privateData);
 
 // Makes the entries of folder durable: a rename, a new or a removed file survives a crash of the
