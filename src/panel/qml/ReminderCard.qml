@@ -151,7 +151,14 @@ GlassCard {
                         color: card.theme.primary
                         font.pixelSize: 11
                         text: card.texts.markDone
-                        onClicked: card.list.markDone(card.entryId)
+                        onClicked: {
+                            // The card moves among the completed ones; the focus goes with it.
+                            const view = card.ListView.view;
+                            const list = card.list;
+                            const id = card.entryId;
+                            list.markDone(id);
+                            Qt.callLater(() => view.focusCard(list.rowOf(id)));
+                        }
                     }
                 }
                 Loader {

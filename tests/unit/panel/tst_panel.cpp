@@ -611,6 +611,8 @@ private Q_SLOTS:
         QVERIFY(h->click(inCard(active, "markDoneButton")));
         QVERIFY(h->store.entry(active.id)->done);
         QVERIFY(h->center.pending.isEmpty());
+        QTRY_VERIFY2(inCard(active, "cardHeader") && inCard(active, "cardHeader")->hasActiveFocus(),
+                     "the focus goes with the card to its new place");
     }
 
     void deleteRemovesTheCard()
