@@ -42,6 +42,10 @@ void NotificationResponses::handle(const QString& entryIdText, const QString& ac
         m_store.add(title, *seconds);
         if (m_refreshStatus)
             m_refreshStatus();
+    } else if (actionIdentifier == NotificationIds::actionDone) {
+        m_store.markDone(found->id);
+        if (m_refreshStatus)
+            m_refreshStatus();
     } else if (m_openPanel) {
         m_openPanel();
     }

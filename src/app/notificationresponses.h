@@ -9,8 +9,8 @@
 class Clock;
 class EntryStore;
 
-// What an answer to an alert does: a snooze makes a new timer with the entry's title, a click
-// opens the panel. Main thread only.
+// What an answer to an alert does: a snooze makes a new timer with the entry's title, Done marks
+// the entry done, a click opens the panel. Main thread only.
 class NotificationResponses
 {
 public:

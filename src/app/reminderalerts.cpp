@@ -36,6 +36,7 @@ void ReminderAlerts::applyLanguage()
         {NotificationIds::actionFiveMinutes, m_l10n.string(QStringLiteral("In 5 minutes"))},
         {NotificationIds::actionHour, m_l10n.string(QStringLiteral("In an hour"))},
         {NotificationIds::actionTomorrow, m_l10n.string(QStringLiteral("Tomorrow"))},
+        {NotificationIds::actionDone, m_l10n.string(QStringLiteral("Done"))},
     };
     m_store.center().setCategories({category});
     m_store.center().setDefaultActionTitle(m_l10n.string(QStringLiteral("Open")));

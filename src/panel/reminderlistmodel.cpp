@@ -63,6 +63,8 @@ QVariant ReminderListModel::data(const QModelIndex& index, int role) const
     case TitleRole:
         return entry.title.isEmpty() ? m_l10n.string(QStringLiteral("Timer")) : TitleText::shown(entry.title);
     case CountdownRole:
+        if (entry.done)
+            return m_l10n.string(QStringLiteral("Done"));
         if (entry.completed)
             return m_l10n.string(QStringLiteral("Expired"));
         // Past the due moment but not yet marked: "In" zero seconds until the store expires it.
@@ -70,6 +72,8 @@ QVariant ReminderListModel::data(const QModelIndex& index, int role) const
                              m_durations.durationText(std::max(0.0, entry.due - m_store.clock().now())));
     case CompletedRole:
         return entry.completed;
+    case DoneRole:
+        return entry.done;
     case ExpandedRole:
         return m_expanded == entry.id;
     case EditingRole:
@@ -86,7 +90,7 @@ QHash<int, QByteArray> ReminderListModel::roleNames() const
 {
     return {{IdRole, "entryId"},          {TitleRole, "title"},       {CountdownRole, "countdown"},
             {CompletedRole, "completed"}, {ExpandedRole, "expanded"}, {EditingRole, "editing"},
-            {DueTextRole, "dueText"}};
+            {DueTextRole, "dueText"},     {DoneRole, "done"}};
 }
 
 void ReminderListModel::reload()
@@ -225,6 +229,13 @@ void ReminderListModel::remove(const QString& id)
     const QUuid uuid(id);
     if (!uuid.isNull())
         m_store.remove({uuid});
+}
+
+void ReminderListModel::markDone(const QString& id)
+{
+    const QUuid uuid(id);
+    if (!uuid.isNull())
+        m_store.markDone(uuid);
 }
 
 void ReminderListModel::dismissMessage()

@@ -39,6 +39,7 @@ public:
         ExpandedRole,
         EditingRole,
         DueTextRole,
+        DoneRole,
     };
     Q_ENUM(Role)
 
@@ -77,6 +78,7 @@ public:
     Q_INVOKABLE void cancelRename();
     Q_INVOKABLE void repeat(const QString& id);
     Q_INVOKABLE void remove(const QString& id);
+    Q_INVOKABLE void markDone(const QString& id);
     // The entry's row, or -1; where the keyboard's focus goes after a change.
     Q_INVOKABLE int rowOf(const QString& id) const;
     Q_INVOKABLE void dismissMessage();

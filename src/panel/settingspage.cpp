@@ -157,6 +157,17 @@ void SettingsPage::setListIndex(int index)
         m_lists->choose(index);
 }
 
+bool SettingsPage::otherTodos() const
+{
+    return m_store.preferences().otherTodos();
+}
+
+void SettingsPage::setOtherTodos(bool on)
+{
+    if (on != otherTodos())
+        m_store.preferences().setOtherTodos(on);
+}
+
 void SettingsPage::setLogin(bool on)
 {
     if (!m_services.loginItem)

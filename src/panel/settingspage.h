@@ -12,8 +12,8 @@ class ReminderListChoices;
 class UpdatesOffer;
 class EntryStore;
 
-// The settings page: language, advance alert, countdown, drag sensitivity, sync and its list,
-// open at login and updates. Preferences are written as soon as a control changes.
+// The settings page: language, advance alert, countdown, drag sensitivity, sync with its list and
+// the to-dos of other apps, open at login and updates. Preferences are written as soon as a control changes.
 class SettingsPage : public QObject
 {
     Q_OBJECT
@@ -32,6 +32,7 @@ class SettingsPage : public QObject
     Q_PROPERTY(bool syncing READ syncing NOTIFY valuesChanged)
     Q_PROPERTY(QStringList listNames READ listNames NOTIFY listsChanged)
     Q_PROPERTY(int listIndex READ listIndex NOTIFY listsChanged)
+    Q_PROPERTY(bool otherTodos READ otherTodos NOTIFY valuesChanged)
     Q_PROPERTY(bool loginAvailable READ loginAvailable CONSTANT)
     Q_PROPERTY(bool login READ login NOTIFY valuesChanged)
     // Null when the app has no updater to offer.
@@ -60,6 +61,8 @@ public:
     QStringList listNames() const;
     int listIndex() const;
     Q_INVOKABLE void setListIndex(int index);
+    bool otherTodos() const;
+    Q_INVOKABLE void setOtherTodos(bool on);
 
     bool loginAvailable() const { return m_services.loginItem != nullptr; }
     bool login() const { return m_login; }

@@ -14,7 +14,8 @@ struct Entry
     QString title;
     double duration = 0.0; // seconds, as made; never changed afterwards
     Moment due;
-    bool completed = false;
+    bool completed = false;            // no longer counting down: expired or done
+    bool done = false;                 // ticked off here or in its to-do, not only expired
     std::optional<QString> reminderId; // the mirrored reminder's calendar-item identifier
 
     // Canonical form: 36 characters, upper-case hexadecimal digits.

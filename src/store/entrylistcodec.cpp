@@ -27,10 +27,13 @@ std::optional<Entry> decodeOne(const rapidjson::Value& value)
     const rapidjson::Value* due = member("due");
     const rapidjson::Value* completed = member("completed");
     const rapidjson::Value* reminderId = member("reminderID");
+    const rapidjson::Value* done = member("done");
     if (!id || !id->IsString() || !title || !title->IsString() || !duration || !duration->IsNumber() ||
         !due || !due->IsNumber() || !completed || !completed->IsBool())
         return std::nullopt;
     if (reminderId && !reminderId->IsNull() && !reminderId->IsString())
+        return std::nullopt;
+    if (done && !done->IsBool())
         return std::nullopt;
     const std::optional<QUuid> uuid =
         parseUuid(QString::fromUtf8(id->GetString(), static_cast<qsizetype>(id->GetStringLength())));
@@ -49,6 +52,8 @@ std::optional<Entry> decodeOne(const rapidjson::Value& value)
     entry.duration = duration->GetDouble();
     entry.due = Moment::fromReferenceSeconds(due->GetDouble());
     entry.completed = completed->GetBool();
+    // Done is a kind of completed: a list that says otherwise was not written by encode.
+    entry.done = done && done->GetBool() && entry.completed;
     if (reminderId && reminderId->IsString())
         entry.reminderId =
             QString::fromUtf8(reminderId->GetString(), static_cast<qsizetype>(reminderId->GetStringLength()));
@@ -230,6 +235,10 @@ QByteArray encode(const EntryList& entries)
         if (entry.reminderId) {
             writer.Key("reminderID");
             writeString(writer, *entry.reminderId);
+        }
+        if (entry.done) {
+            writer.Key("done");
+            writer.Bool(true);
         }
         writer.EndObject();
     }

@@ -15,7 +15,7 @@ EntryStore::EntryStore(UserDefaults& defaults, NotificationCenter& center, L10n&
                        QObject* parent)
     : QObject(parent), m_defaults(defaults), m_preferences(defaults), m_center(center), m_l10n(l10n),
       m_clock(clock), m_syncing(m_preferences.sync()), m_language(m_preferences.uiLanguage()),
-      m_advanceAlert(m_preferences.advanceAlert())
+      m_advanceAlert(m_preferences.advanceAlert()), m_otherTodos(m_preferences.otherTodos())
 {
     // Wherever the choice is made, and whether or not a panel is open: the alerts follow the
     // advance alert setting, and the app hears of a new interface language once.
@@ -34,6 +34,15 @@ EntryStore::EntryStore(UserDefaults& defaults, NotificationCenter& center, L10n&
             // An empty list has nothing to take back or post.
             if (!m_items.isEmpty())
                 resetSchedules();
+        } else if (key == PreferenceKeys::otherTodos) {
+            const bool otherTodos = m_preferences.otherTodos();
+            if (otherTodos == m_otherTodos)
+                return;
+            m_otherTodos = otherTodos;
+            if (otherTodos)
+                reconcile();
+            else
+                dropImported();
         }
     });
     connect(&m_defaults, &UserDefaults::writeFailed, this, [this](const QString& error) {
@@ -77,6 +86,35 @@ void EntryStore::load()
             : QStringLiteral("Some reminders could not be read and were left out. The stored "
                              "list was kept in %@."),
         m_unreadableListCopy);
+}
+
+EntryStore::ChangeSet::~ChangeSet()
+{
+    if (--m_store.m_changeSets == 0 && m_store.m_unannounced) {
+        m_store.m_unannounced = false;
+        Q_EMIT m_store.itemsChanged();
+    }
+    if (m_store.m_changeSets == 0)
+        m_store.saveChanges();
+}
+
+void EntryStore::listChanged()
+{
+    m_unsaved = true;
+    m_unannounced = true;
+    if (m_changeSets == 0) {
+        m_unannounced = false;
+        Q_EMIT itemsChanged();
+        saveChanges();
+    }
+}
+
+void EntryStore::saveChanges()
+{
+    if (!m_unsaved)
+        return;
+    m_unsaved = false;
+    save();
 }
 
 void EntryStore::setMessage(const QString& message)
@@ -129,7 +167,7 @@ void EntryStore::rename(const QUuid& id, const QString& text)
     // A kill between this save and the reminder's would leave the old title in the reminder, and
     // the next start would read it back over the new one: noted first, the start writes it instead.
     if (m_syncing && m_database && m_items.at(i).reminderId) {
-        if (const QString error = m_database->noteUnconfirmed(*m_items.at(i).reminderId); !error.isEmpty())
+        if (const QString error = m_database->noteUnconfirmed({*m_items.at(i).reminderId}); !error.isEmpty())
             setMessage(error);
     }
     m_items[i].title = text.trimmed();
@@ -156,6 +194,26 @@ void EntryStore::remove(const QSet<QUuid>& ids)
     if (removed > 0)
         Q_EMIT itemsChanged();
     save();
+}
+
+void EntryStore::markDone(const QUuid& id)
+{
+    const qsizetype i = indexOf(id);
+    if (i < 0 || m_items.at(i).done)
+        return;
+    // As for a rename: a kill between the two saves must not let the open to-do reopen the entry.
+    if (m_syncing && m_database && m_items.at(i).reminderId) {
+        if (const QString error = m_database->noteUnconfirmed({*m_items.at(i).reminderId}); !error.isEmpty())
+            setMessage(error);
+    }
+    m_items[i].completed = true;
+    m_items[i].done = true;
+    const QStringList identifiers = NotificationIds::allRequests(id);
+    m_center.removePendingRequests(identifiers);
+    m_center.removeDeliveredNotifications(identifiers);
+    Q_EMIT itemsChanged();
+    save();
+    mirror(id);
 }
 
 void EntryStore::save()

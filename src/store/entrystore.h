@@ -14,8 +14,9 @@ class NotificationCenter;
 class RemindersDatabase;
 class UserDefaults;
 
-// The one store of entries. Saves the whole list after every change, keeps each entry's alerts
-// in step with it and reports every failure as a user-visible text in message.
+// The one store of entries. Saves the whole list after every change (once for a batch of
+// changes, such as a sync round), keeps each entry's alerts in step with it and reports every
+// failure as a user-visible text in message.
 class EntryStore : public QObject
 {
     Q_OBJECT
@@ -37,6 +38,9 @@ public:
     Entry add(const QString& title, double duration, std::optional<Moment> due = std::nullopt);
     void rename(const QUuid& id, const QString& text);
     void remove(const QSet<QUuid>& ids);
+    // Ticked off before or after it fell due: its alerts go and, while syncing, its to-do is
+    // completed too.
+    void markDone(const QUuid& id);
     void save();
     void completeExpired();
     void schedule(const Entry& entry);
@@ -57,7 +61,12 @@ public:
     RemindersDatabase* remindersDatabase() const { return m_database; }
     Q_INVOKABLE void setSyncEnabled(bool on);
     void mirror(const QUuid& id);
+    // One batch: the new reminders are noted once, the list saved once.
+    void mirrorAll(const QList<QUuid>& ids);
     void reconcile();
+    // The entry a to-do of another program becomes: the same one each time it is read.
+    static QUuid importedEntryId(const QString& reminderId);
+    static bool isImported(const Entry& entry);
     // How long after a failed mirror write the next try comes; it doubles up to the longest.
     static constexpr int firstMirrorRetryMs = 15 * 1000;
     static constexpr int longestMirrorRetryMs = 5 * 60 * 1000;
@@ -69,6 +78,22 @@ Q_SIGNALS:
     void syncingChanged();
 
 private:
+    // While one is alive, changes to the list are saved and announced once, when the last ends.
+    class ChangeSet
+    {
+    public:
+        explicit ChangeSet(EntryStore& store) : m_store(store) { ++m_store.m_changeSets; }
+        ~ChangeSet();
+        ChangeSet(const ChangeSet&) = delete;
+        ChangeSet& operator=(const ChangeSet&) = delete;
+
+    private:
+        EntryStore& m_store;
+    };
+    // The list changed: saved and announced now, or at the end of the current change set.
+    void listChanged();
+    // Saves a change of the current change set now, for a step that needs it on disk first.
+    void saveChanges();
     void load();
     void setSyncing(bool syncing);
     qsizetype indexOf(const QUuid& id) const;
@@ -83,6 +108,9 @@ private:
     void mirrorCaughtUp();
     void postRequest(const Entry& entry, const QString& identifier, bool advance, double seconds);
     void rescheduleActive(bool removeAdvance);
+    // Open to-dos with a due time that no entry has yet become entries.
+    void importTodos();
+    void dropImported();
 
     UserDefaults& m_defaults;
     Preferences m_preferences;
@@ -105,4 +133,8 @@ private:
     QString m_mirrorFailure; // the message of the last failed mirror write, until all caught up
     QTimer m_mirrorRetry;
     int m_firstMirrorRetryMs = firstMirrorRetryMs;
+    bool m_otherTodos = true;
+    int m_changeSets = 0;
+    bool m_unsaved = false;
+    bool m_unannounced = false;
 };

@@ -10,6 +10,8 @@ inline const QString category = QStringLiteral("zaved");
 inline const QString actionFiveMinutes = QStringLiteral("five");
 inline const QString actionHour = QStringLiteral("hour");
 inline const QString actionTomorrow = QStringLiteral("tomorrow");
+// Beside the snoozes: the entry, and its to-do while syncing, are done.
+inline const QString actionDone = QStringLiteral("done");
 inline const QString userInfoEntryId = QStringLiteral("entryID");
 
 inline const QString advanceSuffix = QStringLiteral(".fiveMinutes");

@@ -96,6 +96,11 @@ QString Preferences::appearance() const
     return stored.isEmpty() ? QStringLiteral("automatic") : stored;
 }
 
+bool Preferences::otherTodos() const
+{
+    return onUnlessStoredFalse(m_defaults.object(PreferenceKeys::otherTodos));
+}
+
 void Preferences::setSync(bool on)
 {
     m_defaults.setObject(PreferenceKeys::sync, on);
@@ -123,4 +128,8 @@ void Preferences::setUiLanguage(const QString& code)
 void Preferences::setAppearance(const QString& a)
 {
     m_defaults.setObject(PreferenceKeys::appearance, a);
+}
+void Preferences::setOtherTodos(bool on)
+{
+    m_defaults.setObject(PreferenceKeys::otherTodos, on);
 }

@@ -15,6 +15,7 @@ inline const QString dragScale = QStringLiteral("dragScale");
 inline const QString advanceAlert = QStringLiteral("advanceAlert");
 inline const QString uiLanguage = QStringLiteral("uiLanguage");
 inline const QString appearance = QStringLiteral("reminder.appearance");
+inline const QString otherTodos = QStringLiteral("otherTodos");
 } // namespace PreferenceKeys
 
 // The settings as their readers see them: each applies its own fallback to an absent or
@@ -31,6 +32,9 @@ public:
     bool advanceAlert() const;           // only a stored false turns it off
     QString uiLanguage() const override; // absent gives ""
     QString appearance() const;          // "automatic", "light" or "dark"
+    // To-dos that other programs put into the synced lists become entries; only a stored false
+    // turns it off.
+    bool otherTodos() const;
 
     void setSync(bool on);
     void setReminderList(const QString& calendarId);
@@ -39,6 +43,7 @@ public:
     void setAdvanceAlert(bool on);
     void setUiLanguage(const QString& code);
     void setAppearance(const QString& appearance);
+    void setOtherTodos(bool on);
 
     UserDefaults& defaults() const { return m_defaults; }
 

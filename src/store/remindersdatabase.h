@@ -25,6 +25,7 @@ struct Reminder
     std::optional<QString> title;
     std::optional<DueDateComponents> dueDateComponents;
     bool completed = false;
+    bool dueIsDate = false; // the due date names a day, with no time of day
 };
 
 // What a calendar-item identifier finds.
@@ -64,25 +65,44 @@ public:
     virtual std::optional<ReminderCalendar> defaultCalendarForNewReminders() = 0;
     // In the database's own order.
     virtual QList<ReminderCalendar> calendarsForReminders() = 0;
+    // Every readable reminder of every list, also those other programs made.
+    virtual QList<Reminder> allReminders() { return {}; }
 
     // Both commit at once and return "" on success, or the failure's text for the user. A saved
     // new reminder gets its calendarItemIdentifier.
     virtual QString save(Reminder& reminder) = 0;
     virtual QString remove(const Reminder& reminder) = 0;
+    // Saves each as save does and returns each result in order; a database may make them durable
+    // together, at a fraction of the cost of one at a time.
+    virtual QStringList saveAll(QList<Reminder>& reminders)
+    {
+        QStringList results;
+        for (Reminder& reminder : reminders)
+            results.append(save(reminder));
+        return results;
+    }
 
     // An entry and its reminder are stored in two steps, and a kill can fall in between. A
     // database that can tell notes a reminder's identifier before either step: itself for each new
     // reminder before it is stored, and for the store before an entry change that its reminder is
     // to follow. The note stays until the store confirms that both are stored: what is still
     // unconfirmed at start was being written at a kill, and the store links, removes or rewrites it.
-    // noteUnconfirmed returns "" or the failure's text for the user.
-    virtual QString noteUnconfirmed(const QString& identifier)
+    // Both take many identifiers at once, so that a batch of reminders costs one write of the note
+    // before and one after. noteUnconfirmed returns "" or the failure's text for the user.
+    virtual QString noteUnconfirmed(const QStringList& identifiers)
     {
-        Q_UNUSED(identifier)
+        Q_UNUSED(identifiers)
         return {};
     }
     virtual QStringList unconfirmedReminders() { return {}; }
-    virtual void confirmReminder(const QString& identifier) { Q_UNUSED(identifier) }
+    virtual void confirmReminders(const QStringList& identifiers) { Q_UNUSED(identifiers) }
+
+    // Around many calls in a row (a batch of mirrored entries): until the last endBatch, a database
+    // that must look far for an identifier it does not know may look only once, and then answer
+    // from what it read and what it wrote itself since. Changes by others in the meantime still
+    // arrive through changed.
+    virtual void beginBatch() {}
+    virtual void endBatch() {}
 
 Q_SIGNALS:
     // The database changed, through this program or another. Emitted from the event loop, never

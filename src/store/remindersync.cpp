@@ -4,7 +4,9 @@
 #include "store/notificationcenter.h"
 #include "store/notificationids.h"
 #include "store/remindersdatabase.h"
+#include "store/titletext.h"
 
+#include <QScopeGuard>
 #include <algorithm>
 #include <cmath>
 
@@ -57,13 +59,15 @@ void EntryStore::setSyncEnabled(bool on)
                                    : error);
                     return;
                 }
-                QList<QUuid> active;
+                // A to-do ticked off here while sync was off is completed there too.
+                QList<QUuid> behind;
                 for (const Entry& entry : std::as_const(m_items)) {
-                    if (!entry.completed)
-                        active.append(entry.id);
+                    if (!entry.completed || (entry.done && entry.reminderId))
+                        behind.append(entry.id);
                 }
-                for (const QUuid& id : std::as_const(active))
-                    mirror(id);
+                mirrorAll(behind);
+                // The to-dos other programs made show at once, not at the next change of a list.
+                reconcile();
             },
             Qt::QueuedConnection);
     });
@@ -71,67 +75,129 @@ void EntryStore::setSyncEnabled(bool on)
 
 void EntryStore::mirror(const QUuid& id)
 {
-    if (!m_syncing || !m_database)
-        return;
-    const std::optional<Entry> found = entry(id);
-    if (!found)
-        return;
+    mirrorAll({id});
+}
 
-    std::optional<Reminder> reminder;
-    QStringList candidates;
-    if (found->reminderId)
-        candidates.append(*found->reminderId);
-    if (!candidates.contains(ownReminderIdentifier(id)))
-        candidates.append(ownReminderIdentifier(id));
-    for (const QString& candidate : std::as_const(candidates)) {
-        CalendarItem item = m_database->calendarItem(candidate);
-        if (item.kind == CalendarItem::Kind::Reminder) {
-            reminder = std::move(item.reminder);
-            break;
-        }
-        if (item.kind == CalendarItem::Kind::Unreadable) {
-            // A new reminder now would leave a second copy behind once the file reads again.
-            mirrorFailed(id, item.error);
-            return;
-        }
-    }
-    if (!reminder) {
-        reminder = m_database->newReminder();
-        reminder->calendarItemIdentifier = ownReminderIdentifier(id);
-        std::optional<ReminderCalendar> list;
-        const QString chosen = m_preferences.reminderList();
-        if (!chosen.isEmpty()) {
-            list = m_database->calendar(chosen);
-            if (list && !list->allowsContentModifications)
-                list.reset();
-        }
-        if (!list)
-            list = m_database->defaultCalendarForNewReminders();
-        if (!list) {
-            mirrorFailed(id, m_l10n.string(QStringLiteral(
-                                 "No writable reminder list was found. Add a list folder to Brisvale "
-                                 "Reminder's reminders folder (todoman can read the same lists).")));
-            return;
-        }
-        reminder->calendarIdentifier = list->identifier;
-    }
-    reminder->title = displayTitle(*found, m_l10n);
-    // An exact moment: a floating time would move with the time zone the list is read in.
-    reminder->dueDateComponents = DueDateComponents::utcFromMoment(found->due);
+void EntryStore::mirrorAll(const QList<QUuid>& ids)
+{
+    if (!m_syncing || !m_database || ids.isEmpty())
+        return;
+    QHash<QUuid, qsizetype> rows;
+    rows.reserve(m_items.size());
+    for (qsizetype i = 0; i < m_items.size(); ++i)
+        rows.insert(m_items.at(i).id, i);
 
-    const QString error = m_database->save(*reminder);
-    if (!error.isEmpty()) {
-        mirrorFailed(id, error);
-        return;
+    struct Write
+    {
+        QUuid id;
+        Reminder reminder;
+    };
+    QList<Write> writes;
+    QStringList fresh;
+    m_database->beginBatch();
+    const auto endBatch = qScopeGuard([this] { m_database->endBatch(); });
+    std::optional<std::optional<ReminderCalendar>> listForNew; // looked up once, when first needed
+    for (const QUuid& id : ids) {
+        const qsizetype row = rows.value(id, -1);
+        if (row < 0)
+            continue;
+        const Entry& found = m_items.at(row);
+        std::optional<Reminder> reminder;
+        QStringList candidates;
+        if (found.reminderId)
+            candidates.append(*found.reminderId);
+        if (!candidates.contains(ownReminderIdentifier(id)))
+            candidates.append(ownReminderIdentifier(id));
+        bool unreadable = false;
+        for (const QString& candidate : std::as_const(candidates)) {
+            CalendarItem item = m_database->calendarItem(candidate);
+            if (item.kind == CalendarItem::Kind::Reminder) {
+                reminder = std::move(item.reminder);
+                break;
+            }
+            if (item.kind == CalendarItem::Kind::Unreadable) {
+                // A new reminder now would leave a second copy behind once the file reads again.
+                mirrorFailed(id, item.error);
+                unreadable = true;
+                break;
+            }
+        }
+        if (unreadable)
+            continue;
+        if (!reminder) {
+            if (!listForNew) {
+                std::optional<ReminderCalendar> list;
+                const QString chosen = m_preferences.reminderList();
+                if (!chosen.isEmpty()) {
+                    list = m_database->calendar(chosen);
+                    if (list && !list->allowsContentModifications)
+                        list.reset();
+                }
+                if (!list)
+                    list = m_database->defaultCalendarForNewReminders();
+                listForNew = list;
+            }
+            if (!*listForNew) {
+                mirrorFailed(id, m_l10n.string(QStringLiteral(
+                                     "No writable reminder list was found. Add a list folder to Brisvale "
+                                     "Reminder's reminders folder (todoman can read the same lists).")));
+                continue;
+            }
+            reminder = m_database->newReminder();
+            reminder->calendarItemIdentifier = ownReminderIdentifier(id);
+            reminder->calendarIdentifier = (*listForNew)->identifier;
+            fresh.append(reminder->calendarItemIdentifier);
+        }
+        reminder->title = displayTitle(found, m_l10n);
+        // An exact moment: a floating time would move with the time zone the list is read in.
+        reminder->dueDateComponents = DueDateComponents::utcFromMoment(found.due);
+        // Only a tick is written: an open entry leaves a to-do completed elsewhere as it is, until
+        // reconcile reads it back.
+        if (found.done)
+            reminder->completed = true;
+        writes.append({id, std::move(*reminder)});
     }
-    const qsizetype i = indexOf(id);
-    if (i < 0)
+
+    // The new reminders are noted before any is stored, all at once.
+    if (!fresh.isEmpty()) {
+        if (const QString error = m_database->noteUnconfirmed(fresh); !error.isEmpty()) {
+            writes.removeIf([&](const Write& write) {
+                if (!fresh.contains(write.reminder.calendarItemIdentifier))
+                    return false;
+                mirrorFailed(write.id, error);
+                return true;
+            });
+        }
+    }
+    QList<Reminder> reminders;
+    reminders.reserve(writes.size());
+    for (const Write& write : std::as_const(writes))
+        reminders.append(write.reminder);
+    const QStringList errors = m_database->saveAll(reminders);
+    QStringList written;
+    bool relinked = false;
+    for (qsizetype i = 0; i < writes.size(); ++i) {
+        Write& write = writes[i];
+        write.reminder = reminders.at(i);
+        if (const QString error = errors.value(i); !error.isEmpty()) {
+            mirrorFailed(write.id, error);
+            continue;
+        }
+        Entry& entry = m_items[rows.value(write.id)];
+        if (entry.reminderId != write.reminder.calendarItemIdentifier) {
+            entry.reminderId = write.reminder.calendarItemIdentifier;
+            relinked = true;
+        }
+        written.append(write.reminder.calendarItemIdentifier);
+        m_unmirrored.remove(write.id);
+    }
+    if (written.isEmpty())
         return;
-    m_items[i].reminderId = reminder->calendarItemIdentifier;
-    Q_EMIT itemsChanged();
-    save();
-    m_database->confirmReminder(reminder->calendarItemIdentifier);
-    m_unmirrored.remove(id);
+    if (relinked)
+        listChanged();
+    // Confirmed only once the links are stored.
+    saveChanges();
+    m_database->confirmReminders(written);
     if (m_unmirrored.isEmpty())
         mirrorCaughtUp();
 }
@@ -173,14 +239,18 @@ void EntryStore::catchUpMirror(bool again)
     m_unmirrored.intersect(present);
     if (m_unmirrored.isEmpty() && !m_mirrorFailure.isEmpty())
         mirrorCaughtUp();
-    for (const QUuid& id : std::as_const(behind))
-        mirror(id);
+    mirrorAll(behind);
 }
 
 void EntryStore::settleUnconfirmedReminders()
 {
+    const QStringList unconfirmed = m_database->unconfirmedReminders();
+    if (unconfirmed.isEmpty())
+        return;
+    QStringList settled;
+    QList<QUuid> rewrite;
     bool linked = false;
-    for (const QString& identifier : m_database->unconfirmedReminders()) {
+    for (const QString& identifier : unconfirmed) {
         const CalendarItem item = m_database->calendarItem(identifier);
         // Decided once the file reads again.
         if (item.kind == CalendarItem::Kind::Unreadable)
@@ -190,12 +260,11 @@ void EntryStore::settleUnconfirmedReminders()
         });
         if (refers != m_items.cend()) {
             // Linked, but the entry may have changed after its reminder was written: the entry's
-            // state is the newer one.
-            if (isReminder(item)) {
-                const QUuid id = refers->id;
-                mirror(id);
-            }
-            m_database->confirmReminder(identifier);
+            // state is the newer one. Confirmed by the rewrite.
+            if (isReminder(item))
+                rewrite.append(refers->id);
+            else
+                settled.append(identifier);
             continue;
         }
         const auto owner = std::find_if(m_items.begin(), m_items.end(), [&identifier](const Entry& entry) {
@@ -203,27 +272,31 @@ void EntryStore::settleUnconfirmedReminders()
         });
         if (!isReminder(item)) {
             // Never written, or not a reminder of this program.
-            m_database->confirmReminder(identifier);
+            settled.append(identifier);
         } else if (owner != m_items.end() &&
                    (!owner->reminderId || !isReminder(m_database->calendarItem(*owner->reminderId)))) {
             // The entry's own reminder, stored while its link was not.
             owner->reminderId = identifier;
             linked = true;
-            save();
-            m_database->confirmReminder(identifier);
+            settled.append(identifier);
         } else {
             // Its entry was never stored, was deleted before the reminder was, or has a reminder
             // of its own: nothing refers to this one, so it would stay open in every to-do
             // program for good.
             const QString error = m_database->remove(item.reminder);
             if (error.isEmpty())
-                m_database->confirmReminder(identifier);
+                settled.append(identifier);
             else
                 setMessage(error);
         }
     }
-    if (linked)
-        Q_EMIT itemsChanged();
+    if (linked) {
+        listChanged();
+        saveChanges();
+    }
+    if (!settled.isEmpty())
+        m_database->confirmReminders(settled);
+    mirrorAll(rewrite);
 }
 
 void EntryStore::reconcile()
@@ -231,6 +304,8 @@ void EntryStore::reconcile()
     if (!m_syncing || !m_database ||
         m_database->authorizationStatus() != RemindersDatabase::AuthorizationStatus::FullAccess)
         return;
+    // However many items the round brought: one save and one announcement.
+    const ChangeSet changes(*this);
     settleUnconfirmedReminders();
     catchUpMirror(false);
 
@@ -264,8 +339,10 @@ void EntryStore::reconcile()
         const Moment due = remoteDue.value_or(entry.due);
         const QString remoteTitle = reminder.title.value_or(QString());
         const bool remoteDone = reminder.completed || due <= now;
-        const bool titleDiffers = displayTitle(entry, m_l10n) != remoteTitle;
-        if (std::abs(due - entry.due) < 1.0 && !titleDiffers && remoteDone == entry.completed)
+        // An untitled to-do and an untitled entry agree, although the entry shows "Timer".
+        const bool titleDiffers = displayTitle(entry, m_l10n) != remoteTitle && entry.title != remoteTitle;
+        if (std::abs(due - entry.due) < 1.0 && !titleDiffers && remoteDone == entry.completed &&
+            reminder.completed == entry.done)
             continue;
 
         const bool moved = std::abs(due - entry.due) >= 1.0;
@@ -274,7 +351,7 @@ void EntryStore::reconcile()
         if (moved)
             entry.due = due;
         entry.completed = remoteDone;
-        Q_EMIT itemsChanged();
+        entry.done = reminder.completed;
         if (!entry.completed)
             schedule(m_items.at(i));
         else if (!reminder.completed && !moved)
@@ -286,11 +363,12 @@ void EntryStore::reconcile()
         changed = true;
     }
 
-    if (missing.isEmpty()) {
-        if (changed)
-            save();
+    if (changed)
+        listChanged();
+    if (m_otherTodos)
+        importTodos();
+    if (missing.isEmpty())
         return;
-    }
     QStringList identifiers;
     for (const Entry& entry : std::as_const(m_items)) {
         if (missing.contains(entry.id))
@@ -299,8 +377,86 @@ void EntryStore::reconcile()
     m_center.removePendingRequests(identifiers);
     m_center.removeDeliveredNotifications(identifiers);
     m_items.removeIf([&missing](const Entry& entry) { return missing.contains(entry.id); });
-    Q_EMIT itemsChanged();
-    save();
+    listChanged();
+}
+
+QUuid EntryStore::importedEntryId(const QString& reminderId)
+{
+    // Any fixed name space will do; this one is only ever used here.
+    static const QUuid space(QStringLiteral("{5b7e2c1a-9d3f-4e8b-a6c0-1f2d3e4b5a69}"));
+    return QUuid::createUuidV5(space, reminderId);
+}
+
+bool EntryStore::isImported(const Entry& entry)
+{
+    return entry.reminderId && entry.id == importedEntryId(*entry.reminderId);
+}
+
+void EntryStore::importTodos()
+{
+    // Reminders that have an entry, or are being written for one.
+    QSet<QString> known;
+    QSet<QUuid> ids;
+    known.reserve(m_items.size() * 2);
+    ids.reserve(m_items.size());
+    for (const Entry& entry : std::as_const(m_items)) {
+        ids.insert(entry.id);
+        known.insert(ownReminderIdentifier(entry.id));
+        if (entry.reminderId)
+            known.insert(*entry.reminderId);
+    }
+    for (const QString& identifier : m_database->unconfirmedReminders())
+        known.insert(identifier);
+
+    const Moment now = m_clock.now();
+    bool added = false;
+    for (const Reminder& reminder : m_database->allReminders()) {
+        // A to-do without a time of day names no moment to alert at.
+        if (reminder.completed || !reminder.dueDateComponents || reminder.dueIsDate ||
+            known.contains(reminder.calendarItemIdentifier))
+            continue;
+        const std::optional<Moment> due = reminder.dueDateComponents->toMoment();
+        const QUuid id = importedEntryId(reminder.calendarItemIdentifier);
+        if (!due || !std::isfinite(due->referenceSeconds()) || ids.contains(id))
+            continue;
+        Entry entry;
+        entry.id = id;
+        entry.title = TitleText::stored(reminder.title.value_or(QString()));
+        entry.duration = std::max(0.0, *due - now);
+        entry.due = *due;
+        // Overdue but open: shown as expired, so that it can be marked done.
+        entry.completed = *due <= now;
+        entry.reminderId = reminder.calendarItemIdentifier;
+        m_items.append(entry);
+        ids.insert(id);
+        known.insert(reminder.calendarItemIdentifier);
+        if (!entry.completed)
+            schedule(entry);
+        added = true;
+    }
+    if (added)
+        listChanged();
+}
+
+void EntryStore::dropImported()
+{
+    QSet<QUuid> imported;
+    QStringList identifiers;
+    for (const Entry& entry : std::as_const(m_items)) {
+        if (isImported(entry)) {
+            imported.insert(entry.id);
+            identifiers += NotificationIds::allRequests(entry.id);
+        }
+    }
+    if (imported.isEmpty())
+        return;
+    // Only the entries go: the to-dos stay, they belong to the programs that made them.
+    m_center.removePendingRequests(identifiers);
+    m_center.removeDeliveredNotifications(identifiers);
+    m_items.removeIf([&imported](const Entry& entry) { return imported.contains(entry.id); });
+    for (const QUuid& id : std::as_const(imported))
+        m_unmirrored.remove(id);
+    listChanged();
 }
 
 void EntryStore::removeMirroredReminders(const QSet<QUuid>& ids)

@@ -21,7 +21,8 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
         std::abort();
     for (qsizetype i = 0; i < list.size(); ++i) {
         if (again->at(i).id != list.at(i).id || again->at(i).title != list.at(i).title ||
-            again->at(i).reminderId != list.at(i).reminderId)
+            again->at(i).reminderId != list.at(i).reminderId || again->at(i).done != list.at(i).done ||
+            (again->at(i).done && !again->at(i).completed))
             std::abort();
     }
     return 0;

@@ -14,6 +14,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     (void)todo->isTodo();
     (void)todo->summary();
     (void)todo->due();
+    (void)todo->dueIsDate();
     const bool completed = todo->completed();
     const QDateTime now = QDateTime::fromSecsSinceEpoch(1780000000, Qt::UTC);
     todo->setSummary(todo->summary().value_or(QStringLiteral("x")));

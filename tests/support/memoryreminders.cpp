@@ -73,3 +73,20 @@ void MemoryReminders::addCalendar(const QString& identifier, const QString& titl
     if (defaultCalendar.isEmpty() && writable)
         defaultCalendar = identifier;
 }
+
+QString MemoryReminders::noteUnconfirmed(const QStringList& identifiers)
+{
+    ++notes;
+    for (const QString& identifier : identifiers) {
+        if (!unconfirmed.contains(identifier))
+            unconfirmed.append(identifier);
+    }
+    return QString();
+}
+
+void MemoryReminders::confirmReminders(const QStringList& identifiers)
+{
+    ++confirmations;
+    for (const QString& identifier : identifiers)
+        unconfirmed.removeAll(identifier);
+}

@@ -17,6 +17,10 @@ public:
     std::optional<ReminderCalendar> calendar(const QString& identifier) override;
     std::optional<ReminderCalendar> defaultCalendarForNewReminders() override;
     QList<ReminderCalendar> calendarsForReminders() override { return calendars; }
+    QList<Reminder> allReminders() override { return reminders.values(); }
+    QString noteUnconfirmed(const QStringList& identifiers) override;
+    QStringList unconfirmedReminders() override { return unconfirmed; }
+    void confirmReminders(const QStringList& identifiers) override;
     QString save(Reminder& reminder) override;
     QString remove(const Reminder& reminder) override;
 
@@ -38,8 +42,11 @@ public:
     QMap<QString, QString> unreadable; // identifier -> error
     QString failSavesWith;
     QString failRemovesWith;
+    QStringList unconfirmed;
     int saves = 0;
     int removals = 0;
+    int notes = 0; // writes of the unconfirmed note, as a file-backed database makes them
+    int confirmations = 0;
 
 private:
     std::function<void(bool, const QString&)> m_pendingAnswer;

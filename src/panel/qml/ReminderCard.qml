@@ -3,7 +3,7 @@ import QtQuick.Layouts
 import Brisvale.Panel
 
 // One entry: its bar, live countdown line, title and chevron; expanded, its deadline and the
-// actions "Rename", "Repeat" and "Delete", or the title editor.
+// actions "Rename", "Repeat", "Delete" and, until it is done, "Mark done", or the title editor.
 GlassCard {
     id: card
 
@@ -13,6 +13,7 @@ GlassCard {
     required property string title
     required property string countdown
     required property bool completed
+    required property bool done
     required property bool expanded
     required property bool editing
     required property string dueText
@@ -108,8 +109,10 @@ GlassCard {
                     Accessible.focusable: false
                     Accessible.name: text
                 }
-                RowLayout {
+                // Wraps where a language's words do not fit one line.
+                Flow {
                     visible: !card.editing
+                    Layout.fillWidth: true
                     spacing: 15
                     PlainButton {
                         objectName: "renameButton"
@@ -139,6 +142,22 @@ GlassCard {
                             const row = card.index;
                             card.list.remove(card.entryId);
                             Qt.callLater(() => view.focusCard(Math.min(row, view.count - 1)));
+                        }
+                    }
+                    PlainButton {
+                        objectName: "markDoneButton"
+                        visible: !card.done
+                        theme: card.theme
+                        color: card.theme.primary
+                        font.pixelSize: 11
+                        text: card.texts.markDone
+                        onClicked: {
+                            // The card moves among the completed ones; the focus goes with it.
+                            const view = card.ListView.view;
+                            const list = card.list;
+                            const id = card.entryId;
+                            list.markDone(id);
+                            Qt.callLater(() => view.focusCard(list.rowOf(id)));
                         }
                     }
                 }

@@ -175,6 +175,15 @@ Item {
                         onActivated: index => page.settings.setListIndex(index)
                     }
                 }
+                SettingSwitch {
+                    objectName: "otherTodosSwitch"
+                    visible: page.settings.syncing
+                    Layout.fillWidth: true
+                    theme: page.theme
+                    text: page.texts.otherTodos
+                    checked: page.settings.otherTodos
+                    onToggled: on => page.settings.setOtherTodos(on)
+                }
                 AccountsSection {
                     Layout.fillWidth: true
                     theme: page.theme

@@ -3,7 +3,9 @@
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
+#include <QHash>
 #include <QRandomGenerator>
+#include <QSet>
 #include <cerrno>
 #include <cstring>
 #include <fcntl.h>
@@ -143,6 +145,106 @@ bool write(const QString& path, const QByteArray& bytes, QString* error, const O
     }
     syncFolder(info.absolutePath());
     return true;
+}
+
+void writeAll(QList<BatchFile>& files, const Options& options)
+{
+    struct Staged
+    {
+        BatchFile* file;
+        QByteArray temporary;
+        QByteArray target;
+        QString folder;
+    };
+    QList<Staged> staged;
+    for (BatchFile& file : files) {
+        file.error.clear();
+        const QFileInfo info = options.asTheUserLeftIt ? linkedFile(file.path) : QFileInfo(file.path);
+        if (options.asTheUserLeftIt && info.exists() && !info.isWritable()) {
+            file.error = QStringLiteral("Existing file %1 is not writable").arg(file.path);
+            continue;
+        }
+        if (options.makeFolders && !makePrivateFolder(info.absolutePath(), &file.error))
+            continue;
+        const QByteArray target = QFile::encodeName(info.absoluteFilePath());
+        struct stat existing
+        {
+        };
+        const bool keepMode = options.keepMode && ::stat(target.constData(), &existing) == 0;
+        QByteArray temporary;
+        const int fd = createBeside(info, options.newFileMode, &temporary);
+        if (fd < 0) {
+            file.error = systemError(errno);
+            continue;
+        }
+        // Written out to the disk now, but without the flush of its cache that makes an fsync slow:
+        // one flush at the end serves the whole batch. A file system without the call syncs fully.
+        const auto writeOut = [fd] {
+            if (::sync_file_range(fd, 0, 0,
+                                  SYNC_FILE_RANGE_WAIT_BEFORE | SYNC_FILE_RANGE_WRITE |
+                                      SYNC_FILE_RANGE_WAIT_AFTER) == 0)
+                return true;
+            return (errno == ENOSYS || errno == EINVAL || errno == EOPNOTSUPP) && ::fsync(fd) == 0;
+        };
+        bool ok = (!keepMode || ::fchmod(fd, existing.st_mode & 07777) == 0) && writeAll(fd, file.bytes) &&
+                  writeOut();
+        int code = ok ? 0 : errno;
+        // Closed at once: a batch may hold more files than the process may have open.
+        if (::close(fd) != 0 && ok) {
+            ok = false;
+            code = errno;
+        }
+        if (!ok) {
+            ::unlink(temporary.constData());
+            file.error = systemError(code);
+            continue;
+        }
+        staged.append({&file, temporary, target, info.absolutePath()});
+    }
+
+    // One full sync per file system the batch touches, of its last file: the journal commit and
+    // the flush it brings make every file written out before it durable. Then the renames.
+    QHash<dev_t, QByteArray> lastOnDevice;
+    QHash<BatchFile*, dev_t> deviceOf;
+    for (const Staged& item : std::as_const(staged)) {
+        struct stat written
+        {
+        };
+        if (::stat(item.temporary.constData(), &written) != 0) {
+            item.file->error = systemError(errno);
+            continue;
+        }
+        lastOnDevice.insert(written.st_dev, item.temporary);
+        deviceOf.insert(item.file, written.st_dev);
+    }
+    QHash<dev_t, int> synced; // errno of the device's sync, 0 when it succeeded
+    for (auto it = lastOnDevice.cbegin(); it != lastOnDevice.cend(); ++it) {
+        const int fd = ::open(it.value().constData(), O_RDONLY | O_CLOEXEC | O_NOFOLLOW);
+        int code = fd < 0 ? errno : 0;
+        if (fd >= 0) {
+            if (::fsync(fd) != 0)
+                code = errno;
+            ::close(fd);
+        }
+        synced.insert(it.key(), code);
+    }
+    for (const Staged& item : std::as_const(staged)) {
+        if (!item.file->error.isEmpty())
+            continue;
+        if (const int code = synced.value(deviceOf.value(item.file), EIO); code != 0)
+            item.file->error = systemError(code);
+    }
+    QSet<QString> folders;
+    for (const Staged& item : std::as_const(staged)) {
+        if (item.file->error.isEmpty() && ::rename(item.temporary.constData(), item.target.constData()) != 0)
+            item.file->error = systemError(errno);
+        if (!item.file->error.isEmpty())
+            ::unlink(item.temporary.constData());
+        else
+            folders.insert(item.folder);
+    }
+    for (const QString& folder : std::as_const(folders))
+        syncFolder(folder);
 }
 
 } // namespace AtomicFile

@@ -1,6 +1,7 @@
 #pragma once
 
 #include <QByteArray>
+#include <QList>
 #include <QString>
 #include <sys/types.h>
 
@@ -39,6 +40,20 @@ bool makePrivateFolder(const QString& folder, QString* error);
 // wrong in the system's words.
 bool write(const QString& path, const QByteArray& bytes, QString* error,
            const Options& options = privateData);
+
+// One file of a batch, and what became of it: error is "" when it was written.
+struct BatchFile
+{
+    QString path;
+    QByteArray bytes;
+    QString error;
+};
+
+// Writes each file as write does, but makes the new contents durable with one full sync per file
+// system before any is renamed, instead of one per file: a batch of many small files costs one
+// flush of the disk's cache, not one each, and no other program's data is flushed with it. A file that fails,
+// or a batch whose sync fails, leaves the old contents in place and says why in its error.
+void writeAll(QList<BatchFile>& files, const Options& options = privateData);
 
 // Makes the entries of folder durable: a rename, a new or a removed file survives a crash of the
 // machine only once its folder is synced.

@@ -19,20 +19,30 @@ void PendingAlerts::restore(const PendingAlert& alert)
 {
     remove({alert.request.identifier});
     m_alerts.append(alert);
+    m_identifiers.insert(alert.request.identifier);
+    if (m_next && (!*m_next || alert.moment < **m_next))
+        m_next = std::optional<Moment>(alert.moment);
 }
 
 bool PendingAlerts::remove(const QStringList& identifiers)
 {
-    return m_alerts.removeIf([&identifiers](const PendingAlert& alert) {
-        return identifiers.contains(alert.request.identifier);
-    }) > 0;
+    const bool any = std::any_of(identifiers.cbegin(), identifiers.cend(), [this](const QString& identifier) {
+        return m_identifiers.contains(identifier);
+    });
+    if (!any)
+        return false;
+    const QSet<QString> removed(identifiers.cbegin(), identifiers.cend());
+    m_alerts.removeIf(
+        [&removed](const PendingAlert& alert) { return removed.contains(alert.request.identifier); });
+    for (const QString& identifier : removed)
+        m_identifiers.remove(identifier);
+    m_next.reset();
+    return true;
 }
 
 bool PendingAlerts::contains(const QString& identifier) const
 {
-    return std::any_of(m_alerts.cbegin(), m_alerts.cend(), [&identifier](const PendingAlert& alert) {
-        return alert.request.identifier == identifier;
-    });
+    return m_identifiers.contains(identifier);
 }
 
 bool PendingAlerts::hasDue() const
@@ -49,8 +59,11 @@ QList<PendingAlert> PendingAlerts::takeDue()
         if (alert.moment > limit)
             return false;
         due.append(alert);
+        m_identifiers.remove(alert.request.identifier);
         return true;
     });
+    if (!due.isEmpty())
+        m_next.reset();
     std::stable_sort(due.begin(), due.end(),
                      [](const PendingAlert& a, const PendingAlert& b) { return a.moment < b.moment; });
     return due;
@@ -58,12 +71,13 @@ QList<PendingAlert> PendingAlerts::takeDue()
 
 std::optional<Moment> PendingAlerts::nextMoment() const
 {
+    if (m_next)
+        return *m_next;
     const auto earliest =
         std::min_element(m_alerts.cbegin(), m_alerts.cend(),
                          [](const PendingAlert& a, const PendingAlert& b) { return a.moment < b.moment; });
-    if (earliest == m_alerts.cend())
-        return std::nullopt;
-    return earliest->moment;
+    m_next = earliest == m_alerts.cend() ? std::nullopt : std::optional<Moment>(earliest->moment);
+    return *m_next;
 }
 
 QStringList PendingAlerts::identifiers() const

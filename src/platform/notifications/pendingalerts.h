@@ -4,6 +4,7 @@
 #include "store/notificationcenter.h"
 
 #include <QList>
+#include <QSet>
 #include <optional>
 
 class Clock;
@@ -40,4 +41,8 @@ public:
 private:
     const Clock& m_clock;
     QList<PendingAlert> m_alerts;
+    // The identifiers of m_alerts and, when known, their earliest moment: thousands of alerts
+    // added in a row (a list of to-dos read at once) then cost no scan of the others each.
+    QSet<QString> m_identifiers;
+    mutable std::optional<std::optional<Moment>> m_next;
 };

@@ -299,6 +299,7 @@ VdirReminders::ItemFile VdirReminders::readItem(const QString& path, const QStri
             item.reminder.title = todo->summary();
             item.reminder.dueDateComponents = todo->due();
             item.reminder.completed = todo->completed();
+            item.reminder.dueIsDate = todo->dueIsDate();
         }
         file.uids.append(todo->uid());
         file.items.insert(todo->uid(), std::move(item));
@@ -332,8 +333,7 @@ CalendarItem VdirReminders::calendarItem(const QString& identifier)
         if (file && file->readable && file->items.contains(identifier))
             return answer(*file);
     }
-    scanLists();
-    scanFiles();
+    rescanForUnknown();
     const QString path = m_byUid.value(identifier);
     if (!path.isEmpty())
         return answer(m_files[path]);
@@ -347,6 +347,23 @@ CalendarItem VdirReminders::calendarItem(const QString& identifier)
         item.error = m_unlistable.constFirst();
     }
     return item;
+}
+
+void VdirReminders::rescanForUnknown()
+{
+    // A batch of new reminders asks for one unknown identifier after another: reading every file
+    // again for each would cost the square of the list.
+    if (m_batches > 0 && m_rescannedInBatch)
+        return;
+    scanLists();
+    scanFiles();
+    m_rescannedInBatch = m_batches > 0;
+}
+
+void VdirReminders::endBatch()
+{
+    if (m_batches > 0 && --m_batches == 0)
+        m_rescannedInBatch = false;
 }
 
 std::optional<ReminderCalendar> VdirReminders::calendar(const QString& identifier)
@@ -380,30 +397,58 @@ QList<ReminderCalendar> VdirReminders::calendarsForReminders()
     return m_lists;
 }
 
-QString VdirReminders::save(Reminder& reminder)
+QList<Reminder> VdirReminders::allReminders()
 {
-    const QDateTime now = QDateTime::currentDateTimeUtc();
     scanLists();
+    scanFiles();
+    QList<Reminder> all;
+    all.reserve(m_byUid.size());
+    for (auto file = m_files.cbegin(); file != m_files.cend(); ++file) {
+        if (!file->readable)
+            continue;
+        for (auto item = file->items.cbegin(); item != file->items.cend(); ++item) {
+            // A UID that two files hold counts once, where calendarItem finds it.
+            if (item->todo && m_byUid.value(item.key()) == file.key())
+                all.append(item->reminder);
+        }
+    }
+    return all;
+}
+
+VdirReminders::PlannedWrite VdirReminders::planSave(Reminder& reminder, const QDateTime& now)
+{
+    PlannedWrite plan;
     const QString folder = listPath(reminder.calendarIdentifier);
-    if (reminder.calendarIdentifier.isEmpty() || !hasList(reminder.calendarIdentifier))
-        return m_l10n.format(QStringLiteral("Could not write %@: %@"), {folder, systemError(ENOENT)});
+    if (reminder.calendarIdentifier.isEmpty() || !hasList(reminder.calendarIdentifier)) {
+        plan.error = m_l10n.format(QStringLiteral("Could not write %@: %@"), {folder, systemError(ENOENT)});
+        return plan;
+    }
 
     QString uid = reminder.calendarItemIdentifier;
     if (!uid.isEmpty()) {
         const CalendarItem found = calendarItem(uid);
-        if (found.kind == CalendarItem::Kind::Unreadable)
-            return found.error;
+        if (found.kind == CalendarItem::Kind::Unreadable) {
+            plan.error = found.error;
+            return plan;
+        }
         const QString path = m_byUid.value(uid);
-        if (found.kind == CalendarItem::Kind::Other)
-            return m_l10n.format(QStringLiteral("The file %@ holds no reminder."), {path});
+        if (found.kind == CalendarItem::Kind::Other) {
+            plan.error = m_l10n.format(QStringLiteral("The file %@ holds no reminder."), {path});
+            return plan;
+        }
         if (found.kind == CalendarItem::Kind::Reminder) {
             QFile source(path);
-            if (!source.open(QIODevice::ReadOnly))
-                return m_l10n.format(QStringLiteral("Could not read %@: %@"), {path, source.errorString()});
+            if (!source.open(QIODevice::ReadOnly)) {
+                plan.error =
+                    m_l10n.format(QStringLiteral("Could not read %@: %@"), {path, source.errorString()});
+                return plan;
+            }
             std::optional<VTodo> todo = VTodo::parse(source.readAll());
-            if (!todo || !todo->select(uid))
-                return m_l10n.format(QStringLiteral("The reminder file %@ is damaged or incomplete."),
-                                     {path});
+            if (!todo || !todo->select(uid)) {
+                plan.error =
+                    m_l10n.format(QStringLiteral("The reminder file %@ is damaged or incomplete."), {path});
+                return plan;
+            }
             // An item that shares its file with others stays where it is: a move would have to
             // split the file.
             const bool moved = found.reminder.calendarIdentifier != reminder.calendarIdentifier &&
@@ -411,7 +456,7 @@ QString VdirReminders::save(Reminder& reminder)
             // Rewriting an unchanged item would only make sync tools upload it again.
             if (!moved && todo->summary() == reminder.title &&
                 sameDue(todo->due(), reminder.dueDateComponents) && todo->completed() == reminder.completed)
-                return QString();
+                return plan;
             if (reminder.title)
                 todo->setSummary(*reminder.title);
             if (reminder.dueDateComponents)
@@ -419,28 +464,23 @@ QString VdirReminders::save(Reminder& reminder)
             todo->setCompleted(reminder.completed, now);
             todo->touch(now);
             // An edit keeps the file's name: sync tools know the item by it.
-            QString target = moved ? folder + u'/' + fileNameOf(path) : path;
-            if (moved && QFileInfo::exists(target))
-                target = folder + u'/' + fileNameFor(uid);
-            if (const QString failure = writeFile(target, todo->toText()); !failure.isEmpty())
-                return failure;
-            if (moved) {
-                QFile old(path);
-                if (!old.remove())
-                    return m_l10n.format(QStringLiteral("Could not remove %@: %@"),
-                                         {path, old.errorString()});
-                AtomicFile::syncFolder(folderOf(path));
-                refreshFile(path);
-            }
-            refreshFile(target);
-            return QString();
+            plan.target = moved ? folder + u'/' + fileNameOf(path) : path;
+            if (moved && QFileInfo::exists(plan.target))
+                plan.target = folder + u'/' + fileNameFor(uid);
+            if (moved)
+                plan.movedFrom = path;
+            plan.text = todo->toText();
+            plan.uid = uid;
+            return plan;
         }
         // Gone, or never written: written anew under its identifier.
     } else {
         uid = QUuid::createUuid().toString(QUuid::WithoutBraces).toUpper();
     }
-    if (const QString failure = noteUnconfirmed(uid); !failure.isEmpty())
-        return failure;
+    if (const QString failure = noteUnconfirmed({uid}); !failure.isEmpty()) {
+        plan.error = failure;
+        return plan;
+    }
 
     VTodo todo = VTodo::create(uid, now);
     if (reminder.title)
@@ -448,15 +488,68 @@ QString VdirReminders::save(Reminder& reminder)
     if (reminder.dueDateComponents)
         todo.setDue(*reminder.dueDateComponents);
     todo.setCompleted(reminder.completed, now);
-    QString target = folder + u'/' + fileNameFor(uid);
-    for (int n = 2; QFileInfo::exists(target); ++n)
-        target = folder + u'/' + fileNameFor(uid).chopped(icsSuffix.size()) + u'-' + QString::number(n) +
-                 icsSuffix;
-    if (const QString failure = writeFile(target, todo.toText()); !failure.isEmpty())
-        return failure;
-    refreshFile(target);
-    reminder.calendarItemIdentifier = uid;
+    plan.target = folder + u'/' + fileNameFor(uid);
+    for (int n = 2; QFileInfo::exists(plan.target); ++n)
+        plan.target = folder + u'/' + fileNameFor(uid).chopped(icsSuffix.size()) + u'-' + QString::number(n) +
+                      icsSuffix;
+    plan.text = todo.toText();
+    plan.uid = uid;
+    return plan;
+}
+
+QString VdirReminders::finishSave(const PlannedWrite& plan, Reminder& reminder)
+{
+    if (!plan.movedFrom.isEmpty()) {
+        QFile old(plan.movedFrom);
+        if (!old.remove())
+            return m_l10n.format(QStringLiteral("Could not remove %@: %@"),
+                                 {plan.movedFrom, old.errorString()});
+        AtomicFile::syncFolder(folderOf(plan.movedFrom));
+        refreshFile(plan.movedFrom);
+    }
+    refreshFile(plan.target);
+    reminder.calendarItemIdentifier = plan.uid;
     return QString();
+}
+
+QString VdirReminders::save(Reminder& reminder)
+{
+    scanLists();
+    const PlannedWrite plan = planSave(reminder, QDateTime::currentDateTimeUtc());
+    if (!plan.error.isEmpty() || plan.target.isEmpty())
+        return plan.error;
+    if (const QString failure = writeFile(plan.target, plan.text); !failure.isEmpty())
+        return failure;
+    return finishSave(plan, reminder);
+}
+
+QStringList VdirReminders::saveAll(QList<Reminder>& reminders)
+{
+    scanLists();
+    const QDateTime now = QDateTime::currentDateTimeUtc();
+    QList<PlannedWrite> plans;
+    QList<AtomicFile::BatchFile> files;
+    plans.reserve(reminders.size());
+    for (Reminder& reminder : reminders) {
+        plans.append(planSave(reminder, now));
+        if (plans.last().error.isEmpty() && !plans.last().target.isEmpty())
+            files.append({plans.last().target, plans.last().text, QString()});
+    }
+    AtomicFile::writeAll(files, AtomicFile::sharedItem);
+    QStringList results;
+    qsizetype written = 0;
+    for (qsizetype i = 0; i < reminders.size(); ++i) {
+        const PlannedWrite& plan = plans.at(i);
+        if (!plan.error.isEmpty() || plan.target.isEmpty()) {
+            results.append(plan.error);
+            continue;
+        }
+        const AtomicFile::BatchFile& file = files.at(written++);
+        results.append(file.error.isEmpty() ? finishSave(plan, reminders[i])
+                                            : m_l10n.format(QStringLiteral("Could not write %@: %@"),
+                                                            {file.path, file.error}));
+    }
+    return results;
 }
 
 QString VdirReminders::remove(const Reminder& reminder)
@@ -492,19 +585,28 @@ QString VdirReminders::remove(const Reminder& reminder)
     return QString();
 }
 
-QString VdirReminders::noteUnconfirmed(const QString& identifier)
+QString VdirReminders::noteUnconfirmed(const QStringList& identifiers)
 {
-    if (m_unconfirmed.contains(identifier))
+    QStringList noted = m_unconfirmed;
+    QSet<QString> known(noted.cbegin(), noted.cend());
+    for (const QString& identifier : identifiers) {
+        if (!known.contains(identifier)) {
+            known.insert(identifier);
+            noted.append(identifier);
+        }
+    }
+    if (noted.size() == m_unconfirmed.size())
         return QString();
-    return writeUnconfirmed(m_unconfirmed + QStringList{identifier});
+    return writeUnconfirmed(noted);
 }
 
-void VdirReminders::confirmReminder(const QString& identifier)
+void VdirReminders::confirmReminders(const QStringList& identifiers)
 {
-    if (!m_unconfirmed.contains(identifier))
-        return;
+    const QSet<QString> confirmed(identifiers.cbegin(), identifiers.cend());
     QStringList rest = m_unconfirmed;
-    rest.removeAll(identifier);
+    rest.removeIf([&confirmed](const QString& identifier) { return confirmed.contains(identifier); });
+    if (rest.size() == m_unconfirmed.size())
+        return;
     // Kept when the note cannot be rewritten: the next start then finds the item linked.
     writeUnconfirmed(rest);
 }

@@ -33,11 +33,15 @@ public:
     std::optional<ReminderCalendar> calendar(const QString& identifier) override;
     std::optional<ReminderCalendar> defaultCalendarForNewReminders() override;
     QList<ReminderCalendar> calendarsForReminders() override;
+    QList<Reminder> allReminders() override;
     QString save(Reminder& reminder) override;
+    QStringList saveAll(QList<Reminder>& reminders) override;
     QString remove(const Reminder& reminder) override;
-    QString noteUnconfirmed(const QString& identifier) override;
+    QString noteUnconfirmed(const QStringList& identifiers) override;
     QStringList unconfirmedReminders() override { return m_unconfirmed; }
-    void confirmReminder(const QString& identifier) override;
+    void confirmReminders(const QStringList& identifiers) override;
+    void beginBatch() override { ++m_batches; }
+    void endBatch() override;
 
     // Where the identifiers of new, unconfirmed reminders are kept: a hidden file in the root,
     // which no list and no sync tool reads.
@@ -69,8 +73,22 @@ private:
         QString error;
     };
 
+    // What saving a reminder writes: nothing when target is empty, or the failure in error.
+    struct PlannedWrite
+    {
+        QString target;
+        QByteArray text;
+        QString movedFrom; // the file it leaves when it moves to another list
+        QString uid;
+        QString error;
+    };
+    PlannedWrite planSave(Reminder& reminder, const QDateTime& now);
+    // After the planned file is written.
+    QString finishSave(const PlannedWrite& plan, Reminder& reminder);
     void scanLists();
     void scanFiles();
+    // An identifier the index does not hold: the lists are read again, once per batch.
+    void rescanForUnknown();
     // Reads the file again if it changed since it was last read; null when it is gone.
     const ItemFile* refreshFile(const QString& path);
     ItemFile readItem(const QString& path, const QString& list, const FileKey& key) const;
@@ -93,4 +111,6 @@ private:
     QStringList m_unconfirmed;
     QFileSystemWatcher m_watcher;
     QTimer m_coalesce;
+    int m_batches = 0;
+    bool m_rescannedInBatch = false;
 };

@@ -216,6 +216,12 @@ std::optional<DueDateComponents> VTodo::due() const
     return components;
 }
 
+bool VTodo::dueIsDate() const
+{
+    const icaltimetype t = icalcomponent_get_due(m_item);
+    return !icaltime_is_null_time(t) && t.is_date;
+}
+
 bool VTodo::completed() const
 {
     if (icalcomponent_get_first_property(m_item, ICAL_COMPLETED_PROPERTY))
@@ -292,6 +298,7 @@ void VTodo::setCompleted(bool completed, const QDateTime& now)
     if (completed) {
         icalcomponent_set_status(m_item, ICAL_STATUS_COMPLETED);
         icalcomponent_add_property(m_item, icalproperty_new_completed(utcTime(now)));
+        replace(m_item, icalproperty_new_percentcomplete(100));
     } else {
         icalcomponent_set_status(m_item, ICAL_STATUS_NEEDSACTION);
         removeAll(m_item, ICAL_PERCENTCOMPLETE_PROPERTY);

@@ -40,6 +40,8 @@ public:
     std::optional<QString> summary() const;
     // A date without a time reads as its midnight; a due time with a zone reads in UTC.
     std::optional<DueDateComponents> due() const;
+    // The due date is a day (VALUE=DATE), with no time of day.
+    bool dueIsDate() const;
     // Ticked off (or cancelled) in a to-do program.
     bool completed() const;
 
@@ -47,6 +49,7 @@ public:
     // Floating components become a floating DUE, to the second; exact ones a UTC DUE, or one in the
     // zone (or as the all-day date) the item already had. A DUE naming the same moment is kept as it is.
     void setDue(const DueDateComponents& due);
+    // Completed: STATUS, the COMPLETED time in UTC and 100 percent, as to-do programs expect.
     void setCompleted(bool completed, const QDateTime& now);
     // Marks an edit: DTSTAMP, LAST-MODIFIED and SEQUENCE.
     void touch(const QDateTime& now);

@@ -5,6 +5,7 @@
 
 #include <QDateTime>
 #include <QDeadlineTimer>
+#include <QDir>
 #include <QFile>
 #include <QJsonArray>
 #include <QJsonDocument>
@@ -382,6 +383,51 @@ private Q_SLOTS:
             QVERIFY(std::abs(QDateTime::currentDateTime().secsTo(due) - remaining) <= 2);
             previous = remaining;
         }
+    }
+
+    // todoman as a second client on the reminders folder: its to-do with a due time is listed.
+    void aToDoMadeInTodomanIsListed()
+    {
+        QTemporaryDir home;
+        const QProcessEnvironment env = ownInstanceEnvironment(home);
+        const QString lists = home.filePath("data/brisvale-reminder/reminders");
+        QVERIFY(QDir().mkpath(lists + "/reminders"));
+        QFile displayName(lists + "/reminders/displayname");
+        QVERIFY(displayName.open(QIODevice::WriteOnly));
+        displayName.write("Reminders");
+        displayName.close();
+        PlistDefaults(home.filePath("config/brisvale-reminder/defaults.plist")).setObject("sync", true);
+        QVERIFY(QDir().mkpath(home.filePath("config/todoman")));
+        QFile config(home.filePath("config/todoman/config.py"));
+        QVERIFY(config.open(QIODevice::WriteOnly));
+        config.write("path = \"" + lists.toUtf8() +
+                     "/*\"\ndate_format = \"%Y-%m-%d\"\ntime_format = \"%H:%M\"\n"
+                     "default_list = \"Reminders\"\ndefault_due = 0\n");
+        config.close();
+        const QDateTime due = QDateTime::currentDateTime().addSecs(7200);
+        QProcess todoman;
+        QProcessEnvironment todomanEnv = env;
+        todomanEnv.insert("LANG", "C.UTF-8");
+        todomanEnv.insert("LC_ALL", "C.UTF-8");
+        todoman.setProcessEnvironment(todomanEnv);
+        todoman.start("todoman", {"new", "--due", due.toString("yyyy-MM-dd HH:mm"), "Call the vet"});
+        QVERIFY(todoman.waitForFinished(60000));
+        QCOMPARE(todoman.exitCode(), 0);
+
+        const Run started = runWith(env, {"--start", "5m", "--title", "Own"});
+        QVERIFY2(started.exitCode == 0, qPrintable(started.err));
+        const auto quit = qScopeGuard([&] { quitIn(env, home.filePath("runtime")); });
+        QStringList titles;
+        QTRY_VERIFY_WITH_TIMEOUT(
+            [&] {
+                titles.clear();
+                const QStringList lines = runWith(env, {"--list"}).out.split('\n', Qt::SkipEmptyParts);
+                for (const QString& line : lines)
+                    titles.append(line.section('\t', 2));
+                return titles.contains("Call the vet");
+            }(),
+            20000);
+        QCOMPARE(titles, (QStringList{"Own", "Call the vet"}));
     }
 
     // Out of descriptors, the instance stops taking connections for a while instead of closing

@@ -103,6 +103,19 @@ private Q_SLOTS:
         QCOMPARE(f.panelOpenings, 0);
     }
 
+    void doneMarksTheEntryDone()
+    {
+        Fixture f;
+        const Entry entry = f.store.add(QStringLiteral("Tea"), 60.0);
+        f.clock.advance(61);
+        f.store.completeExpired();
+        f.responses.handle(entry.idText(), NotificationIds::actionDone);
+        QCOMPARE(f.store.items().size(), 1);
+        QVERIFY(f.store.entry(entry.id)->done);
+        QCOMPARE(f.refreshes, 1);
+        QCOMPARE(f.panelOpenings, 0);
+    }
+
     void clickOpensThePanelAndChangesNothing_data()
     {
         QTest::addColumn<QString>("action");

@@ -55,16 +55,18 @@ private Q_SLOTS:
         TrayController& controller = f.makeApp().controller();
         controller.start();
         QVERIFY(f.center.handler != nullptr);
-        QCOMPARE(actionTitles(f.center.categories), (QStringList{QStringLiteral("zaved/five=In 5 minutes"),
-                                                                 QStringLiteral("zaved/hour=In an hour"),
-                                                                 QStringLiteral("zaved/tomorrow=Tomorrow")}));
+        QCOMPARE(
+            actionTitles(f.center.categories),
+            (QStringList{QStringLiteral("zaved/five=In 5 minutes"), QStringLiteral("zaved/hour=In an hour"),
+                         QStringLiteral("zaved/tomorrow=Tomorrow"), QStringLiteral("zaved/done=Done")}));
         QCOMPARE(f.center.defaultActionTitle, QStringLiteral("Open"));
 
         f.app->preferences().setUiLanguage(QStringLiteral("da"));
         f.app->l10n().postLanguageChanged();
-        QCOMPARE(actionTitles(f.center.categories), (QStringList{QStringLiteral("zaved/five=Om 5 minutter"),
-                                                                 QStringLiteral("zaved/hour=Om en time"),
-                                                                 QStringLiteral("zaved/tomorrow=I morgen")}));
+        QCOMPARE(
+            actionTitles(f.center.categories),
+            (QStringList{QStringLiteral("zaved/five=Om 5 minutter"), QStringLiteral("zaved/hour=Om en time"),
+                         QStringLiteral("zaved/tomorrow=I morgen"), QStringLiteral("zaved/done=Udført")}));
         QCOMPARE(f.center.defaultActionTitle, QStringLiteral("Åbn"));
     }
 

@@ -590,6 +590,31 @@ private Q_SLOTS:
         QVERIFY(PanelHarness::shown(inCard(expired, "repeatButton")));
     }
 
+    void markDoneShowsTheCardDone()
+    {
+        const Entry expired = addExpired(QStringLiteral("Laundry"), 900);
+        QVERIFY(h->openPanel());
+        QVERIFY(h->click(inCard(expired, "cardHeader")));
+        QVERIFY(h->click(inCard(expired, "markDoneButton")));
+        QVERIFY(h->store.entry(expired.id)->done);
+        QCOMPARE(cardText(expired, "countdownLine"), QStringLiteral("Done"));
+        QVERIFY(!PanelHarness::shown(inCard(expired, "markDoneButton")));
+        QVERIFY(PanelHarness::shown(inCard(expired, "deleteButton")));
+
+        h->preferences.setUiLanguage(QStringLiteral("fr"));
+        h->settle();
+        QCOMPARE(cardText(expired, "countdownLine"), QStringLiteral("Terminé"));
+        const Entry active = h->store.add(QStringLiteral("Tea"), 600);
+        h->settle();
+        QVERIFY(h->click(inCard(active, "cardHeader")));
+        QCOMPARE(cardText(active, "markDoneButton"), QStringLiteral("Marquer comme terminé"));
+        QVERIFY(h->click(inCard(active, "markDoneButton")));
+        QVERIFY(h->store.entry(active.id)->done);
+        QVERIFY(h->center.pending.isEmpty());
+        QTRY_VERIFY2(inCard(active, "cardHeader") && inCard(active, "cardHeader")->hasActiveFocus(),
+                     "the focus goes with the card to its new place");
+    }
+
     void deleteRemovesTheCard()
     {
         const Entry keep = h->store.add(QStringLiteral("Keep"), 300);
@@ -995,6 +1020,14 @@ private Q_SLOTS:
         h->settle();
         QCOMPARE(picker->property("model").toStringList(), QStringList({u"Default list"_s, u"Work"_s}));
         QCOMPARE(picker->property("currentText").toString(), u"Default list"_s);
+
+        // The to-dos of other apps, on until turned off.
+        QQuickItem* otherTodos = h->find(u"otherTodosSwitch"_s);
+        QVERIFY(PanelHarness::shown(otherTodos));
+        QVERIFY(otherTodos->property("checked").toBool());
+        QVERIFY(h->click(otherTodos));
+        QVERIFY(!h->preferences.otherTodos());
+        QVERIFY(!otherTodos->property("checked").toBool());
         h.reset();
     }
 

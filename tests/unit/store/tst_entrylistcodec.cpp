@@ -46,6 +46,14 @@ private Q_SLOTS:
         QCOMPARE(back->at(0).reminderId, std::optional<QString>(QStringLiteral("ABC-123")));
         QCOMPARE(back->at(1).completed, true);
         QVERIFY(!back->at(1).reminderId);
+        QVERIFY(!back->at(1).done);
+
+        // Done is written only when it is so.
+        plain.done = true;
+        const QJsonObject done =
+            QJsonDocument::fromJson(EntryListCodec::encode({plain})).array().at(0).toObject();
+        QCOMPARE(done.value(u"done").toBool(), true);
+        QVERIFY(EntryListCodec::decode(EntryListCodec::encode({plain}))->at(0).done);
     }
 
     void readsWhatTheFormAllows()

@@ -454,6 +454,180 @@ private Q_SLOTS:
         QCOMPARE(database->reminders.size(), syncing && failure.isEmpty() ? 1 : 3);
         QVERIFY(database->reminders.contains(*store->entry(kept.id)->reminderId));
     }
+
+    // One save of the list, one announcement and one note before and after, however many entries
+    // a change set mirrors or reads back.
+    void aChangeSetSavesAndAnnouncesOnce()
+    {
+        makeStore(false);
+        for (int i = 0; i < 40; ++i)
+            store->add(QStringLiteral("Entry %1").arg(i), 600 + i);
+        QSignalSpy itemsChanged(store.get(), &EntryStore::itemsChanged);
+        int writes = defaults->writes;
+        store->setSyncEnabled(true);
+        QTRY_VERIFY(store->syncing());
+        QCOMPARE(database->reminders.size(), 40);
+        // The list and the "sync" setting.
+        QCOMPARE(defaults->writes - writes, 2);
+        QCOMPARE(itemsChanged.count(), 1);
+        QCOMPARE(database->notes, 1);
+        QCOMPARE(database->confirmations, 1);
+        QVERIFY(database->unconfirmed.isEmpty());
+
+        for (Reminder& reminder : database->reminders)
+            reminder.title = reminder.title.value() + QStringLiteral(" (edited)");
+        itemsChanged.clear();
+        writes = defaults->writes;
+        store->reconcile();
+        QCOMPARE(itemsChanged.count(), 1);
+        QCOMPARE(defaults->writes - writes, 1);
+        for (const Entry& entry : store->items())
+            QVERIFY(entry.title.endsWith(QStringLiteral(" (edited)")));
+
+        itemsChanged.clear();
+        writes = defaults->writes;
+        store->reconcile();
+        QCOMPARE(itemsChanged.count(), 0);
+        QCOMPARE(defaults->writes, writes);
+    }
+
+    void toDosOfOtherProgramsBecomeEntries()
+    {
+        const Moment now = clock->now();
+        const auto todo = [&](const QString& uid, std::optional<double> dueIn, bool completed = false,
+                              bool dateOnly = false) {
+            Reminder reminder;
+            reminder.calendarItemIdentifier = uid;
+            reminder.calendarIdentifier = QStringLiteral("home");
+            reminder.title = uid;
+            if (dueIn)
+                reminder.dueDateComponents = DueDateComponents::utcFromMoment(now + *dueIn);
+            reminder.completed = completed;
+            reminder.dueIsDate = dateOnly;
+            database->reminders.insert(uid, reminder);
+        };
+        todo(QStringLiteral("soon"), 3600);
+        todo(QStringLiteral("overdue"), -3600);
+        todo(QStringLiteral("no due"), std::nullopt);
+        todo(QStringLiteral("ticked"), 3600, true);
+        todo(QStringLiteral("all day"), 3600, false, true);
+        store->setSyncEnabled(false);
+        const Entry own = store->add(QStringLiteral("Own"), 600);
+        QSignalSpy itemsChanged(store.get(), &EntryStore::itemsChanged);
+
+        // Turning sync on shows them at once: one announcement for the link and one for the round.
+        store->setSyncEnabled(true);
+        QTRY_VERIFY(store->syncing());
+        QCOMPARE(itemsChanged.count(), 2);
+        QCOMPARE(store->items().size(), 3);
+        const Entry soon = *store->entry(EntryStore::importedEntryId(QStringLiteral("soon")));
+        QCOMPARE(soon.title, QStringLiteral("soon"));
+        QCOMPARE(soon.reminderId, QStringLiteral("soon"));
+        QCOMPARE(soon.due - now, 3600.0);
+        QVERIFY(!soon.completed);
+        QVERIFY(EntryStore::isImported(soon));
+        QVERIFY(!EntryStore::isImported(*store->entry(own.id)));
+        QCOMPARE(center->pending.value(NotificationIds::dueRequest(soon.id)).body, QStringLiteral("soon"));
+        QVERIFY(center->pending.contains(NotificationIds::advanceRequest(soon.id)));
+        const Entry overdue = *store->entry(EntryStore::importedEntryId(QStringLiteral("overdue")));
+        QVERIFY2(overdue.completed && !overdue.done, "shown as expired, so that it can be marked done");
+        QVERIFY(!center->pending.contains(NotificationIds::dueRequest(overdue.id)));
+
+        // Read again: the same entries, no copies.
+        itemsChanged.clear();
+        store->reconcile();
+        QCOMPARE(store->items().size(), 3);
+        QCOMPARE(itemsChanged.count(), 0);
+
+        // The switch takes them away, leaving the to-dos, and brings them back.
+        preferences->setOtherTodos(false);
+        QCOMPARE(store->items().size(), 1);
+        QCOMPARE(store->items().at(0).id, own.id);
+        QVERIFY(!center->pending.contains(NotificationIds::dueRequest(soon.id)));
+        QCOMPARE(database->reminders.size(), 6);
+        store->reconcile();
+        QCOMPARE(store->items().size(), 1);
+        preferences->setOtherTodos(true);
+        QCOMPARE(store->items().size(), 3);
+        QVERIFY(center->pending.contains(NotificationIds::dueRequest(soon.id)));
+    }
+
+    void markDoneCompletesTheEntryAndItsReminder_data()
+    {
+        QTest::addColumn<bool>("expired");
+        QTest::addColumn<bool>("syncing");
+        QTest::newRow("active") << false << true;
+        QTest::newRow("after it went off") << true << true;
+        QTest::newRow("not syncing") << false << false;
+    }
+    void markDoneCompletesTheEntryAndItsReminder()
+    {
+        QFETCH(bool, expired);
+        QFETCH(bool, syncing);
+        const Entry entry = store->add(QStringLiteral("Tea"), 600);
+        if (expired) {
+            clock->advance(601);
+            store->completeExpired();
+        }
+        if (!syncing)
+            store->setSyncEnabled(false);
+        center->calls.clear();
+
+        store->markDone(entry.id);
+
+        const Entry after = *store->entry(entry.id);
+        QVERIFY(after.completed);
+        QVERIFY(after.done);
+        QCOMPARE(center->pending.size(), 0);
+        const auto removed = [&](const QString& operation) {
+            for (const RecordingNotificationCenter::Call& call : std::as_const(center->calls)) {
+                if (call.operation == operation &&
+                    call.identifiers.contains(NotificationIds::dueRequest(entry.id)))
+                    return true;
+            }
+            return false;
+        };
+        QVERIFY(removed(QStringLiteral("removePending")));
+        QVERIFY2(removed(QStringLiteral("removeDelivered")), "the alert on screen goes too");
+        QCOMPARE(reminderOf(after).completed, syncing);
+        QVERIFY(database->unconfirmed.isEmpty());
+
+        // Read back, the done entry stays done; reopened elsewhere it counts down again.
+        if (!syncing)
+            return;
+        store->reconcile();
+        QVERIFY(store->entry(entry.id)->done);
+        Reminder reopened = reminderOf(after);
+        reopened.completed = false;
+        database->reminders.insert(reopened.calendarItemIdentifier, reopened);
+        store->reconcile();
+        QVERIFY(!store->entry(entry.id)->done);
+        QCOMPARE(store->entry(entry.id)->completed, expired);
+        QCOMPARE(center->pending.contains(NotificationIds::dueRequest(entry.id)), !expired);
+    }
+
+    void doneWhileSyncWasOffIsWrittenWhenItComesOn()
+    {
+        const Entry entry = store->add(QStringLiteral("Tea"), 600);
+        store->setSyncEnabled(false);
+        store->markDone(entry.id);
+        QVERIFY(!reminderOf(*store->entry(entry.id)).completed);
+        store->setSyncEnabled(true);
+        QTRY_VERIFY(reminderOf(*store->entry(entry.id)).completed);
+        store->reconcile();
+        QVERIFY(store->entry(entry.id)->done);
+    }
+
+    void aToDoTickedElsewhereShowsAsDone()
+    {
+        const Entry entry = store->add(QStringLiteral("Tea"), 600);
+        Reminder ticked = reminderOf(*store->entry(entry.id));
+        ticked.completed = true;
+        database->reminders.insert(ticked.calendarItemIdentifier, ticked);
+        store->reconcile();
+        QVERIFY(store->entry(entry.id)->completed);
+        QVERIFY(store->entry(entry.id)->done);
+    }
 };
 
 QTEST_GUILESS_MAIN(TestReminderSync)

@@ -9,6 +9,10 @@
 #include "l10n/l10n.h"
 #include "memorydefaults.h"
 #include "radicaleserver.h"
+#include "recordingnotificationcenter.h"
+#include "store/clock.h"
+#include "store/entrystore.h"
+#include "store/notificationids.h"
 #include "store/preferences.h"
 #include "vdirreminders.h"
 
@@ -364,6 +368,48 @@ private Q_SLOTS:
         QCOMPARE(result.lists.value(0).removedLocally, 1);
         QCOMPARE(reminders->calendarItem(QStringLiteral("phone-1")).kind, CalendarItem::Kind::Absent);
         QCOMPARE(fileCount(folder()), 0);
+    }
+
+    // A phone's to-do with a due time alerts here, and Done here completes it on the server.
+    void aPhonesTodoAlertsHereAndDoneHereCompletesItThere()
+    {
+        const QString collection = freshList();
+        const QString local = root() + QStringLiteral("/phone");
+        QDir().mkpath(local);
+        const QDateTime due = QDateTime::currentDateTimeUtc().addSecs(7200);
+        const QString dueText = due.toString(QStringLiteral("yyyyMMddTHHmmssZ"));
+        QCOMPARE(server
+                     .request("PUT", collection + QStringLiteral("vet.ics"), alice, alicePassword,
+                              todoText(QStringLiteral("phone-vet"), QStringLiteral("Call the vet"), dueText),
+                              {{"Content-Type", "text/calendar"}, {"If-None-Match", "*"}})
+                     .status,
+                 201);
+        QCOMPARE(sync(local, collection).failure, DavFailure::None);
+
+        auto reminders = store();
+        MemoryDefaults settings;
+        settings.values.insert(PreferenceKeys::sync, true);
+        RecordingNotificationCenter center;
+        SystemClock clock;
+        EntryStore entries(settings, center, l10n, clock);
+        entries.setRemindersDatabase(reminders.get());
+        entries.reconcile();
+        const Entry vet = *entries.entry(EntryStore::importedEntryId(QStringLiteral("phone-vet")));
+        QCOMPARE(vet.title, QStringLiteral("Call the vet"));
+        QCOMPARE(vet.due.toDateTime().toSecsSinceEpoch(), due.toSecsSinceEpoch());
+        QVERIFY(center.pending.contains(NotificationIds::dueRequest(vet.id)));
+
+        entries.markDone(vet.id);
+        QCOMPARE(sync(local, collection).failure, DavFailure::None);
+        QCOMPARE(serverTodos(collection).value(QStringLiteral("phone-vet")).status,
+                 QStringLiteral("COMPLETED"));
+        const RadicaleServer::Answer fetched =
+            server.request("GET", collection + QStringLiteral("vet.ics"), alice, alicePassword);
+        QVERIFY2(fetched.body.contains("PERCENT-COMPLETE:100"), fetched.body.constData());
+        QVERIFY2(QRegularExpression(QStringLiteral("COMPLETED:\\d{8}T\\d{6}Z"))
+                     .match(QString::fromUtf8(fetched.body))
+                     .hasMatch(),
+                 fetched.body.constData());
     }
 
     void aSecondClientSeesExactlyWhatWeWrote()

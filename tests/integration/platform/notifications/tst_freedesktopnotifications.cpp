@@ -185,11 +185,11 @@ private Q_SLOTS:
         QCOMPARE(due.value(ReplacesId).toUInt(), 0u);
         QCOMPARE(due.value(Summary).toString(), QStringLiteral("Reminder"));
         QCOMPARE(due.value(Body).toString(), QStringLiteral("Timer"));
-        QCOMPARE(
-            due.value(Actions).toStringList(),
-            (QStringList{QStringLiteral("default"), QStringLiteral("Open"), QStringLiteral("five"),
-                         QStringLiteral("In 5 minutes"), QStringLiteral("hour"), QStringLiteral("In an hour"),
-                         QStringLiteral("tomorrow"), QStringLiteral("Tomorrow")}));
+        QCOMPARE(due.value(Actions).toStringList(),
+                 (QStringList{QStringLiteral("default"), QStringLiteral("Open"), QStringLiteral("five"),
+                              QStringLiteral("In 5 minutes"), QStringLiteral("hour"),
+                              QStringLiteral("In an hour"), QStringLiteral("tomorrow"),
+                              QStringLiteral("Tomorrow"), QStringLiteral("done"), QStringLiteral("Done")}));
         // The alarm stays until answered; the heads-up before it leaves by itself.
         QCOMPARE(due.value(Timeout).toInt(), -1);
         QCOMPARE(due.value(Hints).toMap().value(QStringLiteral("urgency")).value<uchar>(), uchar(2));
@@ -293,6 +293,7 @@ private Q_SLOTS:
         QTest::newRow("hour") << QStringLiteral("hour") << 3600.0;
         QTest::newRow("tomorrow") << QStringLiteral("tomorrow") << 86400.0;
         QTest::newRow("click") << QStringLiteral("default") << 0.0;
+        QTest::newRow("done") << QStringLiteral("done") << -1.0; // -1: marks the entry done
     }
     void answersReachTheStore()
     {
@@ -317,6 +318,12 @@ private Q_SLOTS:
         if (seconds == 0.0) {
             QTRY_COMPARE_WITH_TIMEOUT(panel.size(), 1, waitMs);
             QCOMPARE(app.store().items().size(), 1);
+            return;
+        }
+        if (seconds < 0) {
+            QTRY_VERIFY_WITH_TIMEOUT(app.store().entry(tea.id)->done, waitMs);
+            QCOMPARE(app.store().items().size(), 1);
+            QCOMPARE(panel.size(), 0);
             return;
         }
         QTRY_COMPARE_WITH_TIMEOUT(app.store().items().size(), 2, waitMs);

@@ -12,6 +12,7 @@
 #include <QJsonDocument>
 #include <QJsonObject>
 #include <QProcess>
+#include <QRegularExpression>
 #include <QSignalSpy>
 #include <QTemporaryDir>
 #include <QTest>
@@ -91,7 +92,9 @@ private Q_SLOTS:
         QVERIFY(config.open(QIODevice::WriteOnly));
         config.write(
             "path = \"" + root.toUtf8() +
-            "/*\"\ndate_format = \"%Y-%m-%d\"\ntime_format = \"%H:%M\"\ndefault_list = \"Reminders\"\n");
+            "/*\"\ndate_format = \"%Y-%m-%d\"\ntime_format = \"%H:%M\"\ndefault_list = \"Reminders\"\n"
+            // Otherwise a new to-do is due in a day.
+            "default_due = 0\n");
         config.close();
 
         defaults.values.clear();
@@ -225,6 +228,65 @@ private Q_SLOTS:
 
         QVERIFY(QFile::remove(path));
         QTRY_VERIFY(!store->entry(entry.id));
+    }
+
+    void aToDoMadeInTodomanBecomesAReminder()
+    {
+        const Entry own = store->add(QStringLiteral("Own"), 3600);
+        const QDateTime due = localMinute(clock.now() + 7200);
+        QVERIFY(todoman({QStringLiteral("new"), QStringLiteral("--due"),
+                         due.toString(QStringLiteral("yyyy-MM-dd HH:mm")), QStringLiteral("Call the vet")})
+                    .has_value());
+        QVERIFY(todoman({QStringLiteral("new"), QStringLiteral("Someday")}).has_value());
+
+        QTRY_COMPARE(store->items().size(), 2);
+        const Entry vet = store->items().at(1);
+        QCOMPARE(vet.title, QStringLiteral("Call the vet"));
+        QCOMPARE(vet.due.toDateTime(), due.toUTC());
+        QVERIFY(!vet.completed);
+        QVERIFY(EntryStore::isImported(vet));
+        QCOMPARE(center->pending.value(NotificationIds::dueRequest(vet.id)).body,
+                 QStringLiteral("Call the vet"));
+        QVERIFY(center->pending.contains(NotificationIds::advanceRequest(vet.id)));
+        QVERIFY(store->entry(own.id));
+
+        // Done here is done in todoman.
+        store->markDone(vet.id);
+        const QJsonArray items = todos();
+        QCOMPARE(items.size(), 3);
+        for (const QJsonValue& item : items) {
+            const QString summary = item[QStringLiteral("summary")].toString();
+            QCOMPARE(item[QStringLiteral("completed")].toBool(), summary == QStringLiteral("Call the vet"));
+        }
+        QVERIFY(todoman({QStringLiteral("list")}).value_or(QString()).contains(QStringLiteral("Someday")));
+        QVERIFY(
+            !todoman({QStringLiteral("list")}).value_or(QString()).contains(QStringLiteral("Call the vet")));
+    }
+
+    void doneHereIsCompletedInTheFile()
+    {
+        const Entry entry = store->add(QStringLiteral("Tea"), 60);
+        const QDateTime before = QDateTime::currentDateTimeUtc().addSecs(-1);
+        store->markDone(entry.id);
+        QCOMPARE(todos().at(0)[QStringLiteral("completed")].toBool(), true);
+        QFile file(root + QStringLiteral("/reminders/") + *store->entry(entry.id)->reminderId +
+                   QStringLiteral(".ics"));
+        QVERIFY(file.open(QIODevice::ReadOnly));
+        const QString text = QString::fromUtf8(file.readAll());
+        QVERIFY2(text.contains(QStringLiteral("STATUS:COMPLETED\r\n")), qPrintable(text));
+        QVERIFY2(text.contains(QStringLiteral("PERCENT-COMPLETE:100\r\n")), qPrintable(text));
+        const QRegularExpressionMatch completed =
+            QRegularExpression(QStringLiteral("COMPLETED:(\\d{8}T\\d{6}Z)\r\n")).match(text);
+        QVERIFY2(completed.hasMatch(), qPrintable(text));
+        const QDateTime at = QDateTime::fromString(completed.captured(1), QStringLiteral("yyyyMMddTHHmmssZ"));
+        QVERIFY(at.isValid());
+        QVERIFY(QDateTime(at.date(), at.time(), Qt::UTC) >= before.addSecs(-1));
+
+        // A restart reads it back as done, not only expired.
+        EntryStore restarted(defaults, *center, l10n, clock);
+        restarted.setRemindersDatabase(database.get());
+        restarted.reconcile();
+        QVERIFY(restarted.entry(entry.id)->done);
     }
 };
 

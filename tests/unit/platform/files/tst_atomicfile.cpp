@@ -1,4 +1,5 @@
 #include "atomicfile.h"
+#include "filelimits.h"
 
 #include <QDir>
 #include <QFile>
@@ -91,6 +92,39 @@ private Q_SLOTS:
         QVERIFY(AtomicFile::write(link, "own", nullptr, AtomicFile::privateData));
         QVERIFY(!QFileInfo(link).isSymLink());
         QCOMPARE(content(target), QByteArray("new"));
+    }
+
+    // A batch writes every file it can and keeps the old content of every one it cannot.
+    void aBatchKeepsWhatFailsAsItWas()
+    {
+        const QTemporaryDir dir;
+        const QString kept = dir.filePath(QStringLiteral("kept"));
+        QVERIFY(AtomicFile::write(kept, "old", nullptr, AtomicFile::sharedItem));
+        QList<AtomicFile::BatchFile> files = {
+            {kept, "new", QString()},
+            {dir.filePath(QStringLiteral("missing/file")), "x", QString()},
+            {dir.filePath(QStringLiteral("fresh")), "fresh", QString()},
+        };
+        AtomicFile::writeAll(files, AtomicFile::sharedItem);
+        QCOMPARE(files.at(0).error, QString());
+        QCOMPARE(files.at(1).error, QStringLiteral("No such file or directory"));
+        QCOMPARE(files.at(2).error, QString());
+        QCOMPARE(content(kept), QByteArray("new"));
+        QCOMPARE(content(dir.filePath(QStringLiteral("fresh"))), QByteArray("fresh"));
+        QCOMPARE(modeOf(dir.filePath(QStringLiteral("fresh"))), 0600);
+
+        // Past the file-size limit, as on a full disk: nothing is replaced, no temporary file stays.
+        files = {{kept, QByteArray(4096, 'n'), QString()},
+                 {dir.filePath(QStringLiteral("small")), "s", QString()}};
+        {
+            const FileSizeLimit limit(1024);
+            AtomicFile::writeAll(files, AtomicFile::sharedItem);
+        }
+        QCOMPARE(files.at(0).error, QStringLiteral("File too large"));
+        QCOMPARE(files.at(1).error, QString());
+        QCOMPARE(content(kept), QByteArray("new"));
+        QCOMPARE(QDir(dir.path()).entryList(QDir::Files | QDir::Hidden),
+                 (QStringList{QStringLiteral("fresh"), QStringLiteral("kept"), QStringLiteral("small")}));
     }
 };
 

@@ -86,6 +86,32 @@ private Q_SLOTS:
         QCOMPARE(due.at(1).moment, start + 10.0);
     }
 
+    // The next moment follows every change, also after it was asked for and kept.
+    void nextMomentFollowsAddsRemovalsAndDueAlerts()
+    {
+        ManualClock clock;
+        const Moment start = clock.now();
+        PendingAlerts alerts(clock);
+        QCOMPARE(alerts.nextMoment(), std::nullopt);
+        alerts.add(request(QStringLiteral("A"), 100));
+        alerts.add(request(QStringLiteral("B"), 50));
+        QCOMPARE(alerts.nextMoment(), std::optional<Moment>(start + 50));
+        alerts.add(request(QStringLiteral("B"), 200));
+        QCOMPARE(alerts.nextMoment(), std::optional<Moment>(start + 100));
+        QVERIFY(!alerts.remove({QStringLiteral("C")}));
+        QVERIFY(alerts.remove({QStringLiteral("A")}));
+        QCOMPARE(alerts.nextMoment(), std::optional<Moment>(start + 200));
+        QVERIFY(!alerts.contains(QStringLiteral("A")));
+        alerts.add(request(QStringLiteral("C"), 10));
+        QCOMPARE(alerts.nextMoment(), std::optional<Moment>(start + 10));
+        clock.advance(10);
+        QCOMPARE(identifiersOf(alerts.takeDue()), QStringList{QStringLiteral("C")});
+        QVERIFY(!alerts.contains(QStringLiteral("C")));
+        QCOMPARE(alerts.nextMoment(), std::optional<Moment>(start + 200));
+        QVERIFY(alerts.remove({QStringLiteral("B")}));
+        QCOMPARE(alerts.nextMoment(), std::nullopt);
+    }
+
     void removeMatchingOnly()
     {
         ManualClock clock;

@@ -77,6 +77,7 @@ public:
         return m_vdir.defaultCalendarForNewReminders();
     }
     QList<ReminderCalendar> calendarsForReminders() override { return m_vdir.calendarsForReminders(); }
+    QList<Reminder> allReminders() override { return m_vdir.allReminders(); }
     QString save(Reminder& reminder) override
     {
         return m_disk.step() ? m_vdir.save(reminder) : QStringLiteral("killed");
@@ -85,15 +86,15 @@ public:
     {
         return m_disk.step() ? m_vdir.remove(reminder) : QStringLiteral("killed");
     }
-    QString noteUnconfirmed(const QString& identifier) override
+    QString noteUnconfirmed(const QStringList& identifiers) override
     {
-        return m_disk.step() ? m_vdir.noteUnconfirmed(identifier) : QStringLiteral("killed");
+        return m_disk.step() ? m_vdir.noteUnconfirmed(identifiers) : QStringLiteral("killed");
     }
     QStringList unconfirmedReminders() override { return m_vdir.unconfirmedReminders(); }
-    void confirmReminder(const QString& identifier) override
+    void confirmReminders(const QStringList& identifiers) override
     {
         if (m_disk.step())
-            m_vdir.confirmReminder(identifier);
+            m_vdir.confirmReminders(identifiers);
     }
 
 private:
@@ -308,8 +309,19 @@ private Q_SLOTS:
         EntryStore restarted(defaults, center, l10n, clock);
         restarted.setRemindersDatabase(&again);
         restarted.reconcile();
-        QCOMPARE(restarted.items().size(), 1);
+        // The two that no entry refers to are open to-dos with a due time: they become entries of
+        // their own, and nothing is removed.
+        QCOMPARE(restarted.items().size(), 3);
+        QCOMPARE(restarted.items().at(0).id, tea.id);
         QCOMPARE(restarted.items().at(0).reminderId, earlier);
+        QStringList imported;
+        for (const Entry& entry : restarted.items().mid(1)) {
+            QVERIFY(EntryStore::isImported(entry));
+            imported.append(*entry.reminderId);
+        }
+        imported.sort();
+        QCOMPARE(imported, (QStringList{QStringLiteral("0E5A4B2C-0000-4000-8000-000000000002"),
+                                        QStringLiteral("b3a7a2da@todoman")}));
         QCOMPARE(todoUids(root), (QStringList{QStringLiteral("0E5A4B2C-0000-4000-8000-000000000001"),
                                               QStringLiteral("0E5A4B2C-0000-4000-8000-000000000002"),
                                               QStringLiteral("b3a7a2da@todoman")}));

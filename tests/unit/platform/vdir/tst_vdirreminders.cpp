@@ -6,6 +6,7 @@
 #include <QDir>
 #include <QFile>
 #include <QProcess>
+#include <QRegularExpression>
 #include <QSignalSpy>
 #include <QTemporaryDir>
 #include <QTest>
@@ -309,6 +310,53 @@ private Q_SLOTS:
         QCOMPARE(item.reminder.completed, completed);
     }
 
+    // Every to-do of every list, also one that shares its file, but no event, no damaged file and no
+    // second copy of a UID.
+    void listsEveryReadableTodo()
+    {
+        auto database = grantedDatabase();
+        QVERIFY(database);
+        QVERIFY(QDir().mkpath(root + QStringLiteral("/phone")));
+        writeFile(list + QStringLiteral("/a.ics"), todo("a", "DUE:20270105T170000Z\r\n"));
+        writeFile(list + QStringLiteral("/copy-of-a.ics"), todo("a", ""));
+        writeFile(root + QStringLiteral("/phone/b.ics"), todo("b", "DUE;VALUE=DATE:20270111\r\n"));
+        writeFile(list + QStringLiteral("/junk.ics"), todo("c", "").left(40));
+        writeFile(list + QStringLiteral("/event.ics"),
+                  "BEGIN:VCALENDAR\r\nVERSION:2.0\r\nBEGIN:VEVENT\r\nUID:e\r\nDTSTART:20260101T100000Z\r\n"
+                  "END:VEVENT\r\nEND:VCALENDAR\r\n");
+        QMap<QString, Reminder> found;
+        for (const Reminder& reminder : database->allReminders())
+            found.insert(reminder.calendarItemIdentifier, reminder);
+        QCOMPARE(found.keys(), (QStringList{QStringLiteral("a"), QStringLiteral("b")}));
+        QCOMPARE(found.value(QStringLiteral("a")).calendarIdentifier, QStringLiteral("reminders"));
+        QVERIFY(found.value(QStringLiteral("a")).dueDateComponents);
+        QVERIFY(!found.value(QStringLiteral("a")).dueIsDate);
+        QCOMPARE(found.value(QStringLiteral("b")).calendarIdentifier, QStringLiteral("phone"));
+        QVERIFY(found.value(QStringLiteral("b")).dueIsDate);
+    }
+
+    void completingWritesWhatTodoProgramsRead()
+    {
+        auto database = grantedDatabase();
+        QVERIFY(database);
+        writeFile(list + QStringLiteral("/a.ics"),
+                  todo("a", "STATUS:NEEDS-ACTION\r\nPERCENT-COMPLETE:40\r\n"));
+        Reminder reminder = database->calendarItem(QStringLiteral("a")).reminder;
+        reminder.completed = true;
+        QCOMPARE(database->save(reminder), QString());
+        QFile file(list + QStringLiteral("/a.ics"));
+        QVERIFY(file.open(QIODevice::ReadOnly));
+        const QByteArray text = file.readAll();
+        QVERIFY2(text.contains("STATUS:COMPLETED\r\n"), text.constData());
+        QVERIFY2(text.contains("PERCENT-COMPLETE:100\r\n") && !text.contains("PERCENT-COMPLETE:40"),
+                 text.constData());
+        QVERIFY2(QRegularExpression(QStringLiteral("\r\nCOMPLETED:\\d{8}T\\d{6}Z\r\n"))
+                     .match(QString::fromLatin1(text))
+                     .hasMatch(),
+                 text.constData());
+        QVERIFY(database->calendarItem(QStringLiteral("a")).reminder.completed);
+    }
+
     void findsItemsByUidOnly_data()
     {
         QTest::addColumn<QString>("fileName");
@@ -438,7 +486,7 @@ private Q_SLOTS:
         QCOMPARE(VdirReminders(root, l10n).unconfirmedReminders(), noted);
         QVERIFY(QFileInfo(database->unconfirmedPath()).fileName().startsWith(u'.'));
 
-        database->confirmReminder(reminder.calendarItemIdentifier);
+        database->confirmReminders({reminder.calendarItemIdentifier});
         QCOMPARE(database->unconfirmedReminders(), QStringList());
         QCOMPARE(VdirReminders(root, l10n).unconfirmedReminders(), QStringList());
         QVERIFY(!QFileInfo::exists(database->unconfirmedPath()));
@@ -476,8 +524,15 @@ private Q_SLOTS:
         QCOMPARE(mode(shared), mode_t(0640));
     }
 
+    void aWriteThatFailsKeepsTheOldFileAndSaysSo_data()
+    {
+        QTest::addColumn<bool>("batch");
+        QTest::newRow("one at a time") << false;
+        QTest::newRow("as a batch") << true;
+    }
     void aWriteThatFailsKeepsTheOldFileAndSaysSo()
     {
+        QFETCH(bool, batch);
         auto database = grantedDatabase();
         QVERIFY(database);
         const QString path = list + QStringLiteral("/tea.ics");
@@ -496,8 +551,19 @@ private Q_SLOTS:
         struct rlimit small = before;
         small.rlim_cur = 4096;
         QVERIFY(::setrlimit(RLIMIT_FSIZE, &small) == 0);
-        const QString editError = database->save(edit);
-        const QString newError = database->save(fresh);
+        QString editError;
+        QString newError;
+        if (batch) {
+            QList<Reminder> both{edit, fresh};
+            const QStringList errors = database->saveAll(both);
+            QCOMPARE(errors.size(), 2);
+            editError = errors.at(0);
+            newError = errors.at(1);
+            fresh = both.at(1);
+        } else {
+            editError = database->save(edit);
+            newError = database->save(fresh);
+        }
         ::setrlimit(RLIMIT_FSIZE, &before);
         ::signal(SIGXFSZ, previousHandler);
 
