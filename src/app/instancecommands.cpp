@@ -37,8 +37,11 @@ QJsonObject described(const Entry& entry, Moment now)
                        {QStringLiteral("due"), localIsoText(entry.due)},
                        {QStringLiteral("remaining_seconds"),
                         static_cast<qint64>(std::floor(std::max(0.0, entry.due - now)))}};
-    if (entry.repeat)
-        object.insert(QStringLiteral("repeat"), *entry.repeat);
+    // The RRULE value alone, also for a series whose dates another program left out.
+    if (entry.repeat) {
+        const std::optional<RepeatRule> rule = RepeatRule::parse(*entry.repeat);
+        object.insert(QStringLiteral("repeat"), rule ? rule->rrule() : *entry.repeat);
+    }
     return object;
 }
 

@@ -224,25 +224,101 @@ std::optional<RepeatRule> RepeatRule::make(Kind kind, int interval)
 
 std::optional<RepeatRule> RepeatRule::parse(const QString& text)
 {
-    QString value = text.trimmed();
-    if (value.startsWith(QStringLiteral("RRULE:"), Qt::CaseInsensitive))
-        value = value.mid(6).trimmed();
-    // One line of printable ASCII: anything else is not a rule, and must not reach a file as one.
-    if (value.isEmpty() || value.size() > 1000 || std::any_of(value.cbegin(), value.cend(), [](QChar c) {
-            return c.unicode() < 0x20 || c.unicode() > 0x7e;
+    // Printable ASCII, in lines: anything else is not a rule, and must not reach a file as one.
+    if (text.size() > 20000 || std::any_of(text.cbegin(), text.cend(), [](QChar c) {
+            return (c.unicode() < 0x20 && c != u'\n' && c != u'\r') || c.unicode() > 0x7e;
         }))
         return std::nullopt;
-    if (!parseRecurrence(value))
-        return std::nullopt;
     RepeatRule rule;
-    rule.m_text = value;
+    bool ruleSeen = false;
+    for (const QString& line : text.split(u'\n')) {
+        QString value = line.trimmed();
+        if (value.isEmpty())
+            continue;
+        if (!ruleSeen &&
+            (value.startsWith(QStringLiteral("RRULE:"), Qt::CaseInsensitive) || !value.contains(u':'))) {
+            if (value.startsWith(QStringLiteral("RRULE:"), Qt::CaseInsensitive))
+                value = value.mid(6).trimmed();
+            if (value.isEmpty() || value.size() > 1000 || !parseRecurrence(value))
+                return std::nullopt;
+            rule.m_rule = value;
+            ruleSeen = true;
+        } else if (!rule.readDates(value)) {
+            return std::nullopt;
+        }
+    }
+    if (!ruleSeen)
+        return std::nullopt;
     rule.classify();
     return rule;
 }
 
+bool RepeatRule::readDates(const QString& line)
+{
+    static const QRegularExpression shape(
+        QStringLiteral("^(EXDATE|RDATE|RRULE)((?:;VALUE=(?:DATE|DATE-TIME))?):(.+)$"),
+        QRegularExpression::CaseInsensitiveOption);
+    const QRegularExpressionMatch match = shape.match(line);
+    if (!match.hasMatch())
+        return false;
+    const QString name = match.captured(1).toUpper();
+    // A second rule is kept as written; the first one alone is walked.
+    if (name == u"RRULE") {
+        if (!parseRecurrence(match.captured(3)))
+            return false;
+        m_extra.append(line);
+        return true;
+    }
+    static const QRegularExpression value(QStringLiteral("^(\\d{8})(?:T(\\d{6})(Z?))?$"));
+    for (const QString& item : match.captured(3).split(u',')) {
+        const QRegularExpressionMatch parts = value.match(item.trimmed());
+        if (!parts.hasMatch())
+            return false;
+        const QDate date = QDate::fromString(parts.captured(1), QStringLiteral("yyyyMMdd"));
+        const QTime time = parts.captured(2).isEmpty()
+                               ? QTime(0, 0)
+                               : QTime::fromString(parts.captured(2), QStringLiteral("HHmmss"));
+        if (!date.isValid() || !time.isValid())
+            return false;
+        Dated dated;
+        dated.wholeDay = parts.captured(2).isEmpty();
+        dated.date = date;
+        dated.moment = parts.captured(3).isEmpty() ? localMoment(date, time)
+                                                   : Moment::fromDateTime(QDateTime(date, time, Qt::UTC));
+        (name == u"EXDATE" ? m_excluded : m_added).append(dated);
+    }
+    m_extra.append(line);
+    return true;
+}
+
+bool RepeatRule::excluded(Moment moment) const
+{
+    return std::any_of(m_excluded.cbegin(), m_excluded.cend(), [moment](const Dated& dated) {
+        return dated.wholeDay ? moment.toDateTime().toLocalTime().date() == dated.date
+                              : std::abs(moment - dated.moment) < 1.0;
+    });
+}
+
+QString RepeatRule::text() const
+{
+    if (m_extra.isEmpty())
+        return m_rule;
+    return QStringLiteral("RRULE:") + m_rule + u'\n' + m_extra.join(u'\n');
+}
+
+RepeatRule RepeatRule::withRule(const QString& rule) const
+{
+    RepeatRule changed = *this;
+    if (!parseRecurrence(rule))
+        return changed;
+    changed.m_rule = rule;
+    changed.classify();
+    return changed;
+}
+
 void RepeatRule::classify()
 {
-    std::optional<icalrecurrencetype> parsed = parseRecurrence(m_text);
+    std::optional<icalrecurrencetype> parsed = parseRecurrence(m_rule);
     if (!parsed)
         return;
     const icalrecurrencetype& r = *parsed;
@@ -252,10 +328,13 @@ void RepeatRule::classify()
         m_until = until->toDateTime().toLocalTime().date();
     m_interval = 1;
     m_kind = Kind::Elsewhere;
+    // Excluded or added dates, or a second rule, are more than the app can put in words.
+    if (!m_extra.isEmpty())
+        return;
     // Only the parts the app writes itself; WKST changes nothing for these rules.
     static const QRegularExpression known(QStringLiteral("^(FREQ|INTERVAL|COUNT|UNTIL|BYDAY|WKST)=[^;]*$"),
                                           QRegularExpression::CaseInsensitiveOption);
-    for (const QString& part : partsOf(m_text)) {
+    for (const QString& part : partsOf(m_rule)) {
         if (!known.match(part).hasMatch())
             return;
     }
@@ -281,54 +360,72 @@ void RepeatRule::classify()
 
 RepeatRule RepeatRule::withCount(int count) const
 {
-    QStringList parts = withoutParts(partsOf(m_text), {QStringLiteral("COUNT"), QStringLiteral("UNTIL")});
+    QStringList parts = withoutParts(partsOf(m_rule), {QStringLiteral("COUNT"), QStringLiteral("UNTIL")});
     parts.append(QStringLiteral("COUNT=%1").arg(std::max(1, count)));
-    return parse(parts.join(u';')).value_or(*this);
+    return withRule(parts.join(u';'));
 }
 
 RepeatRule RepeatRule::withUntil(QDate lastDay) const
 {
-    QStringList parts = withoutParts(partsOf(m_text), {QStringLiteral("COUNT"), QStringLiteral("UNTIL")});
+    QStringList parts = withoutParts(partsOf(m_rule), {QStringLiteral("COUNT"), QStringLiteral("UNTIL")});
     const QDateTime end = localMoment(lastDay, QTime(23, 59, 59)).toDateTime();
     parts.append(QStringLiteral("UNTIL=") + end.toString(QStringLiteral("yyyyMMdd'T'HHmmss'Z'")));
-    return parse(parts.join(u';')).value_or(*this);
+    return withRule(parts.join(u';'));
 }
 
 RepeatRule RepeatRule::withoutEnd() const
 {
     // A rule libical reads only with its end (its parts are otherwise damaged) stays as it is.
-    return parse(withoutParts(partsOf(m_text), {QStringLiteral("COUNT"), QStringLiteral("UNTIL")}).join(u';'))
-        .value_or(*this);
+    return withRule(
+        withoutParts(partsOf(m_rule), {QStringLiteral("COUNT"), QStringLiteral("UNTIL")}).join(u';'));
 }
 
 std::optional<RepeatRule::Next> RepeatRule::next(Moment current, Moment after) const
 {
     std::optional<Moment> found;
+    // Excluded occurrences count towards COUNT, as in iCalendar.
     int passed = 0;
-    walk(m_text, current, [&](Moment moment) {
-        if (moment > after && moment > current) {
+    // An interval in real time skips straight to just before after: a timer of every minute left
+    // for a year is not walked minute by minute.
+    Moment start = current;
+    if ((m_kind == Kind::EveryMinutes || m_kind == Kind::EveryHours) && after > current) {
+        const double step = m_interval * (m_kind == Kind::EveryHours ? 3600.0 : 60.0);
+        const double skipped = std::floor((after - current) / step) - 1;
+        if (skipped > 0) {
+            if (m_count && skipped >= *m_count)
+                return std::nullopt;
+            start = current + skipped * step;
+            passed = static_cast<int>(std::min(skipped, 1e9));
+        }
+    }
+    walk(m_rule, start, [&](Moment moment) {
+        // libical counts from where the walk starts; the series' own count is the one that holds.
+        if (m_count && passed >= *m_count)
+            return false;
+        if (moment > after && moment > current && !excluded(moment)) {
             found = moment;
             return false;
         }
         ++passed;
         return true;
     });
+    for (const Dated& added : m_added) {
+        if (added.moment > after && added.moment > current && !excluded(added.moment) &&
+            (!found || added.moment < *found))
+            found = added.moment;
+    }
     if (!found)
         return std::nullopt;
-    QString rule = m_text;
-    if (m_count) {
-        // The series now starts at the next occurrence: the ones passed are no longer counted.
-        QStringList parts = withoutParts(partsOf(m_text), {QStringLiteral("COUNT")});
-        parts.append(QStringLiteral("COUNT=%1").arg(std::max(1, *m_count - passed)));
-        // Written in the place COUNT had, so a rule from elsewhere changes no more than that.
-        QStringList original = partsOf(m_text);
-        for (QString& part : original) {
-            if (part.section(u'=', 0, 0).trimmed().compare(QStringLiteral("COUNT"), Qt::CaseInsensitive) == 0)
-                part = parts.constLast();
-        }
-        rule = original.join(u';');
+    if (!m_count)
+        return Next{*found, text()};
+    // The series now starts at the next occurrence: the ones passed are no longer counted. COUNT is
+    // written in the place it had, so a rule from elsewhere changes no more than that.
+    QStringList parts = partsOf(m_rule);
+    for (QString& part : parts) {
+        if (part.section(u'=', 0, 0).trimmed().compare(QStringLiteral("COUNT"), Qt::CaseInsensitive) == 0)
+            part = QStringLiteral("COUNT=%1").arg(std::max(1, *m_count - passed));
     }
-    return Next{*found, rule};
+    return Next{*found, withRule(parts.join(u';')).text()};
 }
 
 QList<Moment> RepeatRule::occurrences(Moment current, int limit) const
@@ -336,9 +433,18 @@ QList<Moment> RepeatRule::occurrences(Moment current, int limit) const
     QList<Moment> found;
     if (limit <= 0)
         return found;
-    walk(m_text, current, [&](Moment moment) {
-        found.append(moment);
+    walk(m_rule, current, [&](Moment moment) {
+        if (!excluded(moment))
+            found.append(moment);
         return found.size() < limit;
     });
+    for (const Dated& added : m_added) {
+        if (added.moment >= current && !excluded(added.moment))
+            found.append(added.moment);
+    }
+    std::sort(found.begin(), found.end());
+    found.erase(std::unique(found.begin(), found.end()), found.end());
+    if (found.size() > limit)
+        found.resize(limit);
     return found;
 }

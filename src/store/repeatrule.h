@@ -5,11 +5,16 @@
 #include <QDate>
 #include <QList>
 #include <QString>
+#include <QStringList>
 #include <optional>
 
 // How an entry repeats, kept as the value of an iCalendar RRULE ("FREQ=WEEKLY;BYDAY=MO,TU,WE,TH,FR")
 // so that a rule written by another program survives exactly as it was written. The series starts
 // at the entry's current due moment: COUNT counts that occurrence and those after it.
+//
+// A series from another program may also leave dates out or add some: then the text is the
+// recurrence in lines, "RRULE:…" and "EXDATE:…" or "RDATE:…" (UTC, floating local or whole days),
+// and the rule is one the app does not put in words.
 //
 // Occurrences of the rules by the day and longer keep their wall-clock time in the local time
 // zone (09:15 stays 09:15 across a change to summer time); those by the minute or hour are
@@ -30,7 +35,8 @@ public:
     static RepeatRule monthly();  // on the day of the month of the first occurrence
     // None for Elsewhere, or an interval outside 1 to mostInterval.
     static std::optional<RepeatRule> make(Kind kind, int interval = 1);
-    // Any RRULE value libical reads, with or without the "RRULE:" prefix; none otherwise.
+    // Any RRULE value libical reads, with or without the "RRULE:" prefix, or such a line with
+    // EXDATE and RDATE lines; none otherwise.
     static std::optional<RepeatRule> parse(const QString& text);
 
     // A copy that ends after this many occurrences (from the current one, which counts), or after
@@ -45,8 +51,11 @@ public:
     std::optional<int> count() const { return m_count; }
     // The last local date on which an occurrence may fall.
     std::optional<QDate> until() const { return m_until; }
-    // The RRULE value, without the "RRULE:" prefix.
-    QString text() const { return m_text; }
+    // The RRULE value alone, without the "RRULE:" prefix, when the rule has no dates of its own;
+    // otherwise the lines of the whole recurrence.
+    QString text() const;
+    // The RRULE value alone.
+    QString rrule() const { return m_rule; }
 
     struct Next
     {
@@ -60,13 +69,27 @@ public:
     // The occurrences from current on, current first, at most limit of them.
     QList<Moment> occurrences(Moment current, int limit) const;
 
-    bool operator==(const RepeatRule& other) const { return m_text == other.m_text; }
+    bool operator==(const RepeatRule& other) const { return text() == other.text(); }
 
 private:
+    struct Dated
+    {
+        Moment moment;
+        QDate date;
+        bool wholeDay = false;
+    };
+
     RepeatRule() = default;
     void classify();
+    bool readDates(const QString& line);
+    bool excluded(Moment moment) const;
+    // The same dates with another RRULE value; unchanged when libical cannot read it.
+    RepeatRule withRule(const QString& rule) const;
 
-    QString m_text;
+    QString m_rule;
+    QStringList m_extra; // the EXDATE, RDATE and further RRULE lines, as given
+    QList<Dated> m_excluded;
+    QList<Dated> m_added;
     Kind m_kind = Kind::Elsewhere;
     int m_interval = 1;
     std::optional<int> m_count;

@@ -1,8 +1,11 @@
 #include "vtodo.h"
 
+#include "store/repeatrule.h"
+
 #include <QByteArrayList>
 #include <QHash>
 #include <QList>
+#include <QStringList>
 #include <cmath>
 #include <libical/ical.h>
 
@@ -232,13 +235,45 @@ std::optional<DueDateComponents> VTodo::due() const
 
 std::optional<QString> VTodo::recurrence() const
 {
-    icalproperty* p = icalcomponent_get_first_property(m_item, ICAL_RRULE_PROPERTY);
-    if (!p)
+    icalproperty* first = icalcomponent_get_first_property(m_item, ICAL_RRULE_PROPERTY);
+    if (!first)
         return std::nullopt;
-    const char* value = icalproperty_get_value_as_string(p);
+    const char* value = icalproperty_get_value_as_string(first);
     if (!value || !*value)
         return std::nullopt;
-    return QString::fromUtf8(value);
+    // Dates left out or added, and further rules, come as lines of their own, in UTC where they
+    // name a moment, so that the core reads them without the item's zones.
+    QStringList extra;
+    for (icalproperty* p = icalcomponent_get_first_property(m_item, ICAL_ANY_PROPERTY); p;
+         p = icalcomponent_get_next_property(m_item, ICAL_ANY_PROPERTY)) {
+        const icalproperty_kind kind = icalproperty_isa(p);
+        if (kind == ICAL_RRULE_PROPERTY && p != first) {
+            extra.append(QStringLiteral("RRULE:") + QString::fromUtf8(icalproperty_get_value_as_string(p)));
+        } else if (kind == ICAL_EXDATE_PROPERTY || kind == ICAL_RDATE_PROPERTY) {
+            icaltimetype t =
+                kind == ICAL_EXDATE_PROPERTY ? icalproperty_get_exdate(p) : icalproperty_get_rdate(p).time;
+            // An RDATE of a period, or a date libical could not read, says nothing the app can use.
+            if (icaltime_is_null_time(t) || !icaltime_is_valid_time(t))
+                continue;
+            const QString name =
+                kind == ICAL_EXDATE_PROPERTY ? QStringLiteral("EXDATE") : QStringLiteral("RDATE");
+            if (t.is_date) {
+                extra.append(name + QStringLiteral(";VALUE=DATE:") +
+                             QString::asprintf("%04d%02d%02d", t.year, t.month, t.day));
+                continue;
+            }
+            const bool exact = t.zone || icaltime_is_utc(t);
+            if (exact)
+                t = icaltime_convert_to_zone(t, icaltimezone_get_utc_timezone());
+            extra.append(name + u':' +
+                         QString::asprintf("%04d%02d%02dT%02d%02d%02d", t.year, t.month, t.day, t.hour,
+                                           t.minute, t.second) +
+                         (exact ? QStringLiteral("Z") : QString()));
+        }
+    }
+    if (extra.isEmpty())
+        return QString::fromUtf8(value);
+    return QStringLiteral("RRULE:") + QString::fromUtf8(value) + u'\n' + extra.join(u'\n');
 }
 
 void VTodo::setRecurrence(const std::optional<QString>& rule)
@@ -249,25 +284,29 @@ void VTodo::setRecurrence(const std::optional<QString>& rule)
         removeAll(m_item, ICAL_RRULE_PROPERTY);
         return;
     }
-    const icalrecurrencetype recurrence = icalrecurrencetype_from_string(rule->toUtf8().constData());
-    if (recurrence.freq == ICAL_NO_RECURRENCE)
+    // Only the first RRULE is the app's to change; the item's dates and further rules stay.
+    const std::optional<RepeatRule> parsed = RepeatRule::parse(*rule);
+    if (!parsed)
         return;
-    // The same rule in other words (order of its parts, case) stays as the item had it.
-    if (icalproperty* p = icalcomponent_get_first_property(m_item, ICAL_RRULE_PROPERTY)) {
-        icalrecurrencetype current = icalproperty_get_rrule(p);
+    icalrecurrencetype recurrence = icalrecurrencetype_from_string(parsed->rrule().toUtf8().constData());
+    if (recurrence.freq == ICAL_NO_RECURRENCE) {
+        free(recurrence.rscale);
+        return;
+    }
+    icalproperty* first = icalcomponent_get_first_property(m_item, ICAL_RRULE_PROPERTY);
+    if (first) {
+        // The same rule in other words (order of its parts, case) stays as the item had it.
+        icalrecurrencetype current = icalproperty_get_rrule(first);
         char* was = icalrecurrencetype_as_string_r(&current);
-        icalrecurrencetype wanted = recurrence;
-        char* now = icalrecurrencetype_as_string_r(&wanted);
+        char* now = icalrecurrencetype_as_string_r(&recurrence);
         const bool same = was && now && qstrcmp(was, now) == 0;
         icalmemory_free_buffer(was);
         icalmemory_free_buffer(now);
-        if (same) {
-            free(recurrence.rscale);
-            return;
-        }
+        if (!same)
+            icalproperty_set_rrule(first, recurrence);
+    } else {
+        icalcomponent_add_property(m_item, icalproperty_new_rrule(recurrence));
     }
-    // Only the first RRULE is the item's; a second one (which RFC 5545 advises against) goes with it.
-    replace(m_item, icalproperty_new_rrule(recurrence));
     free(recurrence.rscale);
     const icaltimetype due = icalcomponent_get_due(m_item);
     const icaltimetype start = icalcomponent_get_dtstart(m_item);

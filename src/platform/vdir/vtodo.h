@@ -42,7 +42,9 @@ public:
     std::optional<DueDateComponents> due() const;
     // Ticked off (or cancelled) in a to-do program.
     bool completed() const;
-    // The RRULE value as libical writes it; none when the item does not repeat.
+    // The RRULE value as libical writes it; none when the item does not repeat. An item that also
+    // leaves dates out or adds some (EXDATE, RDATE), or has a second rule, gives the lines of its
+    // whole recurrence, as RepeatRule reads them.
     std::optional<QString> recurrence() const;
 
     void setSummary(const QString& summary);
@@ -50,8 +52,8 @@ public:
     // zone (or as the all-day date) the item already had. A DUE naming the same moment is kept as it is.
     void setDue(const DueDateComponents& due);
     void setCompleted(bool completed, const QDateTime& now);
-    // Sets or replaces the RRULE, or with none takes it away; a rule equal to the item's is left
-    // exactly as it was written, and so is everything else of its recurrence (EXDATE, RDATE). A
+    // Sets or replaces the (first) RRULE, or with none takes the rules away; a rule equal to the
+    // item's is left exactly as it was written, and so is everything else of its recurrence. A
     // repeating item starts at its DUE when it had no DTSTART. While it repeats, a DUE moved by
     // setDue moves its DTSTART along, as to-do programs move a series on to its next occurrence.
     void setRecurrence(const std::optional<QString>& rule);

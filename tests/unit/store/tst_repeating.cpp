@@ -155,6 +155,32 @@ private Q_SLOTS:
         QVERIFY(!store.entry(made.id)->repeat);
     }
 
+    // A series another program made, with a date it left out: ticked off there, it moves on here
+    // past that date, and its reminder keeps the rule and the date as they were.
+    void aSeriesFromElsewhereMovesOnPastItsLeftOutDates()
+    {
+        StoreFixture f;
+        MemoryReminders database;
+        database.status = RemindersDatabase::AuthorizationStatus::FullAccess;
+        database.addCalendar(QStringLiteral("home"), QStringLiteral("Home"));
+        f.defaults.values.insert(PreferenceKeys::sync, true);
+        EntryStore& store = f.makeStore();
+        store.setRemindersDatabase(&database);
+        f.clock.set(at(6, 1, 6, 0));
+        const Entry made =
+            store.add(QStringLiteral("Gym"), 60, at(6, 1, 16, 0), QStringLiteral("FREQ=DAILY"));
+        const QString id = *store.entry(made.id)->reminderId;
+        const QString theirs = QStringLiteral("RRULE:FREQ=DAILY\nEXDATE:20260602T160000Z");
+        database.reminders[id].recurrence = theirs;
+        store.reconcile();
+        QCOMPARE(store.entry(made.id)->repeat, theirs);
+        database.reminders[id].completed = true;
+        store.reconcile();
+        QCOMPARE(store.entry(made.id)->due, at(6, 3, 16, 0));
+        QCOMPARE(database.reminders.value(id).recurrence, theirs);
+        QVERIFY(!database.reminders.value(id).completed);
+    }
+
     void aFinishedSeriesStaysFinishedBesideItsReminder()
     {
         StoreFixture f;

@@ -64,6 +64,9 @@ private Q_SLOTS:
         QTest::newRow("Monday and Wednesday")
             << "FREQ=WEEKLY;BYDAY=MO,WE"
             << "FREQ=WEEKLY;BYDAY=MO,WE" << RepeatRule::Kind::Elsewhere << 1;
+        QTest::newRow("with a date left out")
+            << "RRULE:FREQ=DAILY\nEXDATE:20260602T071500Z"
+            << "RRULE:FREQ=DAILY\nEXDATE:20260602T071500Z" << RepeatRule::Kind::Elsewhere << 1;
         QTest::newRow("daily at a set hour") << "FREQ=DAILY;BYHOUR=9"
                                              << "FREQ=DAILY;BYHOUR=9" << RepeatRule::Kind::Elsewhere << 1;
     }
@@ -91,6 +94,10 @@ private Q_SLOTS:
         QTest::newRow("two lines") << "FREQ=DAILY\r\nSUMMARY:x";
         QTest::newRow("zero interval") << "FREQ=DAILY;INTERVAL=0";
         QTest::newRow("not ASCII") << "FREQ=DAILY;X-NAME=é";
+        QTest::newRow("dates without a rule") << "EXDATE:20260602T071500Z";
+        QTest::newRow("a date that is none") << "RRULE:FREQ=DAILY\nEXDATE:20261302T071500Z";
+        QTest::newRow("a zone the core cannot read")
+            << "RRULE:FREQ=DAILY\nEXDATE;TZID=Europe/Berlin:20260602T091500";
     }
 
     void notRules()
@@ -148,6 +155,18 @@ private Q_SLOTS:
         QTest::newRow("minutes after a long gap")
             << "FREQ=MINUTELY;INTERVAL=45" << utc(6, 1, 7, 0) << utc(6, 20, 7, 1) << utc(6, 20, 7, 45)
             << "FREQ=MINUTELY;INTERVAL=45";
+        QTest::newRow("every minute, left for a year")
+            << "FREQ=MINUTELY" << utc(1, 1, 0, 0) << utc(12, 31, 23, 59)
+            << QDateTime(QDate(2027, 1, 1), QTime(0, 0), Qt::UTC) << "FREQ=MINUTELY";
+        QTest::newRow("every 45 minutes, count used up while away")
+            << "FREQ=MINUTELY;INTERVAL=45;COUNT=10" << utc(6, 1, 7, 0) << utc(6, 2, 7, 0) << QDateTime()
+            << "";
+        QTest::newRow("every 45 minutes, the last used up just before")
+            << "FREQ=MINUTELY;INTERVAL=45;COUNT=3" << utc(6, 1, 7, 0) << utc(6, 1, 9, 20) << QDateTime()
+            << "";
+        QTest::newRow("every 45 minutes, count left after a gap")
+            << "FREQ=MINUTELY;INTERVAL=45;COUNT=10" << utc(6, 1, 7, 0) << utc(6, 1, 9, 0) << utc(6, 1, 9, 15)
+            << "FREQ=MINUTELY;INTERVAL=45;COUNT=7";
         QTest::newRow("count goes down") << "FREQ=DAILY;COUNT=3" << utc(6, 1, 7, 15) << utc(6, 1, 7, 15)
                                          << utc(6, 2, 7, 15) << "FREQ=DAILY;COUNT=2";
         QTest::newRow("count goes down by the missed ones, in its place")
@@ -165,6 +184,15 @@ private Q_SLOTS:
         QTest::newRow("a date until counts its whole local day")
             << "FREQ=DAILY;UNTIL=20260602" << utc(6, 1, 21, 30) << utc(6, 1, 21, 30) << utc(6, 2, 21, 30)
             << "FREQ=DAILY;UNTIL=20260602";
+        QTest::newRow("a date left out is passed over")
+            << "RRULE:FREQ=DAILY\nEXDATE:20260602T071500Z" << utc(6, 1, 7, 15) << utc(6, 1, 7, 15)
+            << utc(6, 3, 7, 15) << "RRULE:FREQ=DAILY\nEXDATE:20260602T071500Z";
+        QTest::newRow("a whole day left out, and it counts")
+            << "RRULE:FREQ=DAILY;COUNT=3\nEXDATE;VALUE=DATE:20260602" << utc(6, 1, 7, 15) << utc(6, 1, 7, 15)
+            << utc(6, 3, 7, 15) << "RRULE:FREQ=DAILY;COUNT=1\nEXDATE;VALUE=DATE:20260602";
+        QTest::newRow("an added date comes first")
+            << "RRULE:FREQ=WEEKLY\nRDATE:20260603T120000Z" << utc(6, 1, 7, 15) << utc(6, 1, 7, 15)
+            << utc(6, 3, 12, 0) << "RRULE:FREQ=WEEKLY\nRDATE:20260603T120000Z";
         QTest::newRow("first Monday, as another program wrote it")
             << "FREQ=MONTHLY;BYDAY=1MO" << utc(6, 1, 7, 15) << utc(6, 1, 7, 15) << utc(7, 6, 7, 15)
             << "FREQ=MONTHLY;BYDAY=1MO";

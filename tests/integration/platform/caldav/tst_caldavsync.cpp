@@ -411,7 +411,9 @@ private Q_SLOTS:
                  201);
         QCOMPARE(sync(local, collection).failure, DavFailure::None);
         CalendarItem bins = reminders->calendarItem(QStringLiteral("phone-bins"));
-        QCOMPARE(bins.reminder.recurrence, QStringLiteral("FREQ=MONTHLY;BYDAY=MO,TU,WE,TH,FR;BYSETPOS=-1"));
+        QCOMPARE(
+            bins.reminder.recurrence,
+            QStringLiteral("RRULE:FREQ=MONTHLY;BYDAY=MO,TU,WE,TH,FR;BYSETPOS=-1\nEXDATE:20270129T060000Z"));
         bins.reminder.dueDateComponents = DueDateComponents{2026, 12, 31, 6, 0, 0, QTimeZone::utc()};
         QCOMPARE(reminders->save(bins.reminder), QString());
         QCOMPARE(sync(local, collection).failure, DavFailure::None);

@@ -1,6 +1,7 @@
 #include "l10n/l10n.h"
 #include "memorydefaults.h"
 #include "store/preferences.h"
+#include "store/repeatrule.h"
 #include "vdirreminders.h"
 
 #include <QDir>
@@ -261,7 +262,9 @@ private Q_SLOTS:
                                           "DUE;TZID=Europe/Berlin:20260601T090000\r\n"
                                           "RRULE:FREQ=MONTHLY;BYDAY=1MO,3MO\r\nEXDATE:20260615T060000Z\r\n"));
         CalendarItem item = database->calendarItem(QStringLiteral("phone-1"));
-        QCOMPARE(item.reminder.recurrence, QStringLiteral("FREQ=MONTHLY;BYDAY=1MO,3MO"));
+        QCOMPARE(item.reminder.recurrence,
+                 QStringLiteral("RRULE:FREQ=MONTHLY;BYDAY=1MO,3MO\nEXDATE:20260615T060000Z"));
+        QCOMPARE(RepeatRule::parse(*item.reminder.recurrence)->kind(), RepeatRule::Kind::Elsewhere);
         item.reminder.dueDateComponents = DueDateComponents{2026, 7, 6, 7, 0, 0, QTimeZone::utc()};
         QCOMPARE(database->save(item.reminder), QString());
         text = readFile(theirs);
@@ -269,6 +272,21 @@ private Q_SLOTS:
         QVERIFY(text.contains("\r\nEXDATE:20260615T060000Z\r\n"));
         QVERIFY2(text.contains("DUE;TZID=Europe/Berlin:20260706T090000"), text.constData());
         QVERIFY2(text.contains("DTSTART;TZID=Europe/Berlin:20260706T080000"), text.constData());
+
+        // Dates left out in the item's zone, several to a line, and whole days: read in UTC.
+        const QString other = list + QStringLiteral("/other.ics");
+        writeFile(other, todo("phone-2", "SUMMARY:Gym\r\nDTSTART;TZID=Europe/Berlin:20260601T180000\r\n"
+                                         "DUE;TZID=Europe/Berlin:20260601T180000\r\nRRULE:FREQ=DAILY\r\n"
+                                         "EXDATE;TZID=Europe/Berlin:20260602T180000,20260603T180000\r\n"
+                                         "EXDATE;VALUE=DATE:20260605\r\n"));
+        const std::optional<QString> gym =
+            database->calendarItem(QStringLiteral("phone-2")).reminder.recurrence;
+        QCOMPARE(gym, QStringLiteral("RRULE:FREQ=DAILY\nEXDATE:20260602T160000Z\nEXDATE:20260603T160000Z\n"
+                                     "EXDATE;VALUE=DATE:20260605"));
+        const std::optional<RepeatRule> rule = RepeatRule::parse(*gym);
+        QVERIFY(rule);
+        const Moment first = Moment::fromDateTime(QDateTime(QDate(2026, 6, 1), QTime(16, 0), Qt::UTC));
+        QCOMPARE(rule->next(first, first)->due, first + 3 * 86400.0);
     }
 
     // What another client wrote stays as written unless its moment changed; a changed moment keeps
