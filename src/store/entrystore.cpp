@@ -115,6 +115,7 @@ Entry EntryStore::add(const QString& title, double duration, std::optional<Momen
     entry.duration = duration;
     entry.due = due ? *due : m_clock.now() + duration;
     entry.repeat = std::move(repeat);
+    alignToRepeat(entry);
     m_items.append(entry);
     Q_EMIT itemsChanged();
     save();

@@ -90,6 +90,9 @@ private:
     // the end of its series, leaves it an ordinary entry that falls due (repeating.cpp). True
     // when it moved on.
     bool advanceRepeating(Entry& entry, Moment after);
+    // A new series starts at its rule's first occurrence from the chosen moment on: a weekday
+    // series chosen for a Saturday starts on Monday.
+    static void alignToRepeat(Entry& entry);
     void rescheduleActive(bool removeAdvance);
 
     UserDefaults& m_defaults;

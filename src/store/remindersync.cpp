@@ -132,8 +132,7 @@ void EntryStore::mirror(const QUuid& id)
         reminder->recurrence = found->repeat;
         // An occurrence ticked off elsewhere has moved on here: the next one is open.
         reminder->completed = found->completed;
-    }
-    else if (!found->completed)
+    } else if (!found->completed)
         reminder->recurrence.reset();
 
     const QString error = m_database->save(*reminder);

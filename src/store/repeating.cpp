@@ -18,6 +18,17 @@ bool EntryStore::advanceRepeating(Entry& entry, Moment after)
     return true;
 }
 
+void EntryStore::alignToRepeat(Entry& entry)
+{
+    const std::optional<RepeatRule> rule = entry.repeat ? RepeatRule::parse(*entry.repeat) : std::nullopt;
+    const QList<Moment> first = rule ? rule->occurrences(entry.due, 1) : QList<Moment>();
+    if (first.isEmpty() || first.constFirst() == entry.due)
+        return;
+    // The length it was made with runs to that first occurrence.
+    entry.duration += first.constFirst() - entry.due;
+    entry.due = first.constFirst();
+}
+
 void EntryStore::stopRepeating(const QUuid& id)
 {
     const qsizetype i = indexOf(id);

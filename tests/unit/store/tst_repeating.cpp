@@ -58,6 +58,19 @@ private Q_SLOTS:
         QCOMPARE(stored.at(0).repeat, weekdays);
     }
 
+    void aSeriesStartsAtItsRulesFirstOccurrence()
+    {
+        StoreFixture f;
+        // Saturday 30 May 09:15: the weekday series starts on Monday.
+        f.clock.set(at(5, 29, 20, 0));
+        const Entry made = f.store->add(QStringLiteral("Standup"), at(5, 30, 7, 15) - f.clock.now(),
+                                        at(5, 30, 7, 15), weekdays);
+        QCOMPARE(made.due, at(6, 1, 7, 15));
+        QCOMPARE(made.duration, made.due - f.clock.now());
+        QCOMPARE(f.clock.now() + f.center.pending.value(NotificationIds::dueRequest(made.id)).triggerSeconds,
+                 at(6, 1, 7, 15));
+    }
+
     void occurrencesMissedWhileAwayArePassedOver()
     {
         StoreFixture f;
