@@ -127,13 +127,15 @@ void EntryStore::mirror(const QUuid& id)
     reminder->title = displayTitle(*found, m_l10n);
     // An exact moment: a floating time would move with the time zone the list is read in.
     reminder->dueDateComponents = DueDateComponents::utcFromMoment(found->due);
-    // A finished series keeps the rule its reminder had; a series stopped here loses it.
+    // A series stopped here loses its rule; a finished one keeps it, and so does a rule this app
+    // cannot read, which it never took up.
     if (found->repeat) {
         reminder->recurrence = found->repeat;
         // An occurrence ticked off elsewhere has moved on here: the next one is open.
         reminder->completed = found->completed;
-    } else if (!found->completed)
+    } else if (!found->completed && liveRepeat(reminder->recurrence, found->due)) {
         reminder->recurrence.reset();
+    }
 
     const QString error = m_database->save(*reminder);
     if (!error.isEmpty()) {

@@ -194,6 +194,28 @@ private Q_SLOTS:
         QVERIFY(!database.reminders.value(id).completed);
     }
 
+    // A rule another program wrote that this app cannot read is never taken up, nor taken away.
+    void anUnreadableRuleStaysOnItsReminder()
+    {
+        StoreFixture f;
+        MemoryReminders database;
+        database.status = RemindersDatabase::AuthorizationStatus::FullAccess;
+        database.addCalendar(QStringLiteral("home"), QStringLiteral("Home"));
+        f.defaults.values.insert(PreferenceKeys::sync, true);
+        EntryStore& store = f.makeStore();
+        store.setRemindersDatabase(&database);
+        f.clock.set(at(6, 1, 6, 0));
+        const Entry made = store.add(QStringLiteral("Tea"), 600);
+        const QString id = *store.entry(made.id)->reminderId;
+        const QString foreign = QStringLiteral("FREQ=DAILY;X-LABEL=thé");
+        database.reminders[id].recurrence = foreign;
+        store.reconcile();
+        QVERIFY(!store.entry(made.id)->repeat);
+        store.rename(made.id, QStringLiteral("Green tea"));
+        QCOMPARE(database.reminders.value(id).title, QStringLiteral("Green tea"));
+        QCOMPARE(database.reminders.value(id).recurrence, foreign);
+    }
+
     void aFinishedSeriesStaysFinishedBesideItsReminder()
     {
         StoreFixture f;
