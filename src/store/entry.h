@@ -17,6 +17,8 @@ struct Entry
     bool completed = false;            // no longer counting down: expired or done
     bool done = false;                 // ticked off here or in its to-do, not only expired
     std::optional<QString> reminderId; // the mirrored reminder's calendar-item identifier
+    // How it repeats, as an RRULE value (RepeatRule); the series' current occurrence is due.
+    std::optional<QString> repeat;
 
     // Canonical form: 36 characters, upper-case hexadecimal digits.
     QString idText() const { return canonicalIdText(id); }

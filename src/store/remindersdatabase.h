@@ -26,6 +26,8 @@ struct Reminder
     std::optional<DueDateComponents> dueDateComponents;
     bool completed = false;
     bool dueIsDate = false; // the due date names a day, with no time of day
+    // How it repeats: an RRULE value, exactly as the database has it; none when it does not.
+    std::optional<QString> recurrence;
 };
 
 // What a calendar-item identifier finds.

@@ -5,6 +5,7 @@
 #include "store/notificationids.h"
 #include "store/remindersdatabase.h"
 #include "store/titletext.h"
+#include "store/repeatrule.h"
 
 #include <QScopeGuard>
 #include <algorithm>
@@ -23,6 +24,14 @@ QString displayTitle(const Entry& entry, const L10n& l10n)
 QString ownReminderIdentifier(const QUuid& id)
 {
     return Entry::canonicalIdText(id);
+}
+
+std::optional<QString> liveRepeat(const std::optional<QString>& recurrence, Moment due)
+{
+    const std::optional<RepeatRule> rule = recurrence ? RepeatRule::parse(*recurrence) : std::nullopt;
+    if (!rule || !rule->next(due, due))
+        return std::nullopt;
+    return recurrence;
 }
 
 bool isReminder(const CalendarItem& item)
@@ -151,6 +160,15 @@ void EntryStore::mirrorAll(const QList<QUuid>& ids)
         reminder->title = displayTitle(found, m_l10n);
         // An exact moment: a floating time would move with the time zone the list is read in.
         reminder->dueDateComponents = DueDateComponents::utcFromMoment(found.due);
+        // A series stopped here loses its rule; a finished one keeps it, and so does a rule this app
+        // cannot read, which it never took up.
+        if (found.repeat) {
+            reminder->recurrence = found.repeat;
+            // An occurrence ticked off elsewhere has moved on here: the next one is open.
+            reminder->completed = found.completed;
+        } else if (!found.completed && liveRepeat(reminder->recurrence, found.due)) {
+            reminder->recurrence.reset();
+        }
         // Only a tick is written: an open entry leaves a to-do completed elsewhere as it is, until
         // reconcile reads it back.
         if (found.done)
@@ -310,6 +328,7 @@ void EntryStore::reconcile()
     catchUpMirror(false);
 
     QSet<QUuid> missing;
+    QList<QUuid> movedOn;
     bool changed = false;
     const Moment now = m_clock.now();
     for (qsizetype i = 0; i < m_items.size(); ++i) {
@@ -338,10 +357,16 @@ void EntryStore::reconcile()
             remoteDue = reminder.dueDateComponents->toMoment();
         const Moment due = remoteDue.value_or(entry.due);
         const QString remoteTitle = reminder.title.value_or(QString());
-        const bool remoteDone = reminder.completed || due <= now;
+        // The reminder's rule counts while its series goes on past its due moment: a finished
+        // series keeps its rule there, and is an ordinary entry here.
+        const std::optional<QString> remoteRepeat = liveRepeat(reminder.recurrence, due);
+        // A repeating reminder stays open: a due moment passed is the next pass's to move on,
+        // and one ticked off elsewhere moves on here.
+        const bool remoteDone = reminder.completed || (due <= now && !remoteRepeat);
         // An untitled to-do and an untitled entry agree, although the entry shows "Timer".
         const bool titleDiffers = displayTitle(entry, m_l10n) != remoteTitle && entry.title != remoteTitle;
-        if (std::abs(due - entry.due) < 1.0 && !titleDiffers && remoteDone == entry.completed &&
+        const bool repeatDiffers = remoteRepeat != entry.repeat;
+        if (std::abs(due - entry.due) < 1.0 && !titleDiffers && !repeatDiffers && remoteDone == entry.completed &&
             reminder.completed == entry.done)
             continue;
 
@@ -350,8 +375,18 @@ void EntryStore::reconcile()
             entry.title = remoteTitle;
         if (moved)
             entry.due = due;
+        if (repeatDiffers)
+            entry.repeat = remoteRepeat;
         entry.completed = remoteDone;
         entry.done = reminder.completed;
+        // An occurrence done elsewhere: the series goes on from the next one, written back.
+        if (entry.completed && entry.repeat) {
+            if (advanceRepeating(entry, std::max(now, entry.due))) {
+                entry.completed = false;
+                entry.done = false;
+                movedOn.append(entry.id);
+            }
+        }
         if (!entry.completed)
             schedule(m_items.at(i));
         else if (!reminder.completed && !moved)
@@ -367,6 +402,7 @@ void EntryStore::reconcile()
         listChanged();
     if (m_otherTodos)
         importTodos();
+    mirrorAll(movedOn);
     if (missing.isEmpty())
         return;
     QStringList identifiers;
@@ -424,8 +460,9 @@ void EntryStore::importTodos()
         entry.title = TitleText::stored(reminder.title.value_or(QString()));
         entry.duration = std::max(0.0, *due - now);
         entry.due = *due;
-        // Overdue but open: shown as expired, so that it can be marked done.
-        entry.completed = *due <= now;
+        entry.repeat = liveRepeat(reminder.recurrence, *due);
+        // Overdue but open: shown as expired, so that it can be marked done; a series moves on.
+        entry.completed = *due <= now && !entry.repeat;
         entry.reminderId = reminder.calendarItemIdentifier;
         m_items.append(entry);
         ids.insert(id);

@@ -300,6 +300,7 @@ VdirReminders::ItemFile VdirReminders::readItem(const QString& path, const QStri
             item.reminder.dueDateComponents = todo->due();
             item.reminder.completed = todo->completed();
             item.reminder.dueIsDate = todo->dueIsDate();
+            item.reminder.recurrence = todo->recurrence();
         }
         file.uids.append(todo->uid());
         file.items.insert(todo->uid(), std::move(item));
@@ -455,10 +456,13 @@ VdirReminders::PlannedWrite VdirReminders::planSave(Reminder& reminder, const QD
                                m_files.value(path).uids.size() == 1;
             // Rewriting an unchanged item would only make sync tools upload it again.
             if (!moved && todo->summary() == reminder.title &&
-                sameDue(todo->due(), reminder.dueDateComponents) && todo->completed() == reminder.completed)
+                sameDue(todo->due(), reminder.dueDateComponents) && todo->completed() == reminder.completed &&
+                todo->recurrence() == reminder.recurrence)
                 return plan;
             if (reminder.title)
                 todo->setSummary(*reminder.title);
+            // The rule first, so that a DUE moved on moves its series' DTSTART along.
+            todo->setRecurrence(reminder.recurrence);
             if (reminder.dueDateComponents)
                 todo->setDue(*reminder.dueDateComponents);
             todo->setCompleted(reminder.completed, now);
@@ -487,6 +491,7 @@ VdirReminders::PlannedWrite VdirReminders::planSave(Reminder& reminder, const QD
         todo.setSummary(*reminder.title);
     if (reminder.dueDateComponents)
         todo.setDue(*reminder.dueDateComponents);
+    todo.setRecurrence(reminder.recurrence);
     todo.setCompleted(reminder.completed, now);
     plan.target = folder + u'/' + fileNameFor(uid);
     for (int n = 2; QFileInfo::exists(plan.target); ++n)

@@ -1,8 +1,11 @@
 #include "vtodo.h"
 
+#include "store/repeatrule.h"
+
 #include <QByteArrayList>
 #include <QHash>
 #include <QList>
+#include <QStringList>
 #include <cmath>
 #include <libical/ical.h>
 
@@ -64,6 +67,20 @@ void removeAll(icalcomponent* item, icalproperty_kind kind)
         icalcomponent_remove_property(item, p);
         icalproperty_free(p);
     }
+}
+
+// The TZID a time of the item was written with: libical names the zones of its own database
+// with a prefix of its own that other programs do not know.
+QByteArray writtenTzid(icalcomponent* item, icalproperty_kind kind, icaltimezone* zone)
+{
+    if (icalproperty* p = icalcomponent_get_first_property(item, kind)) {
+        if (icalparameter* parameter = icalproperty_get_first_parameter(p, ICAL_TZID_PARAMETER))
+            return icalparameter_get_tzid(parameter);
+    }
+    if (const char* location = icaltimezone_get_location(zone);
+        location && icaltimezone_get_builtin_timezone(location) == zone)
+        return location;
+    return icaltimezone_get_tzid(zone);
 }
 
 void replace(icalcomponent* item, icalproperty* property)
@@ -222,6 +239,94 @@ bool VTodo::dueIsDate() const
     return !icaltime_is_null_time(t) && t.is_date;
 }
 
+std::optional<QString> VTodo::recurrence() const
+{
+    icalproperty* first = icalcomponent_get_first_property(m_item, ICAL_RRULE_PROPERTY);
+    if (!first)
+        return std::nullopt;
+    const char* value = icalproperty_get_value_as_string(first);
+    if (!value || !*value)
+        return std::nullopt;
+    // Dates left out or added, and further rules, come as lines of their own, in UTC where they
+    // name a moment, so that the core reads them without the item's zones.
+    QStringList extra;
+    for (icalproperty* p = icalcomponent_get_first_property(m_item, ICAL_ANY_PROPERTY); p;
+         p = icalcomponent_get_next_property(m_item, ICAL_ANY_PROPERTY)) {
+        const icalproperty_kind kind = icalproperty_isa(p);
+        if (kind == ICAL_RRULE_PROPERTY && p != first) {
+            extra.append(QStringLiteral("RRULE:") + QString::fromUtf8(icalproperty_get_value_as_string(p)));
+        } else if (kind == ICAL_EXDATE_PROPERTY || kind == ICAL_RDATE_PROPERTY) {
+            icaltimetype t =
+                kind == ICAL_EXDATE_PROPERTY ? icalproperty_get_exdate(p) : icalproperty_get_rdate(p).time;
+            // An RDATE of a period, or a date libical could not read, says nothing the app can use.
+            if (icaltime_is_null_time(t) || !icaltime_is_valid_time(t))
+                continue;
+            const QString name =
+                kind == ICAL_EXDATE_PROPERTY ? QStringLiteral("EXDATE") : QStringLiteral("RDATE");
+            if (t.is_date) {
+                extra.append(name + QStringLiteral(";VALUE=DATE:") +
+                             QString::asprintf("%04d%02d%02d", t.year, t.month, t.day));
+                continue;
+            }
+            const bool exact = t.zone || icaltime_is_utc(t);
+            if (exact)
+                t = icaltime_convert_to_zone(t, icaltimezone_get_utc_timezone());
+            extra.append(name + u':' +
+                         QString::asprintf("%04d%02d%02dT%02d%02d%02d", t.year, t.month, t.day, t.hour,
+                                           t.minute, t.second) +
+                         (exact ? QStringLiteral("Z") : QString()));
+        }
+    }
+    if (extra.isEmpty())
+        return QString::fromUtf8(value);
+    return QStringLiteral("RRULE:") + QString::fromUtf8(value) + u'\n' + extra.join(u'\n');
+}
+
+void VTodo::setRecurrence(const std::optional<QString>& rule)
+{
+    if (rule == recurrence())
+        return;
+    if (!rule) {
+        removeAll(m_item, ICAL_RRULE_PROPERTY);
+        return;
+    }
+    // Only the first RRULE is the app's to change; the item's dates and further rules stay.
+    const std::optional<RepeatRule> parsed = RepeatRule::parse(*rule);
+    if (!parsed)
+        return;
+    icalrecurrencetype recurrence = icalrecurrencetype_from_string(parsed->rrule().toUtf8().constData());
+    if (recurrence.freq == ICAL_NO_RECURRENCE) {
+        free(recurrence.rscale);
+        return;
+    }
+    icalproperty* first = icalcomponent_get_first_property(m_item, ICAL_RRULE_PROPERTY);
+    if (first) {
+        // The same rule in other words (order of its parts, case) stays as the item had it.
+        icalrecurrencetype current = icalproperty_get_rrule(first);
+        char* was = icalrecurrencetype_as_string_r(&current);
+        char* now = icalrecurrencetype_as_string_r(&recurrence);
+        const bool same = was && now && qstrcmp(was, now) == 0;
+        icalmemory_free_buffer(was);
+        icalmemory_free_buffer(now);
+        if (!same)
+            icalproperty_set_rrule(first, recurrence);
+    } else {
+        icalcomponent_add_property(m_item, icalproperty_new_rrule(recurrence));
+    }
+    free(recurrence.rscale);
+    const icaltimetype due = icalcomponent_get_due(m_item);
+    const icaltimetype start = icalcomponent_get_dtstart(m_item);
+    if (icaltime_is_null_time(start) && !icaltime_is_null_time(due) && icaltime_is_valid_time(due)) {
+        icalproperty* property = icalproperty_new_dtstart(due);
+        if (due.zone && !icaltime_is_utc(due) && !due.is_date)
+            icalproperty_add_parameter(
+                property,
+                icalparameter_new_tzid(
+                    writtenTzid(m_item, ICAL_DUE_PROPERTY, const_cast<icaltimezone*>(due.zone)).constData()));
+        replace(m_item, property);
+    }
+}
+
 bool VTodo::completed() const
 {
     if (icalcomponent_get_first_property(m_item, ICAL_COMPLETED_PROPERTY))
@@ -248,7 +353,7 @@ void VTodo::setDue(const DueDateComponents& due)
             return;
     }
     icaltimetype t = icaltime_null_time();
-    const char* tzid = nullptr;
+    QByteArray tzid;
     if (due.timeZone.isValid()) {
         const QDateTime moment(QDate(due.year, due.month, due.day), QTime(due.hour, due.minute, due.second),
                                due.timeZone);
@@ -266,7 +371,7 @@ void VTodo::setDue(const DueDateComponents& due)
                                      : icaltimezone_get_utc_timezone();
             t = icaltime_convert_to_zone(utcTime(moment), zone);
             if (zone != icaltimezone_get_utc_timezone())
-                tzid = icaltimezone_get_tzid(zone);
+                tzid = writtenTzid(m_item, ICAL_DUE_PROPERTY, zone);
         }
     } else {
         t.year = due.year;
@@ -276,18 +381,57 @@ void VTodo::setDue(const DueDateComponents& due)
         t.minute = due.minute;
         t.second = due.second;
     }
+    // A series moved on keeps its DTSTART as far before its DUE as it was.
+    const std::optional<Moment> movedFrom = this->due() ? this->due()->toMoment() : std::nullopt;
+    const std::optional<Moment> movedTo = due.toMoment();
     // A DURATION would compete with DUE.
     removeAll(m_item, ICAL_DURATION_PROPERTY);
     icalproperty* property = icalproperty_new_due(t);
-    if (tzid)
-        icalproperty_add_parameter(property, icalparameter_new_tzid(tzid));
+    if (!tzid.isEmpty())
+        icalproperty_add_parameter(property, icalparameter_new_tzid(tzid.constData()));
     replace(m_item, property);
+    if (icalcomponent_get_first_property(m_item, ICAL_RRULE_PROPERTY) && movedFrom && movedTo)
+        moveStart(*movedTo - *movedFrom);
     // DTSTART and DUE must be of one value type: an all-day start becomes its midnight.
     const icaltimetype start = icalcomponent_get_dtstart(m_item);
     if (!t.is_date && !icaltime_is_null_time(start) && start.is_date) {
         const QDateTime midnight(QDate(start.year, start.month, start.day), QTime(0, 0), Qt::LocalTime);
         replace(m_item, icalproperty_new_dtstart(utcTime(midnight)));
     }
+}
+
+void VTodo::moveStart(double seconds)
+{
+    const icaltimetype start = icalcomponent_get_dtstart(m_item);
+    if (icaltime_is_null_time(start) || !icaltime_is_valid_time(start) || start.is_date)
+        return;
+    const qint64 shift = std::llround(seconds);
+    icalproperty* property = nullptr;
+    if (start.zone || icaltime_is_utc(start)) {
+        icaltimezone* zone =
+            const_cast<icaltimezone*>(start.zone ? start.zone : icaltimezone_get_utc_timezone());
+        const QDateTime was = QDateTime::fromSecsSinceEpoch(
+            static_cast<qint64>(icaltime_as_timet_with_zone(start, zone)), Qt::UTC);
+        property = icalproperty_new_dtstart(icaltime_convert_to_zone(utcTime(was.addSecs(shift)), zone));
+        if (zone != icaltimezone_get_utc_timezone())
+            icalproperty_add_parameter(
+                property,
+                icalparameter_new_tzid(writtenTzid(m_item, ICAL_DTSTART_PROPERTY, zone).constData()));
+    } else {
+        // A floating start moves in local time, as the floating DUE beside it does.
+        const QDateTime local(QDate(start.year, start.month, start.day),
+                              QTime(start.hour, start.minute, start.second), Qt::LocalTime);
+        const QDateTime shifted = local.addSecs(shift);
+        icaltimetype moved = icaltime_null_time();
+        moved.year = shifted.date().year();
+        moved.month = shifted.date().month();
+        moved.day = shifted.date().day();
+        moved.hour = shifted.time().hour();
+        moved.minute = shifted.time().minute();
+        moved.second = shifted.time().second();
+        property = icalproperty_new_dtstart(moved);
+    }
+    replace(m_item, property);
 }
 
 void VTodo::setCompleted(bool completed, const QDateTime& now)

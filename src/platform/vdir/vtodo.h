@@ -44,6 +44,10 @@ public:
     bool dueIsDate() const;
     // Ticked off (or cancelled) in a to-do program.
     bool completed() const;
+    // The RRULE value as libical writes it; none when the item does not repeat. An item that also
+    // leaves dates out or adds some (EXDATE, RDATE), or has a second rule, gives the lines of its
+    // whole recurrence, as RepeatRule reads them.
+    std::optional<QString> recurrence() const;
 
     void setSummary(const QString& summary);
     // Floating components become a floating DUE, to the second; exact ones a UTC DUE, or one in the
@@ -51,6 +55,11 @@ public:
     void setDue(const DueDateComponents& due);
     // Completed: STATUS, the COMPLETED time in UTC and 100 percent, as to-do programs expect.
     void setCompleted(bool completed, const QDateTime& now);
+    // Sets or replaces the (first) RRULE, or with none takes the rules away; a rule equal to the
+    // item's is left exactly as it was written, and so is everything else of its recurrence. A
+    // repeating item starts at its DUE when it had no DTSTART. While it repeats, a DUE moved by
+    // setDue moves its DTSTART along, as to-do programs move a series on to its next occurrence.
+    void setRecurrence(const std::optional<QString>& rule);
     // Marks an edit: DTSTAMP, LAST-MODIFIED and SEQUENCE.
     void touch(const QDateTime& now);
 
@@ -63,6 +72,7 @@ private:
     };
     explicit VTodo(icalcomponent_impl* root);
     icalcomponent_impl* item() const { return m_item; }
+    void moveStart(double seconds);
 
     std::unique_ptr<icalcomponent_impl, Free> m_root;
     icalcomponent_impl* m_item = nullptr;

@@ -116,6 +116,25 @@ private Q_SLOTS:
         QCOMPARE(f.panelOpenings, 0);
     }
 
+    // A snooze of a series' alert is a one-off reminder; the series goes on at its own times.
+    void snoozeOfARepeatingAlertIsAOneOff()
+    {
+        Fixture f;
+        const Moment due = localMoment(2026, 6, 1, 9, 15);
+        f.clock.set(due + -60.0);
+        const Entry series = f.store.add(QStringLiteral("Standup"), 60.0, due, QStringLiteral("FREQ=DAILY"));
+        f.clock.set(due + 30.0);
+        f.store.completeExpired();
+        f.responses.handle(series.idText(), NotificationIds::actionFiveMinutes);
+        QCOMPARE(f.store.items().size(), 2);
+        const Entry& snoozed = f.store.items().at(1);
+        QCOMPARE(snoozed.title, QStringLiteral("Standup"));
+        QVERIFY(!snoozed.repeat);
+        QCOMPARE(snoozed.due, due + 330.0);
+        QCOMPARE(f.store.entry(series.id)->due, localMoment(2026, 6, 2, 9, 15));
+        QCOMPARE(f.store.entry(series.id)->repeat, QStringLiteral("FREQ=DAILY"));
+    }
+
     void clickOpensThePanelAndChangesNothing_data()
     {
         QTest::addColumn<QString>("action");

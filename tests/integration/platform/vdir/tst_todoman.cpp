@@ -143,6 +143,25 @@ private Q_SLOTS:
         QCOMPARE(store->entry(entry.id)->title, QStringLiteral("Tea"));
     }
 
+    // todoman shows a repeating entry as a series; its "done" closes the occurrence under the same
+    // UID and carries the series on in a new to-do of its own, so the entry here ends as done and
+    // moves on no further: the series is not doubled.
+    void doneInTodomanOnASeriesIsNotDoubled()
+    {
+        const Entry entry =
+            store->add(QStringLiteral("Standup"), 3600, std::nullopt, QStringLiteral("FREQ=DAILY"));
+        QVERIFY(todoman({QStringLiteral("list")}).value_or(QString()).contains(QStringLiteral("⟳Standup")));
+        QVERIFY(todoman({QStringLiteral("done"), todomanId(QStringLiteral("Standup"))}).has_value());
+
+        QTRY_VERIFY(store->entry(entry.id)->completed);
+        QVERIFY(!store->entry(entry.id)->repeat);
+        QVERIFY(!center->pending.contains(NotificationIds::dueRequest(entry.id)));
+        int open = 0;
+        for (const QJsonValue& todo : todos())
+            open += todo.toObject().value(QStringLiteral("completed")).toBool() ? 0 : 1;
+        QCOMPARE(open, 1);
+    }
+
     void aNewDueTimeInTodomanMovesTheEntry()
     {
         const QDateTime due = localMinute(clock.now() + 7200);
