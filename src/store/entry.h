@@ -16,6 +16,8 @@ struct Entry
     Moment due;
     bool completed = false;
     std::optional<QString> reminderId; // the mirrored reminder's calendar-item identifier
+    // How it repeats, as an RRULE value (RepeatRule); the series' current occurrence is due.
+    std::optional<QString> repeat;
 
     // Canonical form: 36 characters, upper-case hexadecimal digits.
     QString idText() const { return canonicalIdText(id); }

@@ -27,10 +27,13 @@ std::optional<Entry> decodeOne(const rapidjson::Value& value)
     const rapidjson::Value* due = member("due");
     const rapidjson::Value* completed = member("completed");
     const rapidjson::Value* reminderId = member("reminderID");
+    const rapidjson::Value* repeat = member("repeat");
     if (!id || !id->IsString() || !title || !title->IsString() || !duration || !duration->IsNumber() ||
         !due || !due->IsNumber() || !completed || !completed->IsBool())
         return std::nullopt;
     if (reminderId && !reminderId->IsNull() && !reminderId->IsString())
+        return std::nullopt;
+    if (repeat && !repeat->IsNull() && !repeat->IsString())
         return std::nullopt;
     const std::optional<QUuid> uuid =
         parseUuid(QString::fromUtf8(id->GetString(), static_cast<qsizetype>(id->GetStringLength())));
@@ -52,6 +55,9 @@ std::optional<Entry> decodeOne(const rapidjson::Value& value)
     if (reminderId && reminderId->IsString())
         entry.reminderId =
             QString::fromUtf8(reminderId->GetString(), static_cast<qsizetype>(reminderId->GetStringLength()));
+    if (repeat && repeat->IsString())
+        entry.repeat =
+            QString::fromUtf8(repeat->GetString(), static_cast<qsizetype>(repeat->GetStringLength()));
     return entry;
 }
 
@@ -230,6 +236,10 @@ QByteArray encode(const EntryList& entries)
         if (entry.reminderId) {
             writer.Key("reminderID");
             writeString(writer, *entry.reminderId);
+        }
+        if (entry.repeat) {
+            writer.Key("repeat");
+            writeString(writer, *entry.repeat);
         }
         writer.EndObject();
     }

@@ -7,7 +7,7 @@
 
 // The stored form of the entry list: a compact UTF-8 JSON array of objects with the members
 // "id", "title", "duration", "due" (seconds since the reference date), "completed" and, only
-// when present, "reminderID".
+// when present, "reminderID" and "repeat" (an RRULE value).
 namespace EntryListCodec {
 
 QByteArray encode(const EntryList& entries);

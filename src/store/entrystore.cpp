@@ -106,13 +106,15 @@ std::optional<Entry> EntryStore::entry(const QUuid& id) const
     return i < 0 ? std::nullopt : std::optional<Entry>(m_items.at(i));
 }
 
-Entry EntryStore::add(const QString& title, double duration, std::optional<Moment> due)
+Entry EntryStore::add(const QString& title, double duration, std::optional<Moment> due,
+                      std::optional<QString> repeat)
 {
     Entry entry;
     entry.id = QUuid::createUuid();
     entry.title = TitleText::stored(title);
     entry.duration = duration;
     entry.due = due ? *due : m_clock.now() + duration;
+    entry.repeat = std::move(repeat);
     m_items.append(entry);
     Q_EMIT itemsChanged();
     save();
@@ -172,9 +174,13 @@ void EntryStore::completeExpired()
 {
     const Moment now = m_clock.now();
     bool changed = false;
+    QList<QUuid> moved;
     for (Entry& entry : m_items) {
         if (!entry.completed && entry.due <= now) {
-            entry.completed = true;
+            if (entry.repeat && advanceRepeating(entry, now))
+                moved.append(entry.id);
+            else
+                entry.completed = true;
             changed = true;
         }
     }
@@ -182,4 +188,9 @@ void EntryStore::completeExpired()
         return;
     Q_EMIT itemsChanged();
     save();
+    for (const QUuid& id : std::as_const(moved)) {
+        if (const std::optional<Entry> found = entry(id))
+            schedule(*found);
+        mirror(id);
+    }
 }

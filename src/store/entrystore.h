@@ -34,11 +34,15 @@ public:
     // Finds the first entry with this id.
     std::optional<Entry> entry(const QUuid& id) const;
 
-    Entry add(const QString& title, double duration, std::optional<Moment> due = std::nullopt);
+    // With repeat (an RRULE value), due is the series' first occurrence.
+    Entry add(const QString& title, double duration, std::optional<Moment> due = std::nullopt,
+              std::optional<QString> repeat = std::nullopt);
     void rename(const QUuid& id, const QString& text);
     void remove(const QSet<QUuid>& ids);
     void save();
     void completeExpired();
+    // Ends an entry's series (repeating.cpp): it stays, due once at its current occurrence.
+    Q_INVOKABLE void stopRepeating(const QUuid& id);
     void schedule(const Entry& entry);
     void resetSchedules();
     void restoreSchedules();
@@ -82,6 +86,10 @@ private:
     void mirrorFailed(const QUuid& id, const QString& error);
     void mirrorCaughtUp();
     void postRequest(const Entry& entry, const QString& identifier, bool advance, double seconds);
+    // Moves a repeating entry that fell due on to its next occurrence later than after, or, at
+    // the end of its series, leaves it an ordinary entry that falls due (repeating.cpp). True
+    // when it moved on.
+    bool advanceRepeating(Entry& entry, Moment after);
     void rescheduleActive(bool removeAdvance);
 
     UserDefaults& m_defaults;

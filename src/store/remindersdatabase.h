@@ -25,6 +25,8 @@ struct Reminder
     std::optional<QString> title;
     std::optional<DueDateComponents> dueDateComponents;
     bool completed = false;
+    // How it repeats: an RRULE value, exactly as the database has it; none when it does not.
+    std::optional<QString> recurrence;
 };
 
 // What a calendar-item identifier finds.

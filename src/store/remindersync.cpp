@@ -4,6 +4,7 @@
 #include "store/notificationcenter.h"
 #include "store/notificationids.h"
 #include "store/remindersdatabase.h"
+#include "store/repeatrule.h"
 
 #include <algorithm>
 #include <cmath>
@@ -21,6 +22,14 @@ QString displayTitle(const Entry& entry, const L10n& l10n)
 QString ownReminderIdentifier(const QUuid& id)
 {
     return Entry::canonicalIdText(id);
+}
+
+std::optional<QString> liveRepeat(const std::optional<QString>& recurrence, Moment due)
+{
+    const std::optional<RepeatRule> rule = recurrence ? RepeatRule::parse(*recurrence) : std::nullopt;
+    if (!rule || !rule->next(due, due))
+        return std::nullopt;
+    return recurrence;
 }
 
 bool isReminder(const CalendarItem& item)
@@ -118,6 +127,14 @@ void EntryStore::mirror(const QUuid& id)
     reminder->title = displayTitle(*found, m_l10n);
     // An exact moment: a floating time would move with the time zone the list is read in.
     reminder->dueDateComponents = DueDateComponents::utcFromMoment(found->due);
+    // A finished series keeps the rule its reminder had; a series stopped here loses it.
+    if (found->repeat) {
+        reminder->recurrence = found->repeat;
+        // An occurrence ticked off elsewhere has moved on here: the next one is open.
+        reminder->completed = found->completed;
+    }
+    else if (!found->completed)
+        reminder->recurrence.reset();
 
     const QString error = m_database->save(*reminder);
     if (!error.isEmpty()) {
@@ -235,6 +252,7 @@ void EntryStore::reconcile()
     catchUpMirror(false);
 
     QSet<QUuid> missing;
+    QList<QUuid> movedOn;
     bool changed = false;
     const Moment now = m_clock.now();
     for (qsizetype i = 0; i < m_items.size(); ++i) {
@@ -263,16 +281,32 @@ void EntryStore::reconcile()
             remoteDue = reminder.dueDateComponents->toMoment();
         const Moment due = remoteDue.value_or(entry.due);
         const QString remoteTitle = reminder.title.value_or(QString());
-        const bool remoteDone = reminder.completed || due <= now;
+        // The reminder's rule counts while its series goes on past its due moment: a finished
+        // series keeps its rule there, and is an ordinary entry here.
+        const std::optional<QString> remoteRepeat = liveRepeat(reminder.recurrence, due);
+        // A repeating reminder stays open: a due moment passed is the next pass's to move on,
+        // and one ticked off elsewhere moves on here.
+        const bool remoteDone = reminder.completed || (due <= now && !remoteRepeat);
         const bool titleDiffers = displayTitle(entry, m_l10n) != remoteTitle;
-        if (std::abs(due - entry.due) < 1.0 && !titleDiffers && remoteDone == entry.completed)
+        const bool repeatDiffers = remoteRepeat != entry.repeat;
+        if (std::abs(due - entry.due) < 1.0 && !titleDiffers && !repeatDiffers &&
+            remoteDone == entry.completed)
             continue;
 
         if (titleDiffers)
             entry.title = remoteTitle;
         if (std::abs(due - entry.due) >= 1.0)
             entry.due = due;
+        if (repeatDiffers)
+            entry.repeat = remoteRepeat;
         entry.completed = remoteDone;
+        // An occurrence done elsewhere: the series goes on from the next one, written back.
+        if (entry.completed && entry.repeat) {
+            if (advanceRepeating(entry, std::max(now, entry.due))) {
+                entry.completed = false;
+                movedOn.append(entry.id);
+            }
+        }
         Q_EMIT itemsChanged();
         if (!entry.completed)
             schedule(m_items.at(i));
@@ -284,6 +318,8 @@ void EntryStore::reconcile()
     if (missing.isEmpty()) {
         if (changed)
             save();
+        for (const QUuid& id : std::as_const(movedOn))
+            mirror(id);
         return;
     }
     QStringList identifiers;
@@ -296,6 +332,8 @@ void EntryStore::reconcile()
     m_items.removeIf([&missing](const Entry& entry) { return missing.contains(entry.id); });
     Q_EMIT itemsChanged();
     save();
+    for (const QUuid& id : std::as_const(movedOn))
+        mirror(id);
 }
 
 void EntryStore::removeMirroredReminders(const QSet<QUuid>& ids)

@@ -18,9 +18,11 @@ private Q_SLOTS:
         linked.duration = 600.5;
         linked.due = Moment::fromReferenceSeconds(788918400.25);
         linked.reminderId = QStringLiteral("ABC-123");
+        linked.repeat = QStringLiteral("FREQ=WEEKLY;BYDAY=MO,TU,WE,TH,FR");
         Entry plain = linked;
         plain.id = QUuid::fromString(QStringLiteral("00000000-0000-4000-8000-00000000000a"));
         plain.reminderId.reset();
+        plain.repeat.reset();
         plain.completed = true;
 
         const QByteArray json = EntryListCodec::encode({linked, plain});
@@ -34,8 +36,10 @@ private Q_SLOTS:
         QCOMPARE(first.value(u"due").toDouble(), 788918400.25);
         QCOMPARE(first.value(u"completed").toBool(), false);
         QCOMPARE(first.value(u"reminderID").toString(), QStringLiteral("ABC-123"));
+        QCOMPARE(first.value(u"repeat").toString(), QStringLiteral("FREQ=WEEKLY;BYDAY=MO,TU,WE,TH,FR"));
         const QJsonObject second = array.at(1).toObject();
         QVERIFY2(!second.contains(u"reminderID"), "an absent reminderID is left out, not null");
+        QVERIFY2(!second.contains(u"repeat"), "an entry that does not repeat has no repeat member");
         QCOMPARE(second.keys().size(), 5);
 
         const std::optional<EntryList> back = EntryListCodec::decode(json);
@@ -44,21 +48,24 @@ private Q_SLOTS:
         QCOMPARE(back->at(0).id, linked.id);
         QCOMPARE(back->at(0).due.referenceSeconds(), 788918400.25);
         QCOMPARE(back->at(0).reminderId, std::optional<QString>(QStringLiteral("ABC-123")));
+        QCOMPARE(back->at(0).repeat, linked.repeat);
         QCOMPARE(back->at(1).completed, true);
         QVERIFY(!back->at(1).reminderId);
+        QVERIFY(!back->at(1).repeat);
     }
 
     void readsWhatTheFormAllows()
     {
         const QByteArray json = R"([
             {"id":"6f1b2c3d-4e5f-4a6b-8c7d-9e0f1a2b3c4d","title":"","duration":300,"due":0,
-             "completed":false,"reminderID":null,"colour":"red"},
+             "completed":false,"reminderID":null,"repeat":null,"colour":"red"},
             {"completed":true,"due":12.5,"duration":5,"title":"b","id":"00000000-0000-4000-8000-00000000000B"}
         ])";
         const std::optional<EntryList> list = EntryListCodec::decode(json);
         QVERIFY(list);
         QCOMPARE(list->size(), 2);
         QVERIFY(!list->at(0).reminderId);
+        QVERIFY(!list->at(0).repeat);
         QCOMPARE(list->at(0).due.toDateTime(), QDateTime(QDate(2001, 1, 1), QTime(0, 0), Qt::UTC));
         QCOMPARE(list->at(1).idText(), QStringLiteral("00000000-0000-4000-8000-00000000000B"));
         QCOMPARE(list->at(1).due.referenceSeconds(), 12.5);
@@ -82,6 +89,7 @@ private Q_SLOTS:
             R"({"id":"6F1B2C3D-4E5F-4A6B-8C7D-9E0F1A2B3C4Z","title":"t","duration":1,"due":2,"completed":true})");
         QTest::newRow("reminderID a number")
             << QByteArray("{" + good + R"(,"completed":true,"reminderID":7})");
+        QTest::newRow("repeat a number") << QByteArray("{" + good + R"(,"completed":true,"repeat":1})");
         QTest::newRow("not an object") << QByteArray("42");
     }
 
