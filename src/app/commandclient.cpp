@@ -67,6 +67,7 @@ InstanceRequest requestFor(const CommandLine& commandLine)
     request.seconds = commandLine.seconds;
     request.timeOfDay = commandLine.timeOfDay;
     request.title = commandLine.title;
+    request.repeat = commandLine.repeat;
     request.id = QUuid::createUuid().toString(QUuid::WithoutBraces);
     return request;
 }

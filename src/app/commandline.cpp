@@ -1,8 +1,10 @@
 #include "commandline.h"
 
+#include "store/repeatrule.h"
 #include "tray/traychoice.h"
 
 #include <QHash>
+#include <QRegularExpression>
 
 namespace {
 
@@ -21,6 +23,14 @@ constexpr OptionSpec options[] = {
      QLatin1StringView("Add a reminder at the next such time of day.")},
     {QLatin1StringView("title"), QLatin1StringView("TEXT"),
      QLatin1StringView("Title of the timer or reminder made by --start or --at.")},
+    {QLatin1StringView("repeat"), QLatin1StringView("RULE"),
+     QLatin1StringView("With --at: repeat daily, weekdays, weekly or monthly.")},
+    {QLatin1StringView("every"), QLatin1StringView("DURATION"),
+     QLatin1StringView("With --start or --at: repeat every so many minutes or hours (45m, 2h).")},
+    {QLatin1StringView("count"), QLatin1StringView("N"),
+     QLatin1StringView("With --repeat or --every: stop after N occurrences, the first included.")},
+    {QLatin1StringView("until"), QLatin1StringView("YYYY-MM-DD"),
+     QLatin1StringView("With --repeat or --every: the last day an occurrence may fall on.")},
     {QLatin1StringView("list"), {}, QLatin1StringView("Print the active timers and reminders.")},
     {QLatin1StringView("json"), {}, QLatin1StringView("With --list: print them as a JSON array.")},
     {QLatin1StringView("panel"), {}, QLatin1StringView("Open or close the panel under the bell.")},
@@ -52,6 +62,64 @@ bool hasControlCharacter(const QString& text)
             return true;
     }
     return false;
+}
+
+// --repeat or --every, with --count or --until, as the rule they make; "" or why they make none.
+QString readRepeat(const QHash<QString, QString>& given, CommandLine& line)
+{
+    const bool repeat = given.contains(QLatin1StringView("repeat"));
+    const bool every = given.contains(QLatin1StringView("every"));
+    if (!repeat && !every)
+        return {};
+    if (repeat && every)
+        return message("--repeat and --every cannot be combined.");
+    if (given.contains(QLatin1StringView("count")) && given.contains(QLatin1StringView("until")))
+        return message("--count and --until cannot be combined.");
+    std::optional<RepeatRule> rule;
+    if (repeat) {
+        const QString name = given.value(QStringLiteral("repeat"));
+        if (name == u"daily")
+            rule = RepeatRule::daily();
+        else if (name == u"weekdays")
+            rule = RepeatRule::weekdays();
+        else if (name == u"weekly")
+            rule = RepeatRule::weekly();
+        else if (name == u"monthly")
+            rule = RepeatRule::monthly();
+        else
+            return message("--repeat is \"%1\"; it must be daily, weekdays, weekly or monthly.").arg(name);
+    } else {
+        const QString text = given.value(QStringLiteral("every"));
+        const DurationParse duration = parseCommandLineDuration(text);
+        if (!duration.seconds)
+            return duration.error;
+        if (*duration.seconds % 60 != 0)
+            return message("--every is \"%1\"; it must be whole minutes, such as 45m or 2h.").arg(text);
+        const qint64 minutes = *duration.seconds / 60;
+        rule = minutes % 60 == 0 ? RepeatRule::everyHours(static_cast<int>(minutes / 60))
+                                 : RepeatRule::everyMinutes(static_cast<int>(minutes));
+    }
+    if (given.contains(QLatin1StringView("count"))) {
+        const QString text = given.value(QStringLiteral("count"));
+        bool ok = false;
+        const int count = text.toInt(&ok);
+        if (!ok || count < 1 || count > mostCommandLineOccurrences || !text.front().isDigit())
+            return message("--count is \"%1\"; it must be a whole number from 1 to %2.")
+                .arg(text)
+                .arg(mostCommandLineOccurrences);
+        rule = rule->withCount(count);
+    }
+    if (given.contains(QLatin1StringView("until"))) {
+        const QString text = given.value(QStringLiteral("until"));
+        const std::optional<QDate> until = parseCommandLineDate(text);
+        if (!until)
+            return message("--until is \"%1\"; write a date as YYYY-MM-DD, such as 2027-03-31.").arg(text);
+        if (*until < QDate::currentDate())
+            return message("--until is %1, a day that has passed.").arg(text);
+        rule = rule->withUntil(*until);
+    }
+    line.repeat = rule->text();
+    return {};
 }
 
 // The options given, each once, checked against the command they belong to.
@@ -91,7 +159,11 @@ CommandLineParse finish(const QHash<QString, QString>& given)
     };
     for (const QString& problem :
          {onlyWith(QLatin1StringView("title"), {QLatin1StringView("start"), QLatin1StringView("at")}),
-          onlyWith(QLatin1StringView("json"), {QLatin1StringView("list")})}) {
+          onlyWith(QLatin1StringView("json"), {QLatin1StringView("list")}),
+          onlyWith(QLatin1StringView("repeat"), {QLatin1StringView("at")}),
+          onlyWith(QLatin1StringView("every"), {QLatin1StringView("start"), QLatin1StringView("at")}),
+          onlyWith(QLatin1StringView("count"), {QLatin1StringView("repeat"), QLatin1StringView("every")}),
+          onlyWith(QLatin1StringView("until"), {QLatin1StringView("repeat"), QLatin1StringView("every")})}) {
         if (!problem.isEmpty())
             return {std::nullopt, problem};
     }
@@ -110,6 +182,9 @@ CommandLineParse finish(const QHash<QString, QString>& given)
         if (hasControlCharacter(line.title))
             return {std::nullopt, message("The title holds a control character such as a line break.")};
     }
+
+    if (const QString problem = readRepeat(given, line); !problem.isEmpty())
+        return {std::nullopt, problem};
 
     if (given.contains(QLatin1StringView("version"))) {
         line.command = CommandLine::Command::Version;
@@ -378,6 +453,15 @@ std::optional<QTime> parseTimeOfDay(QStringView text)
     return QTime(hour, minute);
 }
 
+std::optional<QDate> parseCommandLineDate(QStringView text)
+{
+    static const QRegularExpression shape(QStringLiteral("^\\d{4}-\\d{2}-\\d{2}$"));
+    if (!shape.match(text).hasMatch())
+        return std::nullopt;
+    const QDate date = QDate::fromString(text.toString(), Qt::ISODate);
+    return date.isValid() ? std::optional<QDate>(date) : std::nullopt;
+}
+
 QString commandLineHelp(const QString& program)
 {
     QString help =
@@ -404,6 +488,8 @@ QString commandLineHelp(const QString& program)
     help += message("\nExamples:\n"
                     "  %1 --start 25m --title Tea\n"
                     "  %1 --at 07:30 --title \"Call the plumber\"\n"
+                    "  %1 --at 09:15 --repeat weekdays --title Standup\n"
+                    "  %1 --start 45m --every 45m --count 4 --title Stretch\n"
                     "  %1 --list --json\n\n"
                     "Exit status: 0 done, 1 the app could not be reached or started, 2 bad input.\n")
                 .arg(program);

@@ -2,6 +2,7 @@
 
 #include "tray/traychoice.h"
 
+#include <QDate>
 #include <QString>
 #include <QStringList>
 #include <QTime>
@@ -18,8 +19,8 @@ struct CommandLine
         Run,     // no command: start the app, or show the running one's panel
         Help,    // --help
         Version, // --version
-        Start,   // --start DURATION [--title TEXT]
-        At,      // --at HH:MM [--title TEXT]
+        Start,   // --start DURATION [--title TEXT] [--every DURATION [--count N | --until DATE]]
+        At,      // --at HH:MM [--title TEXT] [--repeat RULE | --every DURATION] [--count N | --until DATE]
         List,    // --list [--json]
         Panel,   // --panel
         Quit,    // --quit
@@ -29,7 +30,9 @@ struct CommandLine
     qint64 seconds = 0; // Start
     QTime timeOfDay;    // At, whole minutes
     QString title;      // Start, At; empty means untitled
-    bool json = false;  // List
+    // Start, At: how the entry repeats, an RRULE value; the first occurrence is the one made.
+    std::optional<QString> repeat;
+    bool json = false; // List
 
     // Commands that start the app first when it does not run yet.
     bool startsInstance() const;
@@ -84,9 +87,14 @@ DurationParse parseCommandLineDuration(QStringView text);
 // "HH:MM" on a 24-hour clock.
 std::optional<QTime> parseTimeOfDay(QStringView text);
 
+// "YYYY-MM-DD".
+std::optional<QDate> parseCommandLineDate(QStringView text);
+
 // The longest timer the command line makes, and the longest title it accepts.
 inline constexpr qint64 longestCommandLineDuration = 365LL * 24 * 3600;
 inline constexpr qsizetype longestCommandLineTitle = 1000;
+// The most occurrences --count takes.
+inline constexpr int mostCommandLineOccurrences = 100000;
 
 QString commandLineHelp(const QString& program);
 QString commandLineVersion();

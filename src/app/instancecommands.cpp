@@ -3,6 +3,7 @@
 #include "instancerequest.h"
 #include "nexttimeofday.h"
 #include "store/clock.h"
+#include "store/repeatrule.h"
 #include "store/titletext.h"
 #include "traycontroller.h"
 
@@ -31,11 +32,30 @@ QString localIsoText(Moment moment)
 // The title as the panel shows it: a list of long titles stays quick to send and to read.
 QJsonObject described(const Entry& entry, Moment now)
 {
-    return {{QStringLiteral("id"), entry.idText()},
-            {QStringLiteral("title"), TitleText::shown(entry.title)},
-            {QStringLiteral("due"), localIsoText(entry.due)},
-            {QStringLiteral("remaining_seconds"),
-             static_cast<qint64>(std::floor(std::max(0.0, entry.due - now)))}};
+    QJsonObject object{{QStringLiteral("id"), entry.idText()},
+                       {QStringLiteral("title"), TitleText::shown(entry.title)},
+                       {QStringLiteral("due"), localIsoText(entry.due)},
+                       {QStringLiteral("remaining_seconds"),
+                        static_cast<qint64>(std::floor(std::max(0.0, entry.due - now)))}};
+    if (entry.repeat)
+        object.insert(QStringLiteral("repeat"), *entry.repeat);
+    return object;
+}
+
+// A series whose end comes before its first occurrence would make an entry that never repeats.
+std::optional<QString> endsBeforeItStarts(const std::optional<QString>& repeat, Moment first)
+{
+    const std::optional<RepeatRule> rule = repeat ? RepeatRule::parse(*repeat) : std::nullopt;
+    if (!rule || !rule->until() || first.toDateTime().toLocalTime().date() <= *rule->until())
+        return std::nullopt;
+    return QStringLiteral("The first occurrence, on %1, is after the --until date, %2.")
+        .arg(first.toDateTime().toLocalTime().date().toString(Qt::ISODate),
+             rule->until()->toString(Qt::ISODate));
+}
+
+QByteArray refusedAsGiven(const QString& why)
+{
+    return answer({{QStringLiteral("error"), why}, {QStringLiteral("invalid"), true}});
 }
 
 } // namespace
@@ -79,7 +99,11 @@ QByteArray InstanceCommands::carryOut(const InstanceRequest& request)
         return answer({});
     case InstanceRequest::Kind::Start: {
         // As a quick start makes it: due that many seconds from now.
-        const Entry made = store.add(request.title, static_cast<double>(request.seconds));
+        if (const std::optional<QString> why =
+                endsBeforeItStarts(request.repeat, now + static_cast<double>(request.seconds)))
+            return refusedAsGiven(*why);
+        const Entry made =
+            store.add(request.title, static_cast<double>(request.seconds), std::nullopt, request.repeat);
         m_controller.refreshCountdownLabel();
         return answer({{QStringLiteral("entry"), described(made, now)}});
     }
@@ -94,7 +118,9 @@ QByteArray InstanceCommands::carryOut(const InstanceRequest& request)
                                      next.skippedOn.toString(Qt::ISODate))},
                            {QStringLiteral("invalid"), true}});
         const Moment due = *next.moment;
-        const Entry made = store.add(request.title, due - now, due);
+        if (const std::optional<QString> why = endsBeforeItStarts(request.repeat, due))
+            return refusedAsGiven(*why);
+        const Entry made = store.add(request.title, due - now, due, request.repeat);
         m_controller.refreshCountdownLabel();
         return answer({{QStringLiteral("entry"), described(made, now)}});
     }

@@ -1,6 +1,7 @@
 #include "instancerequest.h"
 
 #include "commandline.h"
+#include "store/repeatrule.h"
 
 #include <QJsonDocument>
 #include <QJsonObject>
@@ -52,6 +53,8 @@ QByteArray InstanceRequest::encode() const
         object.insert(QStringLiteral("round"), static_cast<qint64>(round));
     if ((kind == Kind::Start || kind == Kind::At) && !title.isEmpty())
         object.insert(QStringLiteral("title"), title);
+    if ((kind == Kind::Start || kind == Kind::At) && repeat)
+        object.insert(QStringLiteral("repeat"), *repeat);
     if (!id.isEmpty())
         object.insert(QStringLiteral("id"), id);
     return QJsonDocument(object).toJson(QJsonDocument::Compact);
@@ -81,9 +84,9 @@ InstanceRequestDecode decodeInstanceRequest(const QByteArray& line)
 
     QSet<QString> allowed = {QStringLiteral("command"), QStringLiteral("id")};
     if (request.kind == InstanceRequest::Kind::Start)
-        allowed += {QStringLiteral("seconds"), QStringLiteral("title")};
+        allowed += {QStringLiteral("seconds"), QStringLiteral("title"), QStringLiteral("repeat")};
     if (request.kind == InstanceRequest::Kind::At)
-        allowed += {QStringLiteral("time"), QStringLiteral("title")};
+        allowed += {QStringLiteral("time"), QStringLiteral("title"), QStringLiteral("repeat")};
     if (request.kind == InstanceRequest::Kind::UseList)
         allowed += {QStringLiteral("folder")};
     if (request.kind == InstanceRequest::Kind::SyncResult)
@@ -148,6 +151,15 @@ InstanceRequestDecode decodeInstanceRequest(const QByteArray& line)
             if (c.category() == QChar::Other_Control)
                 return refuse("The request's title holds a control character.");
         }
+    }
+    if (object.contains(QStringLiteral("repeat"))) {
+        const QJsonValue repeat = object.value(QStringLiteral("repeat"));
+        const std::optional<RepeatRule> rule =
+            repeat.isString() ? RepeatRule::parse(repeat.toString()) : std::nullopt;
+        // Only the rules the command line makes: anything else came from no client of ours.
+        if (!rule || rule->kind() == RepeatRule::Kind::Elsewhere)
+            return refuse("The request's repeat rule is not one the command line makes.");
+        request.repeat = rule->text();
     }
     return {request, {}};
 }

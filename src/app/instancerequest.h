@@ -12,11 +12,12 @@ struct InstanceRequest
     enum class Kind { Activate, Start, At, List, Panel, Quit, SyncNow, SyncResult, UseList };
 
     Kind kind = Kind::Activate;
-    qint64 seconds = 0; // Start
-    QTime timeOfDay;    // At, whole minutes
-    QString title;      // Start, At
-    QString folder;     // UseList: the local folder of an account's list
-    quint64 round = 0;  // SyncResult: the number the answer to SyncNow gave
+    qint64 seconds = 0;            // Start
+    QTime timeOfDay;               // At, whole minutes
+    QString title;                 // Start, At
+    std::optional<QString> repeat; // Start, At: an RRULE value
+    QString folder;                // UseList: the local folder of an account's list
+    quint64 round = 0;             // SyncResult: the number the answer to SyncNow gave
     // Chosen by the client and sent again with a request it repeats, so that the instance acts
     // once; "" for a request that is never repeated.
     QString id;

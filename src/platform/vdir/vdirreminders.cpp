@@ -299,6 +299,7 @@ VdirReminders::ItemFile VdirReminders::readItem(const QString& path, const QStri
             item.reminder.title = todo->summary();
             item.reminder.dueDateComponents = todo->due();
             item.reminder.completed = todo->completed();
+            item.reminder.recurrence = todo->recurrence();
         }
         file.uids.append(todo->uid());
         file.items.insert(todo->uid(), std::move(item));
@@ -410,10 +411,13 @@ QString VdirReminders::save(Reminder& reminder)
                                m_files.value(path).uids.size() == 1;
             // Rewriting an unchanged item would only make sync tools upload it again.
             if (!moved && todo->summary() == reminder.title &&
-                sameDue(todo->due(), reminder.dueDateComponents) && todo->completed() == reminder.completed)
+                sameDue(todo->due(), reminder.dueDateComponents) && todo->completed() == reminder.completed &&
+                todo->recurrence() == reminder.recurrence)
                 return QString();
             if (reminder.title)
                 todo->setSummary(*reminder.title);
+            // The rule first, so that a DUE moved on moves its series' DTSTART along.
+            todo->setRecurrence(reminder.recurrence);
             if (reminder.dueDateComponents)
                 todo->setDue(*reminder.dueDateComponents);
             todo->setCompleted(reminder.completed, now);
@@ -447,6 +451,7 @@ QString VdirReminders::save(Reminder& reminder)
         todo.setSummary(*reminder.title);
     if (reminder.dueDateComponents)
         todo.setDue(*reminder.dueDateComponents);
+    todo.setRecurrence(reminder.recurrence);
     todo.setCompleted(reminder.completed, now);
     QString target = folder + u'/' + fileNameFor(uid);
     for (int n = 2; QFileInfo::exists(target); ++n)

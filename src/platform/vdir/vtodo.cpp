@@ -66,6 +66,20 @@ void removeAll(icalcomponent* item, icalproperty_kind kind)
     }
 }
 
+// The TZID a time of the item was written with: libical names the zones of its own database
+// with a prefix of its own that other programs do not know.
+QByteArray writtenTzid(icalcomponent* item, icalproperty_kind kind, icaltimezone* zone)
+{
+    if (icalproperty* p = icalcomponent_get_first_property(item, kind)) {
+        if (icalparameter* parameter = icalproperty_get_first_parameter(p, ICAL_TZID_PARAMETER))
+            return icalparameter_get_tzid(parameter);
+    }
+    if (const char* location = icaltimezone_get_location(zone);
+        location && icaltimezone_get_builtin_timezone(location) == zone)
+        return location;
+    return icaltimezone_get_tzid(zone);
+}
+
 void replace(icalcomponent* item, icalproperty* property)
 {
     removeAll(item, icalproperty_isa(property));
@@ -216,6 +230,58 @@ std::optional<DueDateComponents> VTodo::due() const
     return components;
 }
 
+std::optional<QString> VTodo::recurrence() const
+{
+    icalproperty* p = icalcomponent_get_first_property(m_item, ICAL_RRULE_PROPERTY);
+    if (!p)
+        return std::nullopt;
+    const char* value = icalproperty_get_value_as_string(p);
+    if (!value || !*value)
+        return std::nullopt;
+    return QString::fromUtf8(value);
+}
+
+void VTodo::setRecurrence(const std::optional<QString>& rule)
+{
+    if (rule == recurrence())
+        return;
+    if (!rule) {
+        removeAll(m_item, ICAL_RRULE_PROPERTY);
+        return;
+    }
+    const icalrecurrencetype recurrence = icalrecurrencetype_from_string(rule->toUtf8().constData());
+    if (recurrence.freq == ICAL_NO_RECURRENCE)
+        return;
+    // The same rule in other words (order of its parts, case) stays as the item had it.
+    if (icalproperty* p = icalcomponent_get_first_property(m_item, ICAL_RRULE_PROPERTY)) {
+        icalrecurrencetype current = icalproperty_get_rrule(p);
+        char* was = icalrecurrencetype_as_string_r(&current);
+        icalrecurrencetype wanted = recurrence;
+        char* now = icalrecurrencetype_as_string_r(&wanted);
+        const bool same = was && now && qstrcmp(was, now) == 0;
+        icalmemory_free_buffer(was);
+        icalmemory_free_buffer(now);
+        if (same) {
+            free(recurrence.rscale);
+            return;
+        }
+    }
+    // Only the first RRULE is the item's; a second one (which RFC 5545 advises against) goes with it.
+    replace(m_item, icalproperty_new_rrule(recurrence));
+    free(recurrence.rscale);
+    const icaltimetype due = icalcomponent_get_due(m_item);
+    const icaltimetype start = icalcomponent_get_dtstart(m_item);
+    if (icaltime_is_null_time(start) && !icaltime_is_null_time(due) && icaltime_is_valid_time(due)) {
+        icalproperty* property = icalproperty_new_dtstart(due);
+        if (due.zone && !icaltime_is_utc(due) && !due.is_date)
+            icalproperty_add_parameter(
+                property,
+                icalparameter_new_tzid(
+                    writtenTzid(m_item, ICAL_DUE_PROPERTY, const_cast<icaltimezone*>(due.zone)).constData()));
+        replace(m_item, property);
+    }
+}
+
 bool VTodo::completed() const
 {
     if (icalcomponent_get_first_property(m_item, ICAL_COMPLETED_PROPERTY))
@@ -242,7 +308,7 @@ void VTodo::setDue(const DueDateComponents& due)
             return;
     }
     icaltimetype t = icaltime_null_time();
-    const char* tzid = nullptr;
+    QByteArray tzid;
     if (due.timeZone.isValid()) {
         const QDateTime moment(QDate(due.year, due.month, due.day), QTime(due.hour, due.minute, due.second),
                                due.timeZone);
@@ -260,7 +326,7 @@ void VTodo::setDue(const DueDateComponents& due)
                                      : icaltimezone_get_utc_timezone();
             t = icaltime_convert_to_zone(utcTime(moment), zone);
             if (zone != icaltimezone_get_utc_timezone())
-                tzid = icaltimezone_get_tzid(zone);
+                tzid = writtenTzid(m_item, ICAL_DUE_PROPERTY, zone);
         }
     } else {
         t.year = due.year;
@@ -270,18 +336,57 @@ void VTodo::setDue(const DueDateComponents& due)
         t.minute = due.minute;
         t.second = due.second;
     }
+    // A series moved on keeps its DTSTART as far before its DUE as it was.
+    const std::optional<Moment> movedFrom = this->due() ? this->due()->toMoment() : std::nullopt;
+    const std::optional<Moment> movedTo = due.toMoment();
     // A DURATION would compete with DUE.
     removeAll(m_item, ICAL_DURATION_PROPERTY);
     icalproperty* property = icalproperty_new_due(t);
-    if (tzid)
-        icalproperty_add_parameter(property, icalparameter_new_tzid(tzid));
+    if (!tzid.isEmpty())
+        icalproperty_add_parameter(property, icalparameter_new_tzid(tzid.constData()));
     replace(m_item, property);
+    if (icalcomponent_get_first_property(m_item, ICAL_RRULE_PROPERTY) && movedFrom && movedTo)
+        moveStart(*movedTo - *movedFrom);
     // DTSTART and DUE must be of one value type: an all-day start becomes its midnight.
     const icaltimetype start = icalcomponent_get_dtstart(m_item);
     if (!t.is_date && !icaltime_is_null_time(start) && start.is_date) {
         const QDateTime midnight(QDate(start.year, start.month, start.day), QTime(0, 0), Qt::LocalTime);
         replace(m_item, icalproperty_new_dtstart(utcTime(midnight)));
     }
+}
+
+void VTodo::moveStart(double seconds)
+{
+    const icaltimetype start = icalcomponent_get_dtstart(m_item);
+    if (icaltime_is_null_time(start) || !icaltime_is_valid_time(start) || start.is_date)
+        return;
+    const qint64 shift = std::llround(seconds);
+    icalproperty* property = nullptr;
+    if (start.zone || icaltime_is_utc(start)) {
+        icaltimezone* zone =
+            const_cast<icaltimezone*>(start.zone ? start.zone : icaltimezone_get_utc_timezone());
+        const QDateTime was = QDateTime::fromSecsSinceEpoch(
+            static_cast<qint64>(icaltime_as_timet_with_zone(start, zone)), Qt::UTC);
+        property = icalproperty_new_dtstart(icaltime_convert_to_zone(utcTime(was.addSecs(shift)), zone));
+        if (zone != icaltimezone_get_utc_timezone())
+            icalproperty_add_parameter(
+                property,
+                icalparameter_new_tzid(writtenTzid(m_item, ICAL_DTSTART_PROPERTY, zone).constData()));
+    } else {
+        // A floating start moves in local time, as the floating DUE beside it does.
+        const QDateTime local(QDate(start.year, start.month, start.day),
+                              QTime(start.hour, start.minute, start.second), Qt::LocalTime);
+        const QDateTime shifted = local.addSecs(shift);
+        icaltimetype moved = icaltime_null_time();
+        moved.year = shifted.date().year();
+        moved.month = shifted.date().month();
+        moved.day = shifted.date().day();
+        moved.hour = shifted.time().hour();
+        moved.minute = shifted.time().minute();
+        moved.second = shifted.time().second();
+        property = icalproperty_new_dtstart(moved);
+    }
+    replace(m_item, property);
 }
 
 void VTodo::setCompleted(bool completed, const QDateTime& now)

@@ -42,12 +42,19 @@ public:
     std::optional<DueDateComponents> due() const;
     // Ticked off (or cancelled) in a to-do program.
     bool completed() const;
+    // The RRULE value as libical writes it; none when the item does not repeat.
+    std::optional<QString> recurrence() const;
 
     void setSummary(const QString& summary);
     // Floating components become a floating DUE, to the second; exact ones a UTC DUE, or one in the
     // zone (or as the all-day date) the item already had. A DUE naming the same moment is kept as it is.
     void setDue(const DueDateComponents& due);
     void setCompleted(bool completed, const QDateTime& now);
+    // Sets or replaces the RRULE, or with none takes it away; a rule equal to the item's is left
+    // exactly as it was written, and so is everything else of its recurrence (EXDATE, RDATE). A
+    // repeating item starts at its DUE when it had no DTSTART. While it repeats, a DUE moved by
+    // setDue moves its DTSTART along, as to-do programs move a series on to its next occurrence.
+    void setRecurrence(const std::optional<QString>& rule);
     // Marks an edit: DTSTAMP, LAST-MODIFIED and SEQUENCE.
     void touch(const QDateTime& now);
 
@@ -60,6 +67,7 @@ private:
     };
     explicit VTodo(icalcomponent_impl* root);
     icalcomponent_impl* item() const { return m_item; }
+    void moveStart(double seconds);
 
     std::unique_ptr<icalcomponent_impl, Free> m_root;
     icalcomponent_impl* m_item = nullptr;

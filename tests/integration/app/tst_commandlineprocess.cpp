@@ -582,6 +582,53 @@ private Q_SLOTS:
         }
     }
 
+    // A repeating reminder carries its rule into the stored list and --list --json, and once an
+    // occurrence falls due the next one is listed; a bad combination makes nothing.
+    void aRepeatingReminderIsListedWithItsRuleAndMovesOn()
+    {
+        QTemporaryDir home;
+        const QProcessEnvironment env = ownInstanceEnvironment(home);
+        const QString stored = home.filePath("config/brisvale-reminder/defaults.plist");
+        const Run standup = runWith(env, {"--at", "09:15", "--repeat", "weekdays", "--title", "Standup"});
+        QVERIFY2(standup.exitCode == 0, qPrintable(standup.err));
+        const Run stretch = runWith(env, {"--start", "2s", "--every", "1m", "--title", "Stretch"});
+        QVERIFY2(stretch.exitCode == 0, qPrintable(stretch.err));
+        for (const QStringList& bad : {QStringList{"--at", "09:15", "--repeat", "fortnightly"},
+                                       QStringList{"--start", "5m", "--repeat", "daily"},
+                                       QStringList{"--at", "09:15", "--every", "45m", "--count", "0"}}) {
+            const Run refused = runWith(env, bad);
+            QCOMPARE(refused.exitCode, 2);
+            QCOMPARE(refused.out, QString());
+        }
+        QCOMPARE(storedEntries(stored).size(), 2);
+
+        const auto listed = [&env](const QString& title) {
+            const QJsonArray entries =
+                QJsonDocument::fromJson(runWith(env, {"--list", "--json"}).out.toUtf8()).array();
+            for (const QJsonValue& entry : entries) {
+                if (entry.toObject().value("title").toString() == title)
+                    return entry.toObject();
+            }
+            return QJsonObject();
+        };
+        const QJsonObject listedStandup = listed("Standup");
+        QCOMPARE(listedStandup.value("repeat").toString(),
+                 QStringLiteral("FREQ=WEEKLY;BYDAY=MO,TU,WE,TH,FR"));
+        const QDateTime standupDue =
+            QDateTime::fromString(listedStandup.value("due").toString(), Qt::ISODate);
+        QCOMPARE(standupDue.time(), QTime(9, 15));
+        QVERIFY(standupDue.date().dayOfWeek() <= 5);
+
+        const QJsonObject first = storedEntries(stored).at(1).toObject();
+        QCOMPARE(first.value("repeat").toString(), QStringLiteral("FREQ=MINUTELY"));
+        // Fallen due, the series is listed at its next occurrence, a minute after the first.
+        QTRY_VERIFY_WITH_TIMEOUT(listed("Stretch").value("remaining_seconds").toInteger() > 30, 15000);
+        const QJsonObject next = storedEntries(stored).at(1).toObject();
+        QCOMPARE(next.value("due").toDouble() - first.value("due").toDouble(), 60.0);
+        QCOMPARE(next.value("completed").toBool(), false);
+        quitIn(env, home.filePath("runtime"));
+    }
+
     // A stored title of any length is listed as the panel shows it, within the time a list takes.
     void aHugeTitleIsListedCut()
     {

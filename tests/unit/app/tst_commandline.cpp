@@ -1,4 +1,5 @@
 #include "commandline.h"
+#include "store/repeatrule.h"
 
 #include <QTest>
 
@@ -112,6 +113,72 @@ private Q_SLOTS:
             << QStringList{"--start", "5m", "--title", QString(1001, 'x')} << "longer than 1000";
         QTest::newRow("title with line break")
             << QStringList{"--start", "5m", "--title", "a\nb"} << "control character";
+        QTest::newRow("repeat alone") << QStringList{"--repeat", "daily"} << "--repeat needs --at";
+        QTest::newRow("repeat with start")
+            << QStringList{"--start", "5m", "--repeat", "daily"} << "--repeat needs --at";
+        QTest::newRow("unknown repeat")
+            << QStringList{"--at", "09:15", "--repeat", "hourly"} << "daily, weekdays, weekly or monthly";
+        QTest::newRow("every alone") << QStringList{"--every", "45m"} << "--every needs --start or --at";
+        QTest::newRow("every and repeat")
+            << QStringList{"--at", "09:15", "--repeat", "daily", "--every", "1h"} << "cannot be combined";
+        QTest::newRow("every in seconds")
+            << QStringList{"--start", "5m", "--every", "90s"} << "whole minutes";
+        QTest::newRow("every not a duration")
+            << QStringList{"--start", "5m", "--every", "often"} << "not a duration";
+        QTest::newRow("count alone") << QStringList{"--at", "09:15", "--count", "3"}
+                                     << "--count needs --repeat or --every";
+        QTest::newRow("count zero") << QStringList{"--at", "09:15", "--repeat", "daily", "--count", "0"}
+                                    << "from 1 to";
+        QTest::newRow("count signed")
+            << QStringList{"--at", "09:15", "--repeat", "daily", "--count", "+3"} << "from 1 to";
+        QTest::newRow("count and until")
+            << QStringList{"--at", "09:15", "--repeat", "daily", "--count", "3", "--until", "2099-01-01"}
+            << "cannot be combined";
+        QTest::newRow("until not a date")
+            << QStringList{"--at", "09:15", "--repeat", "daily", "--until", "2099-02-30"} << "YYYY-MM-DD";
+        QTest::newRow("until in another form")
+            << QStringList{"--at", "09:15", "--repeat", "daily", "--until", "1.1.2099"} << "YYYY-MM-DD";
+        QTest::newRow("until passed")
+            << QStringList{"--at", "09:15", "--repeat", "daily", "--until", "2001-01-01"} << "has passed";
+    }
+
+    void repeatingLines_data()
+    {
+        QTest::addColumn<QStringList>("arguments");
+        QTest::addColumn<QString>("rule");
+        QTest::newRow("weekdays") << QStringList{"--at",     "09:15",   "--repeat",
+                                                 "weekdays", "--title", "Standup"}
+                                  << "FREQ=WEEKLY;BYDAY=MO,TU,WE,TH,FR";
+        QTest::newRow("daily") << QStringList{"--at", "09:15", "--repeat", "daily"} << "FREQ=DAILY";
+        QTest::newRow("weekly") << QStringList{"--at", "09:15", "--repeat=weekly"} << "FREQ=WEEKLY";
+        QTest::newRow("monthly, 3 times")
+            << QStringList{"--at", "09:15", "--repeat", "monthly", "--count", "3"} << "FREQ=MONTHLY;COUNT=3";
+        QTest::newRow("every 45 minutes")
+            << QStringList{"--start", "45m", "--every", "45m"} << "FREQ=MINUTELY;INTERVAL=45";
+        QTest::newRow("every 90 minutes")
+            << QStringList{"--start", "5m", "--every", "1h30m"} << "FREQ=MINUTELY;INTERVAL=90";
+        QTest::newRow("every 2 hours from a time")
+            << QStringList{"--at", "08:00", "--every", "2h"} << "FREQ=HOURLY;INTERVAL=2";
+        QTest::newRow("every hour") << QStringList{"--start", "1h", "--every", "60"} << "FREQ=HOURLY";
+    }
+    void repeatingLines()
+    {
+        QFETCH(QStringList, arguments);
+        QFETCH(QString, rule);
+        const CommandLineParse parse = parseCommandLine(arguments);
+        QVERIFY2(parse.commandLine, qPrintable(parse.error));
+        QCOMPARE(parse.commandLine->repeat, rule);
+    }
+
+    void untilIsTheEndOfThatLocalDay()
+    {
+        const CommandLineParse parse =
+            parseCommandLine({"--at", "09:15", "--repeat", "daily", "--until", "2099-06-30"});
+        QVERIFY2(parse.commandLine, qPrintable(parse.error));
+        const std::optional<RepeatRule> rule = RepeatRule::parse(*parse.commandLine->repeat);
+        QVERIFY(rule);
+        QCOMPARE(rule->until(), QDate(2099, 6, 30));
+        QCOMPARE(rule->kind(), RepeatRule::Kind::Daily);
     }
     void badLines()
     {
@@ -126,7 +193,8 @@ private Q_SLOTS:
     void helpNamesEveryOption()
     {
         const QString help = commandLineHelp("brisvale-reminder");
-        for (const char* option : {"--start DURATION", "--at HH:MM", "--title TEXT", "--list", "--json",
+        for (const char* option : {"--start DURATION", "--at HH:MM", "--title TEXT", "--repeat RULE",
+                                   "--every DURATION", "--count N", "--until YYYY-MM-DD", "--list", "--json",
                                    "--panel", "--quit", "--help", "--version"})
             QVERIFY2(help.contains(option), option);
         QVERIFY(commandLineVersion().startsWith("Brisvale Reminder " BRISVALE_VERSION));

@@ -43,6 +43,41 @@ private Q_SLOTS:
         QVERIFY(again.request);
         QCOMPARE(again.request->round, quint64(round));
     }
+
+    void repeatRules_data()
+    {
+        QTest::addColumn<QByteArray>("line");
+        QTest::addColumn<QString>("rule"); // "": refused
+        QTest::newRow("at, weekdays")
+            << QByteArray(R"({"command":"at","time":"09:15","repeat":"FREQ=WEEKLY;BYDAY=MO,TU,WE,TH,FR"})")
+            << "FREQ=WEEKLY;BYDAY=MO,TU,WE,TH,FR";
+        QTest::newRow("start, every 45 minutes")
+            << QByteArray(R"({"command":"start","seconds":60,"repeat":"FREQ=MINUTELY;INTERVAL=45"})")
+            << "FREQ=MINUTELY;INTERVAL=45";
+        QTest::newRow("not a rule") << QByteArray(R"({"command":"at","time":"09:15","repeat":"often"})")
+                                    << "";
+        QTest::newRow("not text") << QByteArray(R"({"command":"at","time":"09:15","repeat":1})") << "";
+        QTest::newRow("a rule the command line never makes")
+            << QByteArray(R"({"command":"at","time":"09:15","repeat":"FREQ=SECONDLY"})") << "";
+        QTest::newRow("a second line smuggled in")
+            << QByteArray(R"({"command":"at","time":"09:15","repeat":"FREQ=DAILY\r\nX:y"})") << "";
+        QTest::newRow("on a list") << QByteArray(R"({"command":"list","repeat":"FREQ=DAILY"})") << "";
+    }
+
+    void repeatRules()
+    {
+        QFETCH(QByteArray, line);
+        QFETCH(QString, rule);
+        const InstanceRequestDecode decoded = decodeInstanceRequest(line);
+        if (rule.isEmpty()) {
+            QVERIFY(!decoded.request);
+            QVERIFY(!decoded.error.isEmpty());
+            return;
+        }
+        QVERIFY2(decoded.request, qPrintable(decoded.error));
+        QCOMPARE(decoded.request->repeat, rule);
+        QCOMPARE(decodeInstanceRequest(decoded.request->encode()).request->repeat, rule);
+    }
 };
 
 QTEST_GUILESS_MAIN(TestInstanceRequest)

@@ -44,7 +44,7 @@ QByteArray todoText(const QString& uid, const QString& summary, const QString& d
 // The fields of a to-do that both clients must agree on.
 struct Fields
 {
-    QString uid, summary, due, status;
+    QString uid, summary, due, status, start, rrule, exdate;
     bool operator==(const Fields&) const = default;
 };
 
@@ -64,6 +64,12 @@ std::optional<Fields> fieldsOf(const QByteArray& text)
             fields->summary = QString::fromUtf8(summary);
         fields->due = QString::fromUtf8(icaltime_as_ical_string(icalcomponent_get_due(todo)));
         fields->status = QString::fromUtf8(icalproperty_status_to_string(icalcomponent_get_status(todo)));
+        if (!icaltime_is_null_time(icalcomponent_get_dtstart(todo)))
+            fields->start = QString::fromUtf8(icaltime_as_ical_string(icalcomponent_get_dtstart(todo)));
+        if (icalproperty* rrule = icalcomponent_get_first_property(todo, ICAL_RRULE_PROPERTY))
+            fields->rrule = QString::fromUtf8(icalproperty_get_value_as_string(rrule));
+        if (icalproperty* exdate = icalcomponent_get_first_property(todo, ICAL_EXDATE_PROPERTY))
+            fields->exdate = QString::fromUtf8(icalproperty_get_value_as_string(exdate));
     }
     icalcomponent_free(root);
     return fields;
@@ -364,6 +370,56 @@ private Q_SLOTS:
         QCOMPARE(result.lists.value(0).removedLocally, 1);
         QCOMPARE(reminders->calendarItem(QStringLiteral("phone-1")).kind, CalendarItem::Kind::Absent);
         QCOMPARE(fileCount(folder()), 0);
+    }
+
+    // A repeating to-do reaches the server with its RRULE and DTSTART; moved on to its next
+    // occurrence it keeps its UID; one a phone made with a rule of its own comes back as written.
+    void aRepeatingTodoGoesBothWays()
+    {
+        const QString collection = freshList();
+        const QString local = root() + QStringLiteral("/repeating");
+        QDir().mkpath(local);
+        auto reminders = store();
+        Reminder standup = reminderIn(QStringLiteral("repeating"), QStringLiteral("Standup"), 1);
+        standup.dueDateComponents = DueDateComponents{2026, 12, 1, 8, 15, 0, QTimeZone::utc()};
+        standup.recurrence = QStringLiteral("FREQ=WEEKLY;BYDAY=MO,TU,WE,TH,FR");
+        QCOMPARE(reminders->save(standup), QString());
+        QCOMPARE(sync(local, collection).failure, DavFailure::None);
+        Fields there = serverTodos(collection).value(standup.calendarItemIdentifier);
+        QCOMPARE(there.rrule, QStringLiteral("FREQ=WEEKLY;BYDAY=MO,TU,WE,TH,FR"));
+        QCOMPARE(there.start, QStringLiteral("20261201T081500Z"));
+        QCOMPARE(there.due, QStringLiteral("20261201T081500Z"));
+
+        standup.dueDateComponents = DueDateComponents{2026, 12, 2, 8, 15, 0, QTimeZone::utc()};
+        QCOMPARE(reminders->save(standup), QString());
+        QCOMPARE(sync(local, collection).failure, DavFailure::None);
+        QCOMPARE(serverTodos(collection).size(), 1);
+        there = serverTodos(collection).value(standup.calendarItemIdentifier);
+        QCOMPARE(there.start, QStringLiteral("20261202T081500Z"));
+        QCOMPARE(there.due, QStringLiteral("20261202T081500Z"));
+        QCOMPARE(there.status, QStringLiteral("NEEDS-ACTION"));
+
+        const QByteArray phone =
+            "BEGIN:VCALENDAR\r\nVERSION:2.0\r\nPRODID:-//Test//Phone//EN\r\nBEGIN:VTODO\r\nUID:phone-bins\r\n"
+            "DTSTAMP:20260101T000000Z\r\nSUMMARY:Bins\r\nDTSTART:20261225T060000Z\r\nDUE:20261225T060000Z\r\n"
+            "RRULE:FREQ=MONTHLY;BYDAY=MO,TU,WE,TH,FR;BYSETPOS=-1\r\nEXDATE:20270129T060000Z\r\n"
+            "END:VTODO\r\nEND:VCALENDAR\r\n";
+        QCOMPARE(server
+                     .request("PUT", collection + QStringLiteral("bins.ics"), alice, alicePassword, phone,
+                              {{"Content-Type", "text/calendar"}, {"If-None-Match", "*"}})
+                     .status,
+                 201);
+        QCOMPARE(sync(local, collection).failure, DavFailure::None);
+        CalendarItem bins = reminders->calendarItem(QStringLiteral("phone-bins"));
+        QCOMPARE(bins.reminder.recurrence, QStringLiteral("FREQ=MONTHLY;BYDAY=MO,TU,WE,TH,FR;BYSETPOS=-1"));
+        bins.reminder.dueDateComponents = DueDateComponents{2026, 12, 31, 6, 0, 0, QTimeZone::utc()};
+        QCOMPARE(reminders->save(bins.reminder), QString());
+        QCOMPARE(sync(local, collection).failure, DavFailure::None);
+        there = serverTodos(collection).value(QStringLiteral("phone-bins"));
+        QCOMPARE(there.rrule, QStringLiteral("FREQ=MONTHLY;BYDAY=MO,TU,WE,TH,FR;BYSETPOS=-1"));
+        QCOMPARE(there.exdate, QStringLiteral("20270129T060000Z"));
+        QCOMPARE(there.start, QStringLiteral("20261231T060000Z"));
+        QCOMPARE(there.due, QStringLiteral("20261231T060000Z"));
     }
 
     void aSecondClientSeesExactlyWhatWeWrote()

@@ -220,6 +220,57 @@ private Q_SLOTS:
         QCOMPARE(text.count("DUE"), 1);
     }
 
+    // A repeating item carries its RRULE with DTSTART and DUE; moving on to the next occurrence moves
+    // both and keeps the same UID; a rule from elsewhere is written back as it was, with its EXDATE.
+    void repeatingItemsCarryTheirRule()
+    {
+        auto database = grantedDatabase();
+        QVERIFY(database);
+        Reminder ours = database->newReminder();
+        ours.calendarIdentifier = database->defaultCalendarForNewReminders()->identifier;
+        ours.title = QStringLiteral("Standup");
+        ours.dueDateComponents = DueDateComponents{2026, 6, 1, 7, 15, 0, QTimeZone::utc()};
+        ours.recurrence = QStringLiteral("FREQ=WEEKLY;BYDAY=MO,TU,WE,TH,FR");
+        QCOMPARE(database->save(ours), QString());
+        const QString path = list + u'/' + icsFiles(list).constFirst();
+        QByteArray text = readFile(path);
+        QVERIFY2(text.contains("\r\nRRULE:FREQ=WEEKLY;BYDAY=MO,TU,WE,TH,FR\r\n"), text.constData());
+        QVERIFY2(text.contains("\r\nDTSTART:20260601T071500Z\r\n"), text.constData());
+        QVERIFY(text.contains("\r\nDUE:20260601T071500Z\r\n"));
+        QCOMPARE(database->calendarItem(ours.calendarItemIdentifier).reminder.recurrence, ours.recurrence);
+
+        // The next occurrence: the same item, both moved.
+        ours.dueDateComponents = DueDateComponents{2026, 6, 2, 7, 15, 0, QTimeZone::utc()};
+        QCOMPARE(database->save(ours), QString());
+        text = readFile(path);
+        QCOMPARE(icsFiles(list).size(), 1);
+        QVERIFY2(text.contains("\r\nDTSTART:20260602T071500Z\r\n"), text.constData());
+        QVERIFY(text.contains("\r\nDUE:20260602T071500Z\r\n"));
+        QCOMPARE(text.count("RRULE"), 1);
+
+        // Stopped: the rule goes, nothing else.
+        ours.recurrence.reset();
+        QCOMPARE(database->save(ours), QString());
+        text = readFile(path);
+        QVERIFY(!text.contains("RRULE"));
+        QVERIFY(text.contains("\r\nDUE:20260602T071500Z\r\n"));
+
+        // Another client's series, an hour between start and due, a rule this app does not offer.
+        const QString theirs = list + QStringLiteral("/phone.ics");
+        writeFile(theirs, todo("phone-1", "SUMMARY:Bins\r\nDTSTART;TZID=Europe/Berlin:20260601T080000\r\n"
+                                          "DUE;TZID=Europe/Berlin:20260601T090000\r\n"
+                                          "RRULE:FREQ=MONTHLY;BYDAY=1MO,3MO\r\nEXDATE:20260615T060000Z\r\n"));
+        CalendarItem item = database->calendarItem(QStringLiteral("phone-1"));
+        QCOMPARE(item.reminder.recurrence, QStringLiteral("FREQ=MONTHLY;BYDAY=1MO,3MO"));
+        item.reminder.dueDateComponents = DueDateComponents{2026, 7, 6, 7, 0, 0, QTimeZone::utc()};
+        QCOMPARE(database->save(item.reminder), QString());
+        text = readFile(theirs);
+        QVERIFY2(text.contains("\r\nRRULE:FREQ=MONTHLY;BYDAY=1MO,3MO\r\n"), text.constData());
+        QVERIFY(text.contains("\r\nEXDATE:20260615T060000Z\r\n"));
+        QVERIFY2(text.contains("DUE;TZID=Europe/Berlin:20260706T090000"), text.constData());
+        QVERIFY2(text.contains("DTSTART;TZID=Europe/Berlin:20260706T080000"), text.constData());
+    }
+
     // What another client wrote stays as written unless its moment changed; a changed moment keeps
     // the item's zone or all-day form, and a moment of this app's own is written in UTC.
     void dueTimesKeepTheirZoneAndValueType_data()
