@@ -7,6 +7,7 @@
 #include <unicode/dtfmtsym.h>
 #include <unicode/dtptngen.h>
 #include <unicode/numfmt.h>
+#include <unicode/smpdtfmt.h>
 
 namespace {
 
@@ -87,6 +88,28 @@ QString DateTexts::hourText(int hour, const QString& localeName)
     const QString period = periods && count == 2 ? fromUnicode(periods[hour < 12 ? 0 : 1])
                                                  : QString::fromLatin1(hour < 12 ? "AM" : "PM");
     return number(shown, 1, localeName) + u' ' + period;
+}
+
+QString DateTexts::timeText(Moment moment, const QString& localeName)
+{
+    return format(moment, icu::DateFormat::kNone, icu::DateFormat::kShort, localeName);
+}
+
+QString DateTexts::weekdayText(Moment moment, const QString& localeName)
+{
+    UErrorCode status = U_ZERO_ERROR;
+    // "cccc": the name standing alone, as it does in "Every Monday".
+    icu::SimpleDateFormat formatter(icu::UnicodeString(u"cccc"), icuLocale(localeName), status);
+    if (U_FAILURE(status))
+        return moment.toDateTime().toLocalTime().toString(QStringLiteral("dddd"));
+    icu::UnicodeString text;
+    formatter.format(moment.unixSeconds() * 1000.0, text);
+    return fromUnicode(text);
+}
+
+QString DateTexts::numberText(int value, const QString& localeName)
+{
+    return number(value, 1, localeName);
 }
 
 QString DateTexts::twoDigits(int value, const QString& localeName)

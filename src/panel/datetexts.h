@@ -11,6 +11,12 @@ namespace DateTexts {
 QString dueText(Moment moment, const QString& localeName);
 // An abbreviated date without the time, for the deadline editor.
 QString dateText(Moment moment, const QString& localeName);
+// A short time of day, such as "15:20" or "3:20 PM".
+QString timeText(Moment moment, const QString& localeName);
+// The name of the moment's day of the week, such as "Monday".
+QString weekdayText(Moment moment, const QString& localeName);
+// A whole number in the locale's digits.
+QString numberText(int value, const QString& localeName);
 // A whole number in the locale's digits, padded with its zero to two digits.
 QString twoDigits(int value, const QString& localeName);
 // Whether the locale's clock runs 1–12 (or 0–11) with a day period, as "3:05 PM", rather than 0–23.

@@ -2,13 +2,18 @@
 
 #include "datetexts.h"
 #include "l10n/l10n.h"
+#include "repeattexts.h"
 #include "store/clock.h"
 #include "store/entrystore.h"
 #include "store/titletext.h"
 
+#include <algorithm>
 #include <cmath>
 
 namespace {
+
+constexpr int mostEveryMinutes = 24 * 60;
+constexpr int mostEveryHours = 7 * 24;
 
 // The form offers minutes only, so a reminder set for a minute is due as that minute begins.
 Moment startOfMinute(Moment moment)
@@ -234,6 +239,86 @@ void NewReminderForm::endTyping()
 {
     m_typedHour.clear();
     m_typedMinute.clear();
+    m_typedInterval.clear();
+}
+
+QStringList NewReminderForm::repeatNames() const
+{
+    return RepeatTexts::choiceNames(m_l10n);
+}
+
+bool NewReminderForm::repeatIntervalShown() const
+{
+    const std::optional<RepeatRule::Kind> kind = RepeatTexts::choiceKinds().value(m_repeatIndex);
+    return kind == RepeatRule::Kind::EveryMinutes || kind == RepeatRule::Kind::EveryHours;
+}
+
+int NewReminderForm::repeatInterval() const
+{
+    return RepeatTexts::choiceKinds().value(m_repeatIndex) == RepeatRule::Kind::EveryHours ? m_everyHours
+                                                                                           : m_everyMinutes;
+}
+
+QString NewReminderForm::repeatIntervalText() const
+{
+    return DateTexts::numberText(repeatInterval(), m_l10n.localeName());
+}
+
+QString NewReminderForm::repeatIntervalName() const
+{
+    const std::optional<RepeatRule::Kind> kind = RepeatTexts::choiceKinds().value(m_repeatIndex);
+    return kind ? RepeatTexts::interval(*kind, repeatInterval(), m_l10n) : QString();
+}
+
+std::optional<QString> NewReminderForm::repeatRule() const
+{
+    const std::optional<RepeatRule::Kind> kind = RepeatTexts::choiceKinds().value(m_repeatIndex);
+    if (!kind)
+        return std::nullopt;
+    const std::optional<RepeatRule> rule = RepeatRule::make(*kind, repeatInterval());
+    return rule ? std::optional<QString>(rule->text()) : std::nullopt;
+}
+
+void NewReminderForm::setRepeatIndex(int index)
+{
+    if (index < 0 || index >= RepeatTexts::choiceKinds().size() || index == m_repeatIndex)
+        return;
+    m_repeatIndex = index;
+    m_typedInterval.clear();
+    Q_EMIT repeatChanged();
+}
+
+void NewReminderForm::stepRepeatInterval(int steps)
+{
+    m_typedInterval.clear();
+    if (RepeatTexts::choiceKinds().value(m_repeatIndex) == RepeatRule::Kind::EveryHours) {
+        m_everyHours = std::clamp(m_everyHours + steps, 1, mostEveryHours);
+    } else {
+        // Five-minute steps land on multiples of five, from any typed value.
+        const int stepped =
+            steps > 0 ? (m_everyMinutes / 5 + steps) * 5 : ((m_everyMinutes + 4) / 5 + steps) * 5;
+        m_everyMinutes = std::clamp(stepped, 1, mostEveryMinutes);
+    }
+    Q_EMIT repeatChanged();
+}
+
+bool NewReminderForm::typeRepeatInterval(const QString& text)
+{
+    if (!repeatIntervalShown() || text.size() != 1 || text.front().digitValue() < 0)
+        return false;
+    const bool hours = RepeatTexts::choiceKinds().value(m_repeatIndex) == RepeatRule::Kind::EveryHours;
+    const int most = hours ? mostEveryHours : mostEveryMinutes;
+    const QString digit = QString::number(text.front().digitValue());
+    // A digit that would go past the longest interval starts anew.
+    QString typed = m_typedInterval + digit;
+    if (typed.toInt() > most)
+        typed = digit;
+    m_typedInterval = typed;
+    if (typed.toInt() >= 1) {
+        (hours ? m_everyHours : m_everyMinutes) = typed.toInt();
+        Q_EMIT repeatChanged();
+    }
+    return true;
 }
 
 void NewReminderForm::save()
@@ -244,8 +329,12 @@ void NewReminderForm::save()
         return;
     }
     // The title goes in as typed; only renaming trims.
-    const Entry entry = m_store.add(m_title, m_due - now, m_due);
+    const Entry entry = m_store.add(m_title, m_due - now, m_due, repeatRule());
     setTitle(QString());
+    if (m_repeatIndex != 0) {
+        m_repeatIndex = 0;
+        Q_EMIT repeatChanged();
+    }
     setOpen(false);
     Q_EMIT saved(entry.idText());
 }
@@ -254,4 +343,5 @@ void NewReminderForm::retranslate()
 {
     Q_EMIT openChanged();
     Q_EMIT dueChanged();
+    Q_EMIT repeatChanged();
 }

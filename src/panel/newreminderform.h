@@ -35,6 +35,14 @@ class NewReminderForm : public QObject
     Q_PROPERTY(QString buttonText READ buttonText NOTIFY openChanged)
     Q_PROPERTY(QString buttonSymbol READ buttonSymbol NOTIFY openChanged)
     Q_PROPERTY(QString chevronSymbol READ chevronSymbol NOTIFY openChanged)
+    // The Repeat picker's choices and the one chosen; with "Every … minutes" or "… hours", a
+    // stepper for the interval, named as it reads ("Every 45 minutes").
+    Q_PROPERTY(QStringList repeatNames READ repeatNames NOTIFY openChanged)
+    Q_PROPERTY(int repeatIndex READ repeatIndex NOTIFY repeatChanged)
+    Q_PROPERTY(bool repeatIntervalShown READ repeatIntervalShown NOTIFY repeatChanged)
+    Q_PROPERTY(int repeatInterval READ repeatInterval NOTIFY repeatChanged)
+    Q_PROPERTY(QString repeatIntervalText READ repeatIntervalText NOTIFY repeatChanged)
+    Q_PROPERTY(QString repeatIntervalName READ repeatIntervalName NOTIFY repeatChanged)
 
 public:
     NewReminderForm(EntryStore& store, const L10n& l10n, QObject* parent = nullptr);
@@ -57,6 +65,14 @@ public:
     QString buttonText() const;
     QString buttonSymbol() const;
     QString chevronSymbol() const;
+    QStringList repeatNames() const;
+    int repeatIndex() const { return m_repeatIndex; }
+    bool repeatIntervalShown() const;
+    int repeatInterval() const;
+    QString repeatIntervalText() const;
+    QString repeatIntervalName() const;
+    // The rule the form would save, as an RRULE value; none for "Never".
+    std::optional<QString> repeatRule() const;
 
     // The new-reminder button.
     Q_INVOKABLE void toggle();
@@ -76,6 +92,10 @@ public:
     // Focus left a stepper: the next digit typed starts a new value.
     Q_INVOKABLE void endTyping();
     Q_INVOKABLE QString twoDigits(int value) const;
+    Q_INVOKABLE void setRepeatIndex(int index);
+    // Minutes step by five (from one to a day), hours by one (to a week); digits type a value.
+    Q_INVOKABLE void stepRepeatInterval(int steps);
+    Q_INVOKABLE bool typeRepeatInterval(const QString& text);
     void setDue(Moment due);
 
     // "Save reminder": adds the entry and closes, unless the deadline has passed meanwhile.
@@ -89,6 +109,7 @@ Q_SIGNALS:
     void openChanged();
     void titleChanged();
     void dueChanged();
+    void repeatChanged();
     // A reminder was made: its id, so that the keyboard's focus can go to its card.
     void saved(const QString& entryId);
 
@@ -105,4 +126,8 @@ private:
     Moment m_due;
     QString m_typedHour;
     QString m_typedMinute;
+    QString m_typedInterval;
+    int m_repeatIndex = 0;
+    int m_everyMinutes = 30;
+    int m_everyHours = 1;
 };

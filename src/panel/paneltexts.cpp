@@ -24,6 +24,9 @@ constexpr Text texts[] = {
     {"addToStart", u"Add a reminder to get started"},
     {"rename", u"Rename"},
     {"repeat", u"Repeat"},
+    // The form's Repeat picker; the same word as the card's action in every table.
+    {"repeatLabel", u"Repeat"},
+    {"stopRepeating", u"Stop repeating"},
     {"remove", u"Delete"},
     {"title", u"Title"},
     {"save", u"Save"},

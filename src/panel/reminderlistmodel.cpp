@@ -2,6 +2,7 @@
 
 #include "datetexts.h"
 #include "l10n/l10n.h"
+#include "repeattexts.h"
 #include "store/clock.h"
 #include "store/entrystore.h"
 #include "store/preferences.h"
@@ -77,6 +78,9 @@ QVariant ReminderListModel::data(const QModelIndex& index, int role) const
     case DueTextRole:
         // Only an expanded card shows it; the others need not pay for date formatting.
         return m_expanded == entry.id ? DateTexts::dueText(entry.due, m_l10n.localeName()) : QString();
+    case RepeatTextRole:
+        return entry.repeat && !entry.completed ? RepeatTexts::describe(*entry.repeat, entry.due, m_l10n)
+                                                : QString();
     default:
         return QVariant();
     }
@@ -84,9 +88,9 @@ QVariant ReminderListModel::data(const QModelIndex& index, int role) const
 
 QHash<int, QByteArray> ReminderListModel::roleNames() const
 {
-    return {{IdRole, "entryId"},          {TitleRole, "title"},       {CountdownRole, "countdown"},
-            {CompletedRole, "completed"}, {ExpandedRole, "expanded"}, {EditingRole, "editing"},
-            {DueTextRole, "dueText"}};
+    return {{IdRole, "entryId"},          {TitleRole, "title"},          {CountdownRole, "countdown"},
+            {CompletedRole, "completed"}, {ExpandedRole, "expanded"},    {EditingRole, "editing"},
+            {DueTextRole, "dueText"},     {RepeatTextRole, "repeatText"}};
 }
 
 void ReminderListModel::reload()
@@ -212,6 +216,12 @@ void ReminderListModel::repeat(const QString& id)
 {
     if (const std::optional<Entry> entry = entryFor(id))
         m_store.add(entry->title, entry->duration);
+}
+
+void ReminderListModel::stopRepeating(const QString& id)
+{
+    if (const std::optional<Entry> entry = entryFor(id))
+        m_store.stopRepeating(entry->id);
 }
 
 void ReminderListModel::remove(const QString& id)

@@ -38,6 +38,7 @@ public:
         ExpandedRole,
         EditingRole,
         DueTextRole,
+        RepeatTextRole, // the rule in words; "" when the entry does not repeat
     };
     Q_ENUM(Role)
 
@@ -73,6 +74,8 @@ public:
     // Escape in the title editor: the action row comes back, the title as it was.
     Q_INVOKABLE void cancelRename();
     Q_INVOKABLE void repeat(const QString& id);
+    // Ends the entry's series: it falls due once more, at its current occurrence.
+    Q_INVOKABLE void stopRepeating(const QString& id);
     Q_INVOKABLE void remove(const QString& id);
     // The entry's row, or -1; where the keyboard's focus goes after a change.
     Q_INVOKABLE int rowOf(const QString& id) const;

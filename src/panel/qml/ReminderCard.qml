@@ -2,8 +2,9 @@ import QtQuick
 import QtQuick.Layouts
 import Brisvale.Panel
 
-// One entry: its bar, live countdown line, title and chevron; expanded, its deadline and the
-// actions "Rename", "Repeat" and "Delete", or the title editor.
+// One entry: its bar, live countdown line, title and chevron, and for a series its rule in words;
+// expanded, its deadline and the actions "Rename", "Repeat", "Stop repeating" (for a series) and
+// "Delete", or the title editor.
 GlassCard {
     id: card
 
@@ -16,6 +17,7 @@ GlassCard {
     required property bool expanded
     required property bool editing
     required property string dueText
+    required property string repeatText
     required property int index
 
     function focusHeader() {
@@ -39,7 +41,7 @@ GlassCard {
             implicitHeight: headerRow.implicitHeight + 24
             theme: card.theme
             focusRadius: card.radius
-            Accessible.name: card.title + ", " + card.countdown
+            Accessible.name: card.title + ", " + card.countdown + (card.repeatText ? ", " + card.repeatText : "")
             Accessible.description: card.expanded ? card.dueText : ""
             onClicked: card.list.toggle(card.entryId)
             Keys.onDownPressed: card.ListView.view.focusCard(card.index + 1)
@@ -78,6 +80,25 @@ GlassCard {
                         wrapMode: Text.Wrap
                         maximumLineCount: 2
                         elide: Text.ElideRight
+                    }
+                    RowLayout {
+                        visible: card.repeatText.length > 0
+                        Layout.fillWidth: true
+                        spacing: 4
+                        Symbol {
+                            objectName: "repeatSymbol"
+                            name: "repeat"
+                            size: 10
+                            color: card.theme.secondary
+                        }
+                        Text {
+                            objectName: "repeatText"
+                            Layout.fillWidth: true
+                            text: card.repeatText
+                            color: card.theme.secondary
+                            font.pixelSize: 11
+                            elide: Text.ElideRight
+                        }
                     }
                 }
                 Symbol {
@@ -126,6 +147,15 @@ GlassCard {
                         font.pixelSize: 11
                         text: card.texts.repeat
                         onClicked: card.list.repeat(card.entryId)
+                    }
+                    PlainButton {
+                        objectName: "stopRepeatingButton"
+                        visible: card.repeatText.length > 0
+                        theme: card.theme
+                        color: card.theme.primary
+                        font.pixelSize: 11
+                        text: card.texts.stopRepeating
+                        onClicked: card.list.stopRepeating(card.entryId)
                     }
                     PlainButton {
                         objectName: "deleteButton"

@@ -2,7 +2,7 @@ import QtQuick
 import QtQuick.Layouts
 import Brisvale.Panel
 
-// A title and a deadline (date, hour and minute, never before now), and "Save reminder".
+// A title, a deadline (date, hour and minute, never before now), how it repeats, and "Save reminder".
 GlassCard {
     id: card
 
@@ -109,6 +109,39 @@ GlassCard {
                     onStepped: steps => card.form.stepMinute(steps)
                     onTypingEnded: card.form.endTyping()
                 }
+            }
+        }
+
+        RowLayout {
+            Layout.fillWidth: true
+            spacing: 6
+            Text {
+                text: card.texts.repeatLabel
+                color: card.theme.primary
+                font.pixelSize: 12
+                Accessible.ignored: true
+            }
+            Item { Layout.fillWidth: true }
+            ChoicePicker {
+                objectName: "repeatPicker"
+                Layout.preferredWidth: 132
+                theme: card.theme
+                model: card.form.repeatNames
+                currentIndex: card.form.repeatIndex
+                Accessible.name: card.texts.repeatLabel
+                onActivated: index => card.form.setRepeatIndex(index)
+            }
+            TimeStepper {
+                objectName: "repeatIntervalStepper"
+                visible: card.form.repeatIntervalShown
+                theme: card.theme
+                implicitWidth: 64
+                value: card.form.repeatInterval
+                displayText: card.form.repeatIntervalText
+                Accessible.name: card.form.repeatIntervalName
+                type: text => card.form.typeRepeatInterval(text)
+                onStepped: steps => card.form.stepRepeatInterval(steps)
+                onTypingEnded: card.form.endTyping()
             }
         }
 

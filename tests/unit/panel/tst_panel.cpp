@@ -590,6 +590,60 @@ private Q_SLOTS:
         QVERIFY(PanelHarness::shown(inCard(expired, "repeatButton")));
     }
 
+    // The Repeat picker by keyboard, the interval stepper by typed digits, both named for a screen
+    // reader; the card of a series shows its rule and can stop it.
+    void formMakesARepeatingReminder()
+    {
+        QVERIFY(h->openPanel());
+        QVERIFY(h->click(QStringLiteral("newReminderButton")));
+        auto* form = h->model()->property("form").value<NewReminderForm*>();
+        QQuickItem* picker = h->find(QStringLiteral("repeatPicker"));
+        QVERIFY(picker);
+        QCOMPARE(picker->property("currentText").toString(), QStringLiteral("Never"));
+        QVERIFY(!PanelHarness::shown(h->find(QStringLiteral("repeatIntervalStepper"))));
+        picker->forceActiveFocus();
+        h->key(Qt::Key_Down);
+        h->key(Qt::Key_Down);
+        QCOMPARE(picker->property("currentText").toString(), QStringLiteral("Weekdays"));
+        form->shiftDay(1);
+        form->setHour(9);
+        form->setMinute(15);
+        QVERIFY(h->click(QStringLiteral("saveReminderButton")));
+        const Entry standup = h->store.items().last();
+        QCOMPARE(standup.repeat, QStringLiteral("FREQ=WEEKLY;BYDAY=MO,TU,WE,TH,FR"));
+        QCOMPARE(standup.due.toDateTime().toLocalTime(), QDateTime(QDate(2026, 5, 5), QTime(9, 15)));
+        QVERIFY(PanelHarness::shown(inCard(standup, "repeatSymbol")));
+        QCOMPARE(cardText(standup, "repeatText"), QStringLiteral("Every weekday at 09:15"));
+        // The picker is back at Never for the next reminder.
+        QCOMPARE(form->repeatIndex(), 0);
+
+        QVERIFY(h->click(QStringLiteral("newReminderButton")));
+        picker = h->find(QStringLiteral("repeatPicker"));
+        picker->forceActiveFocus();
+        for (int i = 0; i < 5; ++i)
+            h->key(Qt::Key_Down);
+        QCOMPARE(picker->property("currentText").toString(), QStringLiteral("Every … minutes"));
+        QQuickItem* interval = h->find(QStringLiteral("repeatIntervalStepper"));
+        QVERIFY(PanelHarness::shown(interval));
+        interval->forceActiveFocus();
+        h->type(u"45"_s);
+        QCOMPARE(interval->property("displayText").toString(), u"45"_s);
+        QCOMPARE(form->repeatIntervalName(), QStringLiteral("Every 45 minutes"));
+        h->key(Qt::Key_Up);
+        QCOMPARE(form->repeatIntervalName(), QStringLiteral("Every 50 minutes"));
+        QVERIFY(h->click(QStringLiteral("saveReminderButton")));
+        const Entry stretch = h->store.items().last();
+        QCOMPARE(stretch.repeat, QStringLiteral("FREQ=MINUTELY;INTERVAL=50"));
+        QCOMPARE(cardText(stretch, "repeatText"), QStringLiteral("Every 50 minutes"));
+
+        // Stopped from its card: an ordinary reminder from then on.
+        QVERIFY(h->click(inCard(standup, "cardHeader")));
+        QVERIFY(h->click(inCard(standup, "stopRepeatingButton")));
+        QVERIFY(!h->store.entry(standup.id)->repeat);
+        QTRY_VERIFY(!PanelHarness::shown(inCard(standup, "repeatSymbol")));
+        QVERIFY(!PanelHarness::shown(inCard(standup, "stopRepeatingButton")));
+    }
+
     void deleteRemovesTheCard()
     {
         const Entry keep = h->store.add(QStringLiteral("Keep"), 300);
