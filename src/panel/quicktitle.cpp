@@ -20,7 +20,7 @@ QuickTitle::QuickTitle(EntryStore& store, const L10n& l10n, const DurationTexts&
       m_theme(new Theme(store.preferences().defaults(), store.preferences(), l10n, services.colorScheme,
                         services.compositorRunning && services.compositorRunning(), this)),
       m_texts(new PanelTexts(l10n, PullDirection::Down, this)),
-      m_typedTime(new TypedTimeChip(l10n, durations, store.clock(), this))
+      m_typedTime(new TypedTimeChip(l10n, store.clock(), this))
 {
     connect(&store.preferences().defaults(), &UserDefaults::changed, this, [this](const QString& key) {
         if (key != PreferenceKeys::uiLanguage)

@@ -2,14 +2,13 @@
 
 #include "datetexts.h"
 #include "l10n/l10n.h"
+#include "repeattexts.h"
 #include "store/clock.h"
-#include "tray/durationtexts.h"
 
 #include <QLocale>
 
-TypedTimeChip::TypedTimeChip(const L10n& l10n, const DurationTexts& durations, const Clock& clock,
-                             QObject* parent)
-    : QObject(parent), m_l10n(l10n), m_durations(durations), m_clock(clock),
+TypedTimeChip::TypedTimeChip(const L10n& l10n, const Clock& clock, QObject* parent)
+    : QObject(parent), m_l10n(l10n), m_clock(clock), m_durations(l10n, clock),
       m_words(TypedWords::forLocale(l10n.localeName()))
 {
 }
@@ -18,10 +17,12 @@ void TypedTimeChip::read(const QString& typed)
 {
     m_typed = typed;
     std::optional<TypedReminder> reading = readAt(m_clock.now());
+    const auto sameReading = [](const TypedReminder& a, const TypedReminder& b) {
+        return a.timeStart == b.timeStart && a.timeEnd == b.timeEnd && a.title == b.title &&
+               a.seconds == b.seconds && a.due == b.due && a.repeat == b.repeat;
+    };
     const bool same =
-        reading.has_value() == m_reading.has_value() &&
-        (!reading || (reading->timeStart == m_reading->timeStart && reading->timeEnd == m_reading->timeEnd &&
-                      reading->title == m_reading->title));
+        reading.has_value() == m_reading.has_value() && (!reading || sameReading(*reading, *m_reading));
     m_reading = std::move(reading);
     if (!same)
         Q_EMIT changed();
@@ -55,6 +56,8 @@ QString TypedTimeChip::text() const
     if (m_reading->seconds && !m_reading->repeat)
         return m_l10n.format(QStringLiteral("In %@"), m_durations.preciseDurationText(*m_reading->seconds));
     const Moment due = m_reading->dueFrom(now);
+    if (m_reading->repeat)
+        return RepeatTexts::describe(*m_reading->repeat, due, m_l10n);
     const QDateTime local = due.toDateTime().toLocalTime();
     // Today's time in the desktop's own style, as the title prompt shows times; another day with its date.
     const QString when = local.date() == now.toDateTime().toLocalTime().date()

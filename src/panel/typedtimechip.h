@@ -2,13 +2,13 @@
 
 #include "store/typedreminder.h"
 #include "store/typedwords.h"
+#include "tray/durationtexts.h"
 
 #include <QObject>
 #include <QtQmlIntegration/qqmlintegration.h>
 #include <optional>
 
 class Clock;
-class DurationTexts;
 class L10n;
 
 // The time read from a title as it is typed ("tea 4m"), shown as a chip under the field. The
@@ -23,8 +23,7 @@ class TypedTimeChip : public QObject
     Q_PROPERTY(QString removeName READ removeName NOTIFY changed)
 
 public:
-    TypedTimeChip(const L10n& l10n, const DurationTexts& durations, const Clock& clock,
-                  QObject* parent = nullptr);
+    TypedTimeChip(const L10n& l10n, const Clock& clock, QObject* parent = nullptr);
 
     // Reads the title again; called as each character is typed.
     void read(const QString& typed);
@@ -49,8 +48,8 @@ private:
     QString timeWords() const;
 
     const L10n& m_l10n;
-    const DurationTexts& m_durations;
     const Clock& m_clock;
+    DurationTexts m_durations;
     TypedWords m_words;
     QString m_typed;
     QString m_removedWords; // the time words of the chip removed last
