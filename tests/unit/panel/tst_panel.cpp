@@ -309,6 +309,30 @@ private Q_SLOTS:
         QCOMPARE(h->text(QStringLiteral("newReminderButton")), QStringLiteral("New reminder"));
     }
 
+    // The form's chip under its title: the deadline follows it, and removing it gives the deadline back.
+    void formShowsATypedTimeAsAChip()
+    {
+        QVERIFY(h->openPanel());
+        QVERIFY(h->click(QStringLiteral("newReminderButton")));
+        auto* form = h->model()->property("form").value<NewReminderForm*>();
+        QVERIFY(h->click(QStringLiteral("reminderTitleField")));
+        QVERIFY(!PanelHarness::shown(h->find(QStringLiteral("reminderTimeChip"))));
+        h->type(QStringLiteral("call mom at 18:30"));
+        QVERIFY(PanelHarness::shown(h->find(QStringLiteral("reminderTimeChip"))));
+        QCOMPARE(
+            PanelHarness::findIn(h->find(QStringLiteral("reminderTimeChip")), QStringLiteral("timeChipText"))
+                ->property("text")
+                .toString(),
+            QStringLiteral("At 18:30"));
+        QCOMPARE(form->hour(), 18);
+        QCOMPARE(form->minute(), 30);
+        QVERIFY(h->click(PanelHarness::findIn(h->find(QStringLiteral("reminderTimeChip")),
+                                              QStringLiteral("timeChipRemove"))));
+        QVERIFY(!PanelHarness::shown(h->find(QStringLiteral("reminderTimeChip"))));
+        QCOMPARE(form->hour(), 15);
+        QCOMPARE(form->minute(), 20);
+    }
+
     void formDoesNothingOnceTheDeadlinePassed()
     {
         QVERIFY(h->openPanel());
