@@ -99,6 +99,10 @@ QString readRepeat(const QHash<QString, QString>& given, CommandLine& line)
         if (*duration.seconds % 60 != 0)
             return message("--every is \"%1\"; it must be whole minutes, such as 45m or 2h.").arg(text);
         const qint64 minutes = *duration.seconds / 60;
+        if (minutes % 60 != 0 && minutes > RepeatRule::mostInterval)
+            return message("--every is \"%1\"; beyond %2 minutes it must be whole hours.")
+                .arg(text)
+                .arg(RepeatRule::mostInterval);
         rule = minutes % 60 == 0 ? RepeatRule::everyHours(static_cast<int>(minutes / 60))
                                  : RepeatRule::everyMinutes(static_cast<int>(minutes));
     }

@@ -169,12 +169,12 @@ QStringList withoutParts(QStringList parts, const QStringList& names)
 
 RepeatRule RepeatRule::everyMinutes(int minutes)
 {
-    return *make(Kind::EveryMinutes, std::max(1, minutes));
+    return *make(Kind::EveryMinutes, std::clamp(minutes, 1, mostInterval));
 }
 
 RepeatRule RepeatRule::everyHours(int hours)
 {
-    return *make(Kind::EveryHours, std::max(1, hours));
+    return *make(Kind::EveryHours, std::clamp(hours, 1, mostInterval));
 }
 
 RepeatRule RepeatRule::daily()
@@ -199,7 +199,8 @@ RepeatRule RepeatRule::monthly()
 
 std::optional<RepeatRule> RepeatRule::make(Kind kind, int interval)
 {
-    if (interval < 1)
+    // libical keeps the interval in a short.
+    if (interval < 1 || interval > mostInterval)
         return std::nullopt;
     const QString every = interval > 1 ? QStringLiteral(";INTERVAL=%1").arg(interval) : QString();
     switch (kind) {
@@ -282,7 +283,7 @@ RepeatRule RepeatRule::withCount(int count) const
 {
     QStringList parts = withoutParts(partsOf(m_text), {QStringLiteral("COUNT"), QStringLiteral("UNTIL")});
     parts.append(QStringLiteral("COUNT=%1").arg(std::max(1, count)));
-    return *parse(parts.join(u';'));
+    return parse(parts.join(u';')).value_or(*this);
 }
 
 RepeatRule RepeatRule::withUntil(QDate lastDay) const
@@ -290,13 +291,14 @@ RepeatRule RepeatRule::withUntil(QDate lastDay) const
     QStringList parts = withoutParts(partsOf(m_text), {QStringLiteral("COUNT"), QStringLiteral("UNTIL")});
     const QDateTime end = localMoment(lastDay, QTime(23, 59, 59)).toDateTime();
     parts.append(QStringLiteral("UNTIL=") + end.toString(QStringLiteral("yyyyMMdd'T'HHmmss'Z'")));
-    return *parse(parts.join(u';'));
+    return parse(parts.join(u';')).value_or(*this);
 }
 
 RepeatRule RepeatRule::withoutEnd() const
 {
-    return *parse(
-        withoutParts(partsOf(m_text), {QStringLiteral("COUNT"), QStringLiteral("UNTIL")}).join(u';'));
+    // A rule libical reads only with its end (its parts are otherwise damaged) stays as it is.
+    return parse(withoutParts(partsOf(m_text), {QStringLiteral("COUNT"), QStringLiteral("UNTIL")}).join(u';'))
+        .value_or(*this);
 }
 
 std::optional<RepeatRule::Next> RepeatRule::next(Moment current, Moment after) const

@@ -20,14 +20,15 @@ public:
     // The rules the app offers; Elsewhere is any other rule libical reads, kept but not shown.
     enum class Kind { EveryMinutes, EveryHours, Daily, Weekdays, Weekly, Monthly, Elsewhere };
 
-    // Every n minutes or hours; n is at least 1.
+    // Every n minutes or hours; n is taken into 1 to mostInterval.
+    static constexpr int mostInterval = 32767;
     static RepeatRule everyMinutes(int minutes);
     static RepeatRule everyHours(int hours);
     static RepeatRule daily();
     static RepeatRule weekdays(); // Monday to Friday
     static RepeatRule weekly();   // on the weekday of the first occurrence
     static RepeatRule monthly();  // on the day of the month of the first occurrence
-    // None for Elsewhere, or an interval below 1.
+    // None for Elsewhere, or an interval outside 1 to mostInterval.
     static std::optional<RepeatRule> make(Kind kind, int interval = 1);
     // Any RRULE value libical reads, with or without the "RRULE:" prefix; none otherwise.
     static std::optional<RepeatRule> parse(const QString& text);

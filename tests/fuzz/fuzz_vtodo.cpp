@@ -18,6 +18,10 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     const QDateTime now = QDateTime::fromSecsSinceEpoch(1780000000, Qt::UTC);
     todo->setSummary(todo->summary().value_or(QStringLiteral("x")));
     todo->setCompleted(!completed, now);
+    // A series moved on: its rule kept, its DUE and DTSTART moved together.
+    const std::optional<QString> rule = todo->recurrence();
+    todo->setRecurrence(rule ? rule : std::optional<QString>(QStringLiteral("FREQ=DAILY")));
+    todo->setDue(DueDateComponents::utcFromMoment(Moment::fromUnixSeconds(1780003600)));
     todo->touch(now);
     const QByteArray text = todo->toText();
     if (std::optional<VTodo> again = VTodo::parse(text))

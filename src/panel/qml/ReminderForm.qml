@@ -144,6 +144,8 @@ GlassCard {
                 value: card.form.repeatInterval
                 displayText: card.form.repeatIntervalText
                 Accessible.name: card.form.repeatIntervalName
+                // Out of the tree while hidden, as it is out of sight.
+                Accessible.ignored: !visible
                 type: text => card.form.typeRepeatInterval(text)
                 onStepped: steps => card.form.stepRepeatInterval(steps)
                 onTypingEnded: card.form.endTyping()

@@ -124,6 +124,8 @@ private Q_SLOTS:
         QTest::newRow("every alone") << QStringList{"--every", "45m"} << "--every needs --start or --at";
         QTest::newRow("every and repeat")
             << QStringList{"--at", "09:15", "--repeat", "daily", "--every", "1h"} << "cannot be combined";
+        QTest::newRow("every of too many minutes")
+            << QStringList{"--start", "5m", "--every", "1000h1m"} << "must be whole hours";
         QTest::newRow("every in seconds")
             << QStringList{"--start", "5m", "--every", "90s"} << "whole minutes";
         QTest::newRow("every not a duration")
@@ -171,6 +173,8 @@ private Q_SLOTS:
         QTest::newRow("every 2 hours from a time")
             << QStringList{"--at", "08:00", "--every", "2h"} << "FREQ=HOURLY;INTERVAL=2";
         QTest::newRow("every hour") << QStringList{"--start", "1h", "--every", "60"} << "FREQ=HOURLY";
+        QTest::newRow("every year, in hours")
+            << QStringList{"--start", "1h", "--every", "8760h"} << "FREQ=HOURLY;INTERVAL=8760";
     }
     void repeatingLines()
     {

@@ -193,6 +193,12 @@ private Q_SLOTS:
         QVERIFY(named(panel, [](const QString& name) { return name == u"Previous day"; }));
         QVERIFY(named(panel, [](const QString& name) { return name == u"Next day"; }));
         QVERIFY(!named(panel, [](const QString& name) { return name.startsWith(u"Deadline −1"); }));
+        // The Repeat picker says what it sets and what it is set to.
+        const std::optional<QJsonObject> repeat =
+            named(panel, [](const QString& name) { return name == u"Repeat"; });
+        QVERIFY2(repeat, "the form's Repeat picker is not named");
+        QCOMPARE(repeat->value(QStringLiteral("role")).toString(), QStringLiteral("combo box"));
+        QCOMPARE(repeat->value(QStringLiteral("description")).toString(), QStringLiteral("Never"));
 
         // The checks below have something to check: the page's texts are in the tree.
         QVERIFY(withRole(panel, QStringLiteral("label")).size() >= 3);
@@ -243,9 +249,9 @@ private Q_SLOTS:
             QTest::qWait(250);
             QProcess reader;
             reader.setProcessEnvironment(m_env);
-            reader.start(QStringLiteral("/usr/bin/python3"), {QStringLiteral(ATSPI_TREE_SCRIPT),
-                                                              QStringLiteral("brisvale-reminder"),
-                                                              QStringLiteral("focus")});
+            reader.start(QStringLiteral("/usr/bin/python3"),
+                         {QStringLiteral(ATSPI_TREE_SCRIPT), QStringLiteral("brisvale-reminder"),
+                          QStringLiteral("focus")});
             QVERIFY(reader.waitForFinished(30000));
             if (reader.exitCode() != 0)
                 continue; // between two controls
@@ -254,7 +260,8 @@ private Q_SLOTS:
             const QJsonObject window = answer.value(QStringLiteral("window")).toObject();
             const auto rect = [](const QJsonObject& o) {
                 return QRect(o.value(QStringLiteral("x")).toInt(), o.value(QStringLiteral("y")).toInt(),
-                             o.value(QStringLiteral("width")).toInt(), o.value(QStringLiteral("height")).toInt());
+                             o.value(QStringLiteral("width")).toInt(),
+                             o.value(QStringLiteral("height")).toInt());
             };
             const QRect control = rect(focused);
             const QRect panel = rect(window);
@@ -264,8 +271,14 @@ private Q_SLOTS:
             QVERIFY2(panel.contains(control) && QRect(0, 0, 1366, 768).contains(control),
                      qPrintable(QStringLiteral("%1 at %2,%3 %4x%5 outside the panel at %6,%7 %8x%9")
                                     .arg(reached.last())
-                                    .arg(control.x()).arg(control.y()).arg(control.width()).arg(control.height())
-                                    .arg(panel.x()).arg(panel.y()).arg(panel.width()).arg(panel.height())));
+                                    .arg(control.x())
+                                    .arg(control.y())
+                                    .arg(control.width())
+                                    .arg(control.height())
+                                    .arg(panel.x())
+                                    .arg(panel.y())
+                                    .arg(panel.width())
+                                    .arg(panel.height())));
         }
         // The walk went down the page to the controls at its end.
         QVERIFY2(reached.contains(QStringLiteral("Open at login")), qPrintable(reached.join(u", ")));
