@@ -8,8 +8,7 @@
 #include <QLocale>
 
 TypedTimeChip::TypedTimeChip(const L10n& l10n, const Clock& clock, QObject* parent)
-    : QObject(parent), m_l10n(l10n), m_clock(clock), m_durations(l10n, clock),
-      m_words(TypedWords::forLocale(l10n.localeName()))
+    : QObject(parent), m_l10n(l10n), m_clock(clock), m_durations(l10n, clock)
 {
 }
 
@@ -30,7 +29,12 @@ void TypedTimeChip::read(const QString& typed)
 
 std::optional<TypedReminder> TypedTimeChip::readAt(Moment now) const
 {
-    std::optional<TypedReminder> reading = TypedReminders::read(m_typed, m_words, now);
+    if (m_typed.trimmed().isEmpty())
+        return std::nullopt;
+    // Made at the first word typed, not with every panel that opens.
+    if (!m_words)
+        m_words = TypedWords::forLocale(m_l10n.localeName());
+    std::optional<TypedReminder> reading = TypedReminders::read(m_typed, *m_words, now);
     if (reading && !m_removedWords.isEmpty() &&
         m_typed.sliced(reading->timeStart, reading->timeEnd - reading->timeStart) == m_removedWords)
         return std::nullopt;
@@ -82,7 +86,7 @@ void TypedTimeChip::remove()
 
 void TypedTimeChip::retranslate()
 {
-    m_words = TypedWords::forLocale(m_l10n.localeName());
+    m_words.reset();
     m_reading.reset();
     read(m_typed);
     Q_EMIT changed();

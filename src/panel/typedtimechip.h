@@ -50,7 +50,7 @@ private:
     const L10n& m_l10n;
     const Clock& m_clock;
     DurationTexts m_durations;
-    TypedWords m_words;
+    mutable std::optional<TypedWords> m_words;
     QString m_typed;
     QString m_removedWords; // the time words of the chip removed last
     std::optional<TypedReminder> m_reading;

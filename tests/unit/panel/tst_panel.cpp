@@ -331,6 +331,8 @@ private Q_SLOTS:
         QVERIFY(!PanelHarness::shown(h->find(QStringLiteral("reminderTimeChip"))));
         QCOMPARE(form->hour(), 15);
         QCOMPARE(form->minute(), 20);
+        // The pointer leaves the button, so no tip of it waits for the next test.
+        QTest::mouseMove(&h->window, QPoint(2, 2));
     }
 
     void formDoesNothingOnceTheDeadlinePassed()
@@ -1205,6 +1207,7 @@ private Q_SLOTS:
         QCOMPARE(calls, (QList<std::optional<QString>>{QStringLiteral("Read chapter at 9 ")}));
         QCOMPARE(h->store.items().size(), 1);
         QCOMPARE(h->store.items().first().id, pulled.id);
+        QTest::mouseMove(&h->window, QPoint(2, 2));
     }
 
     void quickTitleFollowsTheLanguage()
