@@ -122,6 +122,11 @@ private Q_SLOTS:
             << true << "llamar a mamá" << -1.0 << at(1, 18, 30) << once << "mañana 18:30";
         row("es weekday, accent left out", es, "reunion miercoles 9:00")
             << true << "reunion" << -1.0 << at(2, 9, 0) << once << "miercoles 9:00";
+        // Scripts without spaces, and digits of another script
+        row("zh minutes", QStringLiteral("zh-Hans"), "喝茶4分钟")
+            << true << "喝茶" << 240.0 << none << once << "4分钟";
+        row("ar digits", QStringLiteral("ar"), "شاي ٤ دقائق")
+            << true << "شاي" << 240.0 << none << once << "٤ دقائق";
         row("es a number in the title", es, "comprar 2 manzanas") << false << "" << 0.0 << none << once << "";
     }
 
