@@ -84,8 +84,10 @@ AppAssembly::AppAssembly(const AppAssemblyOptions& options)
     }
     m_center = options.center;
     if (!m_center) {
-        m_ownCenter = std::make_unique<FreedesktopNotificationCenter>(
+        auto center = std::make_unique<FreedesktopNotificationCenter>(
             *m_clock, FreedesktopNotificationCenter::defaultStateDirectory(), QDBusConnection::sessionBus());
+        center->watchSleep(QDBusConnection::systemBus());
+        m_ownCenter = std::move(center);
         m_center = m_ownCenter.get();
     }
 

@@ -58,6 +58,9 @@ InstanceRequest requestFor(const CommandLine& commandLine)
     case Command::Quit:
         request.kind = InstanceRequest::Kind::Quit;
         break;
+    case Command::New:
+        request.kind = InstanceRequest::Kind::New;
+        break;
     case Command::Run:
     case Command::Help:
     case Command::Version:
@@ -68,6 +71,7 @@ InstanceRequest requestFor(const CommandLine& commandLine)
     request.timeOfDay = commandLine.timeOfDay;
     request.title = commandLine.title;
     request.repeat = commandLine.repeat;
+    request.words = commandLine.words;
     request.id = QUuid::createUuid().toString(QUuid::WithoutBraces);
     return request;
 }

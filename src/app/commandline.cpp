@@ -31,6 +31,9 @@ constexpr OptionSpec options[] = {
      QLatin1StringView("With --repeat or --every: stop after N occurrences, the first included.")},
     {QLatin1StringView("until"), QLatin1StringView("YYYY-MM-DD"),
      QLatin1StringView("With --repeat or --every: the last day an occurrence may fall on.")},
+    {QLatin1StringView("new"), QLatin1StringView("TEXT"),
+     QLatin1StringView(
+         "Make one from words: \"tea 4m\", \"call mom at 18:30\", \"standup weekdays at 9:15\".")},
     {QLatin1StringView("list"), {}, QLatin1StringView("Print the active timers and reminders.")},
     {QLatin1StringView("json"), {}, QLatin1StringView("With --list: print them as a JSON array.")},
     {QLatin1StringView("panel"), {}, QLatin1StringView("Open or close the panel under the bell.")},
@@ -131,8 +134,8 @@ CommandLineParse finish(const QHash<QString, QString>& given)
 {
     static constexpr QLatin1StringView commands[] = {QLatin1StringView("help"),  QLatin1StringView("version"),
                                                      QLatin1StringView("start"), QLatin1StringView("at"),
-                                                     QLatin1StringView("list"),  QLatin1StringView("panel"),
-                                                     QLatin1StringView("quit")};
+                                                     QLatin1StringView("new"),   QLatin1StringView("list"),
+                                                     QLatin1StringView("panel"), QLatin1StringView("quit")};
     QStringList chosen;
     for (QLatin1StringView command : commands) {
         if (given.contains(command))
@@ -205,6 +208,19 @@ CommandLineParse finish(const QHash<QString, QString>& given)
                                       .arg(given.value(QStringLiteral("at")))};
         line.command = CommandLine::Command::At;
         line.timeOfDay = *time;
+    } else if (given.contains(QLatin1StringView("new"))) {
+        // Read by the running app, in its language; here only what no reading could take.
+        line.words = given.value(QStringLiteral("new"));
+        if (line.words.trimmed().isEmpty())
+            return {std::nullopt, message("--new needs words, such as \"tea 4m\" or \"call mom at 18:30\".")};
+        if (line.words.size() > longestCommandLineTitle)
+            return {
+                std::nullopt,
+                message("The words of --new are longer than %1 characters.").arg(longestCommandLineTitle)};
+        if (hasControlCharacter(line.words))
+            return {std::nullopt,
+                    message("The words of --new hold a control character such as a line break.")};
+        line.command = CommandLine::Command::New;
     } else if (given.contains(QLatin1StringView("list"))) {
         line.command = CommandLine::Command::List;
         line.json = given.contains(QLatin1StringView("json"));
@@ -331,6 +347,7 @@ bool CommandLine::startsInstance() const
     case Command::Run:
     case Command::Start:
     case Command::At:
+    case Command::New:
     case Command::Panel:
         return true;
     case Command::Help:

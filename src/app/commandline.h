@@ -24,6 +24,7 @@ struct CommandLine
         List,    // --list [--json]
         Panel,   // --panel
         Quit,    // --quit
+        New,     // --new TEXT: a timer or reminder read from words
     };
 
     Command command = Command::Run;
@@ -33,6 +34,7 @@ struct CommandLine
     // Start, At: how the entry repeats, an RRULE value; the first occurrence is the one made.
     std::optional<QString> repeat;
     bool json = false; // List
+    QString words;     // New
 
     // Commands that start the app first when it does not run yet.
     bool startsInstance() const;

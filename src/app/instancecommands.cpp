@@ -1,10 +1,13 @@
 #include "instancecommands.h"
 
 #include "instancerequest.h"
+#include "l10n/l10n.h"
 #include "nexttimeofday.h"
 #include "store/clock.h"
 #include "store/repeatrule.h"
 #include "store/titletext.h"
+#include "store/typedreminder.h"
+#include "store/typedwords.h"
 #include "traycontroller.h"
 
 #include <QJsonArray>
@@ -124,6 +127,23 @@ QByteArray InstanceCommands::carryOut(const InstanceRequest& request)
         if (const std::optional<QString> why = endsBeforeItStarts(request.repeat, due))
             return refusedAsGiven(*why);
         const Entry made = store.add(request.title, due - now, due, request.repeat);
+        m_controller.refreshCountdownLabel();
+        return answer({{QStringLiteral("entry"), described(made, now)}});
+    }
+    case InstanceRequest::Kind::New: {
+        // Read in the app's language, as the title prompt and the form read what is typed there.
+        const std::optional<TypedReminder> typed =
+            TypedReminders::read(request.words, TypedWords::forLocale(store.l10n().localeName()), now);
+        if (!typed)
+            return refusedAsGiven(
+                QStringLiteral("No time was found in \"%1\". Put it first or last, as in \"tea 4m\", "
+                               "\"call mom at 18:30\", \"in 2 hours pay rent\", \"stand up every 45m\" or "
+                               "\"standup weekdays at 9:15\".")
+                    .arg(request.words));
+        const Moment due = typed->dueFrom(now);
+        const std::optional<QString> repeat =
+            typed->repeat ? std::optional<QString>(typed->repeat->text()) : std::nullopt;
+        const Entry made = store.add(typed->title, due - now, typed->due, repeat);
         m_controller.refreshCountdownLabel();
         return answer({{QStringLiteral("entry"), described(made, now)}});
     }

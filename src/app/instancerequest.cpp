@@ -27,6 +27,7 @@ constexpr KindName kindNames[] = {
     {InstanceRequest::Kind::SyncNow, QLatin1StringView("sync-now")},
     {InstanceRequest::Kind::SyncResult, QLatin1StringView("sync-result")},
     {InstanceRequest::Kind::UseList, QLatin1StringView("use-list")},
+    {InstanceRequest::Kind::New, QLatin1StringView("new")},
 };
 
 InstanceRequestDecode refuse(const char* why)
@@ -49,6 +50,8 @@ QByteArray InstanceRequest::encode() const
         object.insert(QStringLiteral("time"), timeOfDay.toString(QStringLiteral("HH:mm")));
     if (kind == Kind::UseList)
         object.insert(QStringLiteral("folder"), folder);
+    if (kind == Kind::New)
+        object.insert(QStringLiteral("words"), words);
     if (kind == Kind::SyncResult)
         object.insert(QStringLiteral("round"), static_cast<qint64>(round));
     if ((kind == Kind::Start || kind == Kind::At) && !title.isEmpty())
@@ -89,6 +92,8 @@ InstanceRequestDecode decodeInstanceRequest(const QByteArray& line)
         allowed += {QStringLiteral("time"), QStringLiteral("title"), QStringLiteral("repeat")};
     if (request.kind == InstanceRequest::Kind::UseList)
         allowed += {QStringLiteral("folder")};
+    if (request.kind == InstanceRequest::Kind::New)
+        allowed += {QStringLiteral("words")};
     if (request.kind == InstanceRequest::Kind::SyncResult)
         allowed += {QStringLiteral("round")};
     for (const QString& key : object.keys()) {
@@ -118,6 +123,17 @@ InstanceRequestDecode decodeInstanceRequest(const QByteArray& line)
         if (!round.isDouble() || value != std::floor(value) || value < 1 || value > 9007199254740992.0)
             return refuse("The request's round is not a whole number from 1.");
         request.round = static_cast<quint64>(value);
+    }
+    if (request.kind == InstanceRequest::Kind::New) {
+        const QJsonValue words = object.value(QStringLiteral("words"));
+        request.words = words.toString();
+        if (!words.isString() || request.words.trimmed().isEmpty() ||
+            request.words.size() > longestCommandLineTitle)
+            return refuse("The request's words are not a text of 1 to 1000 characters.");
+        for (const QChar c : request.words) {
+            if (c.category() == QChar::Other_Control)
+                return refuse("The request's words hold a control character.");
+        }
     }
     if (request.kind == InstanceRequest::Kind::UseList) {
         const QJsonValue folder = object.value(QStringLiteral("folder"));

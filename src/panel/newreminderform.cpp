@@ -6,9 +6,11 @@
 #include "store/clock.h"
 #include "store/entrystore.h"
 #include "store/titletext.h"
+#include "typedtimechip.h"
 
 #include <algorithm>
 #include <cmath>
+#include <utility>
 
 namespace {
 
@@ -24,8 +26,10 @@ Moment startOfMinute(Moment moment)
 } // namespace
 
 NewReminderForm::NewReminderForm(EntryStore& store, const L10n& l10n, QObject* parent)
-    : QObject(parent), m_store(store), m_l10n(l10n), m_due(startOfMinute(store.clock().now() + 3600.0))
+    : QObject(parent), m_store(store), m_l10n(l10n), m_due(startOfMinute(store.clock().now() + 3600.0)),
+      m_typedTime(new TypedTimeChip(l10n, store.clock(), this))
 {
+    connect(m_typedTime, &TypedTimeChip::changed, this, &NewReminderForm::followTypedTime);
 }
 
 void NewReminderForm::setTitle(const QString& text)
@@ -35,6 +39,7 @@ void NewReminderForm::setTitle(const QString& text)
     if (title == m_title)
         return;
     m_title = title;
+    m_typedTime->read(m_title);
     Q_EMIT titleChanged();
 }
 
@@ -125,9 +130,40 @@ void NewReminderForm::toggle()
 {
     if (!m_open) {
         endTyping();
+        m_beforeTypedTime.reset();
         setDue(m_store.clock().now() + 3600.0);
+        m_typedTime->read(m_title);
+        followTypedTime();
     }
     setOpen(!m_open);
+}
+
+void NewReminderForm::followTypedTime()
+{
+    const std::optional<TypedReminder> typed = m_typedTime->readingNow();
+    if (!typed) {
+        if (const std::optional<Editors> before = std::exchange(m_beforeTypedTime, std::nullopt)) {
+            m_repeatIndex = before->repeatIndex;
+            m_everyMinutes = before->everyMinutes;
+            m_everyHours = before->everyHours;
+            setDue(before->due);
+            Q_EMIT repeatChanged();
+        }
+        return;
+    }
+    if (!m_beforeTypedTime)
+        m_beforeTypedTime = Editors{m_due, m_repeatIndex, m_everyMinutes, m_everyHours};
+    const std::optional<RepeatRule::Kind> kind =
+        typed->repeat ? std::optional(typed->repeat->kind()) : std::nullopt;
+    m_repeatIndex = std::max<qsizetype>(0, RepeatTexts::choiceKinds().indexOf(kind));
+    if (kind == RepeatRule::Kind::EveryMinutes)
+        m_everyMinutes = std::clamp(typed->repeat->interval(), 1, mostEveryMinutes);
+    if (kind == RepeatRule::Kind::EveryHours)
+        m_everyHours = std::clamp(typed->repeat->interval(), 1, mostEveryHours);
+    m_typedInterval.clear();
+    setDue(typed->dueFrom(m_store.clock().now()));
+    m_dueFromTypedTime = m_due;
+    Q_EMIT repeatChanged();
 }
 
 void NewReminderForm::close()
@@ -328,8 +364,11 @@ void NewReminderForm::save()
         Q_EMIT dueChanged();
         return;
     }
-    // The title goes in as typed; only renaming trims.
-    const Entry entry = m_store.add(m_title, m_due - now, m_due, repeatRule());
+    // The title goes in as typed, without the time's words when the chip shows; only renaming trims.
+    const std::optional<TypedReminder> typed = m_typedTime->readingNow();
+    // "tea 4m" is four minutes from now, to the second, unless the deadline was set since by hand.
+    const Moment due = typed && m_due == m_dueFromTypedTime ? typed->dueFrom(now) : m_due;
+    const Entry entry = m_store.add(typed ? typed->title : m_title, due - now, due, repeatRule());
     setTitle(QString());
     if (m_repeatIndex != 0) {
         m_repeatIndex = 0;

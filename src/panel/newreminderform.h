@@ -8,10 +8,12 @@
 
 class L10n;
 class EntryStore;
+class TypedTimeChip;
 
 // The new-reminder button and its form: a title and a deadline that never goes before now.
 // The title typed before "Cancel" stays for the next opening; the deadline starts an hour
-// ahead at every opening.
+// ahead at every opening. A time typed with the title ("call mom at 18:30") shows as a chip and
+// sets the deadline and the Repeat picker while it shows; removing it puts them back.
 class NewReminderForm : public QObject
 {
     Q_OBJECT
@@ -19,6 +21,8 @@ class NewReminderForm : public QObject
     QML_UNCREATABLE("Part of the panel's model.")
     Q_PROPERTY(bool open READ isOpen NOTIFY openChanged)
     Q_PROPERTY(QString title READ title WRITE setTitle NOTIFY titleChanged)
+    Q_MOC_INCLUDE("typedtimechip.h")
+    Q_PROPERTY(TypedTimeChip* typedTime READ typedTime CONSTANT)
     Q_PROPERTY(QString dateText READ dateText NOTIFY dueChanged)
     Q_PROPERTY(int hour READ hour NOTIFY dueChanged)
     Q_PROPERTY(int minute READ minute NOTIFY dueChanged)
@@ -50,6 +54,7 @@ public:
     bool isOpen() const { return m_open; }
     QString title() const { return m_title; }
     void setTitle(const QString& title);
+    TypedTimeChip* typedTime() const { return m_typedTime; }
     Moment due() const { return m_due; }
     QString dateText() const;
     int hour() const;
@@ -115,6 +120,8 @@ Q_SIGNALS:
 
 private:
     void setLocalDateTime(const QDateTime& local);
+    // The deadline and the Repeat picker follow the chip while it shows.
+    void followTypedTime();
     void setOpen(bool open);
     // What typing `text` after `typed` makes, or nullopt when `text` is not a digit.
     static std::optional<QString> extendTyped(const QString& typed, const QString& text);
@@ -130,4 +137,14 @@ private:
     int m_repeatIndex = 0;
     int m_everyMinutes = 30;
     int m_everyHours = 1;
+    TypedTimeChip* m_typedTime;
+    struct Editors
+    {
+        Moment due;
+        int repeatIndex = 0;
+        int everyMinutes = 30;
+        int everyHours = 1;
+    };
+    std::optional<Editors> m_beforeTypedTime; // as they were before the chip set them
+    Moment m_dueFromTypedTime;
 };

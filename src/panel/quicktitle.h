@@ -12,11 +12,14 @@ class DurationTexts;
 class L10n;
 class PanelTexts;
 class Theme;
+class TypedTimeChip;
 class EntryStore;
 
 // The prompt shown right after a pull made an untitled timer: "Save title" (or Return) passes
 // the text as typed; "Close" (or Escape) passes it trimmed, or nothing when nothing is left, which
-// removes the timer. The callback runs at most once.
+// removes the timer. The callback runs at most once. A time typed with the title ("tea 4m") shows
+// as a chip; kept, it makes the timer anew with that time, and the callback gets the rest of the
+// text as the title of the timer it was given, which is gone by then.
 class QuickTitle : public QObject
 {
     Q_OBJECT
@@ -28,6 +31,8 @@ class QuickTitle : public QObject
     QML_UNCREATABLE("Made by PanelViews for each prompt.")
     Q_MOC_INCLUDE("paneltexts.h")
     Q_MOC_INCLUDE("theme.h")
+    Q_MOC_INCLUDE("typedtimechip.h")
+    Q_PROPERTY(TypedTimeChip* typedTime READ typedTime CONSTANT)
     Q_PROPERTY(Theme* theme READ themeObject CONSTANT)
     Q_PROPERTY(PanelTexts* texts READ textsObject CONSTANT)
 
@@ -45,6 +50,7 @@ public:
     // "At %@" with the due time in the desktop's own time style.
     QString dueText() const;
     const Entry& entry() const { return m_entry; }
+    TypedTimeChip* typedTime() const { return m_typedTime; }
 
     Q_INVOKABLE void save();
     Q_INVOKABLE void close();
@@ -55,9 +61,12 @@ Q_SIGNALS:
 
 private:
     void finish(std::optional<QString> title);
+    // The chip's time in place of the pull's: true when it was taken.
+    bool takeTypedTime();
     Theme* themeObject() const { return m_theme; }
     PanelTexts* textsObject() const { return m_texts; }
 
+    EntryStore& m_store;
     const L10n& m_l10n;
     const DurationTexts& m_durations;
     Entry m_entry;
@@ -65,4 +74,5 @@ private:
     QString m_title;
     Theme* m_theme;
     PanelTexts* m_texts;
+    TypedTimeChip* m_typedTime;
 };

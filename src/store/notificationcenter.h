@@ -27,6 +27,10 @@ struct NotificationRequest
     QString categoryIdentifier; // "" for none
     bool defaultSound = false;
     double triggerSeconds = 0.0;
+    // Added to the body when the alert is shown more than a minute late, in the language it was
+    // made in: for a reason not known, and after the computer slept. "" for none.
+    QString lateNotice;
+    QString lateAsleepNotice;
 };
 
 // The user's answer to a delivered alert.

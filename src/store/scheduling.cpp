@@ -1,3 +1,4 @@
+#include "l10n/iculocale.h"
 #include "l10n/l10n.h"
 #include "store/clock.h"
 #include "store/entrystore.h"
@@ -7,10 +8,24 @@
 
 #include <QPointer>
 #include <algorithm>
+#include <memory>
+#include <unicode/datefmt.h>
 
 namespace {
 constexpr double advanceLeadSeconds = 300.0;
+
+// A time of day as the locale writes it short, in the local time zone: "09:15", "9:15 AM".
+QString shortTime(Moment moment, const QString& localeName)
+{
+    std::unique_ptr<icu::DateFormat> formatter(
+        icu::DateFormat::createTimeInstance(icu::DateFormat::kShort, icuLocale(localeName)));
+    if (!formatter)
+        return moment.toDateTime().toLocalTime().toString(QStringLiteral("HH:mm"));
+    icu::UnicodeString text;
+    formatter->format(moment.unixSeconds() * 1000.0, text);
+    return QString(reinterpret_cast<const QChar*>(text.getBuffer()), text.length());
 }
+} // namespace
 
 void EntryStore::schedule(const Entry& entry)
 {
@@ -34,9 +49,16 @@ void EntryStore::postRequest(const Entry& entry, const QString& identifier, bool
         entry.title.isEmpty() ? m_l10n.string(QStringLiteral("Timer")) : TitleText::shown(entry.title);
     request.userInfo = {{NotificationIds::userInfoEntryId, entry.idText()}};
     request.defaultSound = true;
-    if (!advance)
-        request.categoryIdentifier = NotificationIds::category;
     request.triggerSeconds = seconds;
+    if (!advance) {
+        request.categoryIdentifier = NotificationIds::category;
+        // Written now, in the language of the rest of the alert; a heads-up shown late is replaced
+        // by its alarm, so only the alarm needs them.
+        const QString due = shortTime(entry.due, m_l10n.localeName());
+        request.lateNotice = m_l10n.format(QStringLiteral("Due at %@ — shown late"), due);
+        request.lateAsleepNotice =
+            m_l10n.format(QStringLiteral("Due at %@ — shown late, the computer was asleep"), due);
+    }
 
     QPointer<EntryStore> self(this);
     m_center.add(request, [self](const QString& error) {

@@ -17,13 +17,16 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
             (request.kind == InstanceRequest::Kind::Start &&
              (request.seconds < 1 || request.seconds > longestCommandLineDuration)) ||
             (request.kind == InstanceRequest::Kind::At && !request.timeOfDay.isValid()) ||
-            (request.kind == InstanceRequest::Kind::SyncResult && request.round < 1))
+            (request.kind == InstanceRequest::Kind::SyncResult && request.round < 1) ||
+            (request.kind == InstanceRequest::Kind::New &&
+             (request.words.trimmed().isEmpty() || request.words.size() > longestCommandLineTitle)))
             std::abort();
         const InstanceRequestDecode again = decodeInstanceRequest(request.encode());
         if (!again.request || again.request->kind != request.kind ||
             again.request->seconds != request.seconds || again.request->timeOfDay != request.timeOfDay ||
             again.request->title != request.title || again.request->id != request.id ||
-            again.request->round != request.round || again.request->folder != request.folder)
+            again.request->round != request.round || again.request->folder != request.folder ||
+            again.request->words != request.words)
             std::abort();
     } else if (decoded.error.isEmpty()) {
         std::abort();

@@ -80,6 +80,11 @@ FocusScope {
             onTextEdited: root.model.title = text
             onAccepted: root.model.save()
         }
+        TimeChip {
+            objectName: "timeChip"
+            theme: root.theme
+            model: root.model.typedTime
+        }
         RowLayout {
             Layout.fillWidth: true
             GlassButton {

@@ -36,6 +36,11 @@ GlassCard {
             // Return only ends the edit.
             onAccepted: focus = false
         }
+        TimeChip {
+            objectName: "reminderTimeChip"
+            theme: card.theme
+            model: card.form.typedTime
+        }
 
         Text {
             text: card.texts.deadline

@@ -2,7 +2,9 @@
 
 #include "canberrasoundplayer.h"
 #include "logcategories.h"
+#include "logindsleepwatch.h"
 #include "store/clock.h"
+#include "store/latealert.h"
 #include "store/notificationids.h"
 #include "xdgfolders.h"
 
@@ -158,6 +160,13 @@ FreedesktopNotificationCenter::~FreedesktopNotificationCenter()
 {
     if (m_saveQueued)
         writeFile();
+}
+
+void FreedesktopNotificationCenter::watchSleep(QDBusConnection systemBus)
+{
+    m_sleepWatch = std::make_unique<LogindSleepWatch>(m_clock, m_sleeps, std::move(systemBus));
+    // The wall-clock timer fires on waking too; this also covers a clock that stood still.
+    connect(m_sleepWatch.get(), &LogindSleepWatch::resumed, this, &FreedesktopNotificationCenter::deliverDue);
 }
 
 QString FreedesktopNotificationCenter::defaultStateDirectory()
@@ -364,9 +373,10 @@ void FreedesktopNotificationCenter::send(const PendingAlert& alert)
     QString appIcon;
     addIcon(appIcon, hints);
 
+    const QString plainBody =
+        LateAlert::body(request, LateAlert::judge(alert.moment, m_clock.now(), m_sleeps));
     // Titles are the user's own text: a server that reads markup must show them as written.
-    const QString body =
-        capabilities.contains(capabilityBodyMarkup) ? request.body.toHtmlEscaped() : request.body;
+    const QString body = capabilities.contains(capabilityBodyMarkup) ? plainBody.toHtmlEscaped() : plainBody;
 
     // A notification still showing under the same identifier is replaced, not stacked; so is the
     // heads-up of the same entry when its alarm comes.

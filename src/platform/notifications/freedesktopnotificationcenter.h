@@ -5,6 +5,7 @@
 #include "pendingalertsfile.h"
 #include "shownalert.h"
 #include "store/notificationcenter.h"
+#include "store/sleeplog.h"
 #include "wallclocktimer.h"
 
 #include <QDBusConnection>
@@ -20,6 +21,7 @@
 #include <optional>
 
 class Clock;
+class LogindSleepWatch;
 class QDBusMessage;
 
 // The notification centre of a Linux desktop: keeps the pending alerts itself (on disk, so they
@@ -51,6 +53,10 @@ public:
     // Plays the alerts' sounds when the server plays none; libcanberra unless one is given here.
     // Not owned.
     void setSoundPlayer(AlertSoundPlayer* player) { m_sound = player; }
+    // Listens to logind on this bus (the system bus), so an alert that the computer slept through
+    // says so, and what is due is shown as soon as it wakes.
+    void watchSleep(QDBusConnection systemBus);
+    const SleepLog& sleepLog() const { return m_sleeps; }
 
     // Granted exactly when a notification server answers on the bus. When none does, the completion
     // hears false at once and true later, when a server appears on the bus.
@@ -147,6 +153,8 @@ private:
     // Completions of requestAuthorization still hoping for a server.
     QList<std::function<void(bool)>> m_awaitingServer;
     std::optional<QImage> m_iconPixels;
+    SleepLog m_sleeps;
+    std::unique_ptr<LogindSleepWatch> m_sleepWatch;
 
     bool m_saveQueued = false;
     QList<std::function<void(const QString&)>> m_afterSave;

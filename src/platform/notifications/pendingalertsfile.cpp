@@ -24,6 +24,8 @@ const QString userInfo = QStringLiteral("userInfo");
 const QString category = QStringLiteral("category");
 const QString defaultSound = QStringLiteral("defaultSound");
 const QString moment = QStringLiteral("moment");
+const QString lateNotice = QStringLiteral("lateNotice");
+const QString lateAsleepNotice = QStringLiteral("lateAsleepNotice");
 const QString shown = QStringLiteral("shown");
 const QString serverId = QStringLiteral("serverId");
 const QString actionKeys = QStringLiteral("actionKeys");
@@ -49,7 +51,8 @@ std::optional<PendingAlert> decodeAlert(const QJsonValue& value, QString* error)
         *error = QStringLiteral("alert %1 has no moment").arg(identifier.toString());
         return std::nullopt;
     }
-    for (const QString& key : {Key::title, Key::body, Key::category}) {
+    for (const QString& key :
+         {Key::title, Key::body, Key::category, Key::lateNotice, Key::lateAsleepNotice}) {
         if (object.contains(key) && !object.value(key).isString()) {
             *error = QStringLiteral("alert %1: %2 is not text").arg(identifier.toString(), key);
             return std::nullopt;
@@ -72,6 +75,8 @@ std::optional<PendingAlert> decodeAlert(const QJsonValue& value, QString* error)
     alert.request.userInfo = object.value(Key::userInfo).toObject().toVariantMap();
     alert.request.categoryIdentifier = object.value(Key::category).toString();
     alert.request.defaultSound = object.value(Key::defaultSound).toBool();
+    alert.request.lateNotice = object.value(Key::lateNotice).toString();
+    alert.request.lateAsleepNotice = object.value(Key::lateAsleepNotice).toString();
     alert.moment = Moment::fromUnixSeconds(moment.toDouble());
     return alert;
 }
@@ -143,6 +148,11 @@ QByteArray PendingAlertsFile::encode(const QList<PendingAlert>& alerts, const QL
             {Key::defaultSound, alert.request.defaultSound},
             {Key::moment, alert.moment.unixSeconds()},
         };
+        // Left out when empty, as alerts written before they existed.
+        if (!alert.request.lateNotice.isEmpty())
+            object.insert(Key::lateNotice, alert.request.lateNotice);
+        if (!alert.request.lateAsleepNotice.isEmpty())
+            object.insert(Key::lateAsleepNotice, alert.request.lateAsleepNotice);
         array.append(object);
     }
     QJsonObject root{{Key::version, formatVersion}, {Key::alerts, array}};

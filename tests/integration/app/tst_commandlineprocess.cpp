@@ -236,6 +236,9 @@ private Q_SLOTS:
         QTest::newRow("a year") << QStringList{"--start", "8760h", "--title", "Anniversary"} << "Anniversary"
                                 << 31536000.0;
         QTest::newRow("time of day") << QStringList{"--at", "HH:MM", "--title", "Call"} << "Call" << -1.0;
+        QTest::newRow("words: a timer") << QStringList{"--new", "tea 4m"} << "tea" << 240.0;
+        QTest::newRow("words: in, first") << QStringList{"--new=in 2 hours pay rent"} << "pay rent" << 7200.0;
+        QTest::newRow("words: at") << QStringList{"--new", "call mom at HH:MM"} << "call mom" << -1.0;
     }
     void goodInputReachesTheRunningApp()
     {
@@ -284,6 +287,11 @@ private Q_SLOTS:
             << QStringList{"--start", "5m", "--at", "07:30"} << "cannot be combined";
         QTest::newRow("title alone") << QStringList{"--title", "Tea"} << "--title needs";
         QTest::newRow("missing value") << QStringList{"--at"} << "needs a value";
+        // Read by the running app, which refuses them as given.
+        QTest::newRow("words without a time")
+            << QStringList{"--new", "tea"} << "No time was found in \"tea\"";
+        QTest::newRow("a number is no time") << QStringList{"--new", "buy 2 apples"} << "No time was found";
+        QTest::newRow("no words") << QStringList{"--new", ""} << "--new needs words";
     }
     void badInputMakesNothing()
     {

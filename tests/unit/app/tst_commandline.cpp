@@ -49,6 +49,8 @@ private Q_SLOTS:
         row("list json", {"--json", "--list"}, Command::List, 0, {}, {}, true);
         row("panel", {"--panel"}, Command::Panel);
         row("quit", {"--quit"}, Command::Quit);
+        // Read by the running app; the words travel as typed.
+        row("new", {"--new", "tea 4m"}, Command::New);
     }
     void goodLines()
     {
@@ -67,6 +69,7 @@ private Q_SLOTS:
                  time);
         QCOMPARE(parse.commandLine->title, title);
         QCOMPARE(parse.commandLine->json, json);
+        QCOMPARE(parse.commandLine->words, command == int(Command::New) ? arguments.at(1) : QString());
     }
 
     void badLines_data()
@@ -140,6 +143,14 @@ private Q_SLOTS:
             << QStringList{"--at", "09:15", "--repeat", "daily", "--until", "2099-02-30"} << "YYYY-MM-DD";
         QTest::newRow("until in another form")
             << QStringList{"--at", "09:15", "--repeat", "daily", "--until", "1.1.2099"} << "YYYY-MM-DD";
+        QTest::newRow("new without words") << QStringList{"--new", "  "} << "--new needs words";
+        QTest::newRow("new with a line break") << QStringList{"--new", "tea\n4m"} << "control character";
+        QTest::newRow("new too long") << QStringList{"--new", QString(1001, u'a')} << "longer than 1000";
+        QTest::newRow("new and start")
+            << QStringList{"--new", "tea 4m", "--start", "5m"} << "cannot be combined";
+        QTest::newRow("new with title") << QStringList{"--new", "4m", "--title", "Tea"} << "--title needs";
+        QTest::newRow("new with repeat")
+            << QStringList{"--new", "tea 9:15", "--repeat", "daily"} << "--repeat needs";
         QTest::newRow("until passed")
             << QStringList{"--at", "09:15", "--repeat", "daily", "--until", "2001-01-01"} << "has passed";
     }

@@ -78,6 +78,32 @@ private Q_SLOTS:
         QCOMPARE(decoded.request->repeat, rule);
         QCOMPARE(decodeInstanceRequest(decoded.request->encode()).request->repeat, rule);
     }
+
+    void wordsRequests_data()
+    {
+        QTest::addColumn<QByteArray>("line");
+        QTest::addColumn<QString>("words"); // "" when refused
+        QTest::newRow("words") << QByteArray(R"({"command":"new","words":"tea 4m"})") << "tea 4m";
+        QTest::newRow("none") << QByteArray(R"({"command":"new"})") << "";
+        QTest::newRow("only spaces") << QByteArray(R"({"command":"new","words":"  "})") << "";
+        QTest::newRow("not text") << QByteArray(R"({"command":"new","words":4})") << "";
+        QTest::newRow("a line break") << QByteArray(R"({"command":"new","words":"tea\n4m"})") << "";
+        QTest::newRow("with a title") << QByteArray(R"({"command":"new","words":"4m","title":"tea"})") << "";
+        QTest::newRow("words on start")
+            << QByteArray(R"({"command":"start","seconds":60,"words":"x"})") << "";
+    }
+
+    void wordsRequests()
+    {
+        QFETCH(QByteArray, line);
+        QFETCH(QString, words);
+        const InstanceRequestDecode decoded = decodeInstanceRequest(line);
+        QCOMPARE(decoded.request.has_value(), !words.isEmpty());
+        if (!decoded.request)
+            return;
+        QCOMPARE(decoded.request->words, words);
+        QCOMPARE(decodeInstanceRequest(decoded.request->encode()).request->words, words);
+    }
 };
 
 QTEST_GUILESS_MAIN(TestInstanceRequest)

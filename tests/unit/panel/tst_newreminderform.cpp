@@ -1,5 +1,7 @@
 #include "newreminderform.h"
+#include "repeattexts.h"
 #include "storefixture.h"
+#include "typedtimechip.h"
 
 #include <QTest>
 
@@ -148,6 +150,72 @@ private Q_SLOTS:
         form.endTyping();
         form.typeHour(QStringLiteral("8"));
         QCOMPARE(form.hour(), 8);
+    }
+
+    // A time typed with the title sets the deadline and the Repeat picker while its chip shows.
+    void aTypedTimeSetsTheDeadlineAndRepeat_data()
+    {
+        QTest::addColumn<QString>("typed");
+        QTest::addColumn<QString>("title");
+        QTest::addColumn<Moment>("due");
+        QTest::addColumn<QString>("repeat");
+        QTest::addColumn<QString>("chip"); // in the fixture's en-US
+        const QDate may4(2026, 5, 4);      // a Monday
+        QTest::newRow("a time today") << "call mom at 18:30"
+                                      << "call mom" << local(may4, {18, 30}) << ""
+                                      << "At 6:30 PM";
+        QTest::newRow("weekdays") << "standup weekdays at 9:15"
+                                  << "standup" << local(may4.addDays(1), {9, 15})
+                                  << "FREQ=WEEKLY;BYDAY=MO,TU,WE,TH,FR"
+                                  << "Every weekday at 9:15\u202fAM";
+        QTest::newRow("every 45 minutes, to the second")
+            << "stand up every 45m"
+            << "stand up" << local(may4, {14, 20, 51}) + 2703.0 << "FREQ=MINUTELY;INTERVAL=45"
+            << "Every 45 minutes";
+    }
+
+    void aTypedTimeSetsTheDeadlineAndRepeat()
+    {
+        QFETCH(QString, typed);
+        QFETCH(QString, title);
+        QFETCH(Moment, due);
+        QFETCH(QString, repeat);
+        QFETCH(QString, chip);
+        StoreFixture f;
+        f.clock.set(local(QDate(2026, 5, 4), {14, 20, 51}));
+        NewReminderForm form(*f.store, f.l10n);
+        form.toggle();
+        form.setTitle(typed);
+        QVERIFY(form.typedTime()->shown());
+        QCOMPARE(form.typedTime()->text(), chip);
+        QCOMPARE(form.repeatRule().value_or(QString()), repeat);
+        f.clock.advance(3);
+        form.save();
+        QCOMPARE(f.store->items().size(), 1);
+        const Entry made = f.store->items().first();
+        QCOMPARE(made.title, title);
+        QCOMPARE(made.due, due);
+        QCOMPARE(made.repeat.value_or(QString()), repeat);
+    }
+
+    // Removed, the chip gives the deadline and the picker back, and the words stay in the title.
+    void aRemovedChipPutsTheEditorsBack()
+    {
+        StoreFixture f;
+        f.clock.set(local(QDate(2026, 5, 4), {14, 20, 51}));
+        NewReminderForm form(*f.store, f.l10n);
+        form.toggle();
+        const Moment offered = form.due();
+        form.setTitle(QStringLiteral("Gate 9 every day at 8:00"));
+        QCOMPARE(form.due(), local(QDate(2026, 5, 5), {8, 0}));
+        QCOMPARE(form.repeatRule(), std::optional<QString>(QStringLiteral("FREQ=DAILY")));
+        form.typedTime()->remove();
+        QVERIFY(!form.typedTime()->shown());
+        QCOMPARE(form.due(), offered);
+        QCOMPARE(form.repeatRule(), std::nullopt);
+        form.save();
+        QCOMPARE(f.store->items().first().title, QStringLiteral("Gate 9 every day at 8:00"));
+        QCOMPARE(f.store->items().first().due, offered);
     }
 };
 

@@ -309,6 +309,32 @@ private Q_SLOTS:
         QCOMPARE(h->text(QStringLiteral("newReminderButton")), QStringLiteral("New reminder"));
     }
 
+    // The form's chip under its title: the deadline follows it, and removing it gives the deadline back.
+    void formShowsATypedTimeAsAChip()
+    {
+        QVERIFY(h->openPanel());
+        QVERIFY(h->click(QStringLiteral("newReminderButton")));
+        auto* form = h->model()->property("form").value<NewReminderForm*>();
+        QVERIFY(h->click(QStringLiteral("reminderTitleField")));
+        QVERIFY(!PanelHarness::shown(h->find(QStringLiteral("reminderTimeChip"))));
+        h->type(QStringLiteral("call mom at 18:30"));
+        QVERIFY(PanelHarness::shown(h->find(QStringLiteral("reminderTimeChip"))));
+        QCOMPARE(
+            PanelHarness::findIn(h->find(QStringLiteral("reminderTimeChip")), QStringLiteral("timeChipText"))
+                ->property("text")
+                .toString(),
+            QStringLiteral("At 18:30"));
+        QCOMPARE(form->hour(), 18);
+        QCOMPARE(form->minute(), 30);
+        QVERIFY(h->click(PanelHarness::findIn(h->find(QStringLiteral("reminderTimeChip")),
+                                              QStringLiteral("timeChipRemove"))));
+        QVERIFY(!PanelHarness::shown(h->find(QStringLiteral("reminderTimeChip"))));
+        QCOMPARE(form->hour(), 15);
+        QCOMPARE(form->minute(), 20);
+        // The pointer leaves the button, so no tip of it waits for the next test.
+        QTest::mouseMove(&h->window, QPoint(2, 2));
+    }
+
     void formDoesNothingOnceTheDeadlinePassed()
     {
         QVERIFY(h->openPanel());
@@ -1167,6 +1193,54 @@ private Q_SLOTS:
         h->type(QStringLiteral(" Pasta "));
         QVERIFY(h->click(QStringLiteral("closeButton")));
         QCOMPARE(calls, (QList<std::optional<QString>>{QStringLiteral("Pasta")}));
+    }
+
+    // "tea 4m" after a pull: the chip says when, and saving makes the timer anew with that time.
+    void quickTitleTakesATypedTime()
+    {
+        const Entry pulled = h->store.add(QString(), 300);
+        QList<std::optional<QString>> calls;
+        QVERIFY(h->openQuickTitle(pulled, [&calls](std::optional<QString> t) { calls.append(t); }));
+        QTRY_VERIFY(h->find(QStringLiteral("titleField"))->hasActiveFocus());
+        QVERIFY(!PanelHarness::shown(h->find(QStringLiteral("timeChip"))));
+        h->type(QStringLiteral("tea 4m"));
+        QVERIFY(PanelHarness::shown(h->find(QStringLiteral("timeChip"))));
+        QCOMPARE(h->text(QStringLiteral("timeChipText")), QStringLiteral("In 4m"));
+        h->clock.advance(10);
+        h->key(Qt::Key_Return);
+        QCOMPARE(calls, (QList<std::optional<QString>>{QStringLiteral("tea")}));
+        QCOMPARE(h->store.items().size(), 1);
+        const Entry made = h->store.items().first();
+        QVERIFY(made.id != pulled.id);
+        QCOMPARE(made.title, QStringLiteral("tea"));
+        QCOMPARE(made.duration, 240.0);
+        QCOMPARE(made.due, h->clock.now() + 240.0);
+    }
+
+    // A title that only looks like a time stays a title once its chip is removed.
+    void quickTitleChipCanBeRemoved()
+    {
+        const Entry pulled = h->store.add(QString(), 300);
+        QList<std::optional<QString>> calls;
+        QVERIFY(h->openQuickTitle(pulled, [&calls](std::optional<QString> t) { calls.append(t); }));
+        QTRY_VERIFY(h->find(QStringLiteral("titleField"))->hasActiveFocus());
+        h->type(QStringLiteral("Read chapter at 9"));
+        QVERIFY(PanelHarness::shown(h->find(QStringLiteral("timeChip"))));
+        // 09:00 has passed today (14:20): tomorrow's, with its date.
+        QVERIFY2(h->text(QStringLiteral("timeChipText")).startsWith(QStringLiteral("At 5 May 2026")),
+                 qPrintable(h->text(QStringLiteral("timeChipText"))));
+        QQuickItem* remove = h->find(QStringLiteral("timeChipRemove"));
+        QCOMPARE(remove->property("tooltip").toString(), QStringLiteral("Keep “at 9” in the title"));
+        QVERIFY(h->click(remove));
+        QVERIFY(!PanelHarness::shown(h->find(QStringLiteral("timeChip"))));
+        // More words keep it removed; other time words bring a chip back.
+        h->type(QStringLiteral(" "));
+        QVERIFY(!PanelHarness::shown(h->find(QStringLiteral("timeChip"))));
+        h->key(Qt::Key_Return);
+        QCOMPARE(calls, (QList<std::optional<QString>>{QStringLiteral("Read chapter at 9 ")}));
+        QCOMPARE(h->store.items().size(), 1);
+        QCOMPARE(h->store.items().first().id, pulled.id);
+        QTest::mouseMove(&h->window, QPoint(2, 2));
     }
 
     void quickTitleFollowsTheLanguage()

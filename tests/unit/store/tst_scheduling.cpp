@@ -62,6 +62,39 @@ private Q_SLOTS:
         }
     }
 
+    // The notices are written when the alert is made, in its language, with the due time as the
+    // locale writes it; the heads-up gets none.
+    void dueAlertCarriesItsLateNotices_data()
+    {
+        QTest::addColumn<QString>("language");
+        QTest::addColumn<QString>("late");
+        QTest::addColumn<QString>("asleep");
+        QTest::newRow("English") << QString() << QStringLiteral("Due at 9:15 AM — shown late")
+                                 << QStringLiteral("Due at 9:15 AM — shown late, the computer was asleep");
+        QTest::newRow("French") << QStringLiteral("fr") << QStringLiteral("Prévu à 09:15 — affiché en retard")
+                                << QStringLiteral(
+                                       "Prévu à 09:15 — affiché en retard, l’ordinateur était en veille");
+    }
+
+    void dueAlertCarriesItsLateNotices()
+    {
+        QFETCH(QString, language);
+        QFETCH(QString, late);
+        QFETCH(QString, asleep);
+        StoreFixture f;
+        f.preferences.setUiLanguage(language);
+        const Moment due = Moment::fromDateTime(QDateTime(QDate(2026, 5, 11), QTime(9, 15), Qt::LocalTime));
+        f.clock.set(due + -3600.0);
+        const Entry entry = f.store->add(QStringLiteral("Tea"), 3600);
+
+        const NotificationRequest alarm = f.center.pending.value(NotificationIds::dueRequest(entry.id));
+        QCOMPARE(alarm.lateNotice, late);
+        QCOMPARE(alarm.lateAsleepNotice, asleep);
+        const NotificationRequest headsUp = f.center.pending.value(NotificationIds::advanceRequest(entry.id));
+        QCOMPARE(headsUp.lateNotice, QString());
+        QCOMPARE(headsUp.lateAsleepNotice, QString());
+    }
+
     // A title of nothing but spaces names nothing: the entry is an untitled timer.
     void titleOfSpacesIsUntitled()
     {

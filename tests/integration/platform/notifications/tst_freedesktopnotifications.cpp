@@ -2,6 +2,8 @@
 #include "filelimits.h"
 #include "freedesktopnotificationcenter.h"
 #include "l10n/l10n.h"
+#include "logindmock.h"
+#include "manualclock.h"
 #include "memorydefaults.h"
 #include "notificationdaemonmock.h"
 #include "pendingalertsfile.h"
@@ -47,6 +49,16 @@ NotificationRequest request(const QString& identifier, double seconds, const QSt
     r.userInfo = {{NotificationIds::userInfoEntryId, identifier}};
     r.defaultSound = true;
     r.triggerSeconds = seconds;
+    return r;
+}
+
+// An alarm with the notices the store writes, due at 09:15 by its texts.
+NotificationRequest lateRequest(const QString& identifier, double seconds)
+{
+    NotificationRequest r = request(identifier, seconds, QStringLiteral("Reminder"));
+    r.body = QStringLiteral("Tea");
+    r.lateNotice = QStringLiteral("Due at 09:15 — shown late");
+    r.lateAsleepNotice = QStringLiteral("Due at 09:15 — shown late, the computer was asleep");
     return r;
 }
 
@@ -744,6 +756,54 @@ private Q_SLOTS:
         QCOMPARE(argumentsAt(m_daemon->calls(QStringLiteral("Notify")), Summary),
                  QStringList{QStringLiteral("Missed")});
         QCOMPARE(next.center.pendingIdentifiers(), QStringList{QStringLiteral("ahead")});
+    }
+
+    // The moment passed while no process ran: shown at the next start, saying it is late but not why.
+    void anAlertShownAfterItsMomentSaysItIsLate()
+    {
+        QVERIFY2(m_daemon->start(), qPrintable(m_daemon->errorString()));
+        ManualClock clock(Moment::fromDateTime(QDateTime::currentDateTimeUtc()));
+        {
+            FreedesktopNotificationCenter stopped(clock, m_state->path(),
+                                                  m_bus->connection(QStringLiteral("app")));
+            stopped.add(lateRequest(QStringLiteral("missed"), 600.0), [](const QString&) {});
+            stopped.add(lateRequest(QStringLiteral("just"), 601.0), [](const QString&) {});
+        }
+        // The first is 61 s late when the app comes back, the second only 60 s.
+        clock.advance(661.0);
+        FreedesktopNotificationCenter next(clock, m_state->path(), m_bus->connection(QStringLiteral("app")));
+        QSignalSpy delivered(&next, &FreedesktopNotificationCenter::delivered);
+        QTRY_COMPARE_WITH_TIMEOUT(delivered.size(), 2, waitMs);
+        QCOMPARE(argumentsAt(m_daemon->calls(QStringLiteral("Notify")), Body),
+                 (QStringList{QStringLiteral("Tea\nDue at 09:15 — shown late"), QStringLiteral("Tea")}));
+    }
+
+    // logind said the computer went to sleep before the moment: the alert says so once it wakes.
+    void anAlertTheComputerSleptThroughSaysSo()
+    {
+        QVERIFY2(m_daemon->start(), qPrintable(m_daemon->errorString()));
+        PrivateSessionBus systemBus;
+        QVERIFY2(systemBus.start(), qPrintable(systemBus.errorString()));
+        LogindMock logind(systemBus);
+        QVERIFY2(logind.start(), qPrintable(logind.errorString()));
+
+        ManualClock clock(Moment::fromDateTime(QDateTime::currentDateTimeUtc()));
+        FreedesktopNotificationCenter center(clock, m_state->path(),
+                                             m_bus->connection(QStringLiteral("app")));
+        center.watchSleep(systemBus.connection(QStringLiteral("app")));
+        QSignalSpy delivered(&center, &FreedesktopNotificationCenter::delivered);
+        center.add(lateRequest(QStringLiteral("slept"), 600.0), [](const QString&) {});
+
+        QVERIFY2(logind.prepareForSleep(true), qPrintable(logind.errorString()));
+        QTRY_VERIFY_WITH_TIMEOUT(center.sleepLog().isAsleep(), waitMs);
+        clock.advance(3600.0);
+        QVERIFY(delivered.isEmpty());
+        // Waking is a moment to look at what is due, whatever the wall-clock timer does.
+        QVERIFY2(logind.prepareForSleep(false), qPrintable(logind.errorString()));
+        QTRY_COMPARE_WITH_TIMEOUT(delivered.size(), 1, waitMs);
+        QVERIFY(!center.sleepLog().isAsleep());
+        QCOMPARE(argumentsAt(m_daemon->calls(QStringLiteral("Notify")), Body),
+                 QStringList{QStringLiteral("Tea\nDue at 09:15 — shown late, the computer was asleep")});
     }
 
     void unreadableStateIsSetAsideAndReported()

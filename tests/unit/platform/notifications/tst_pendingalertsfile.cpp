@@ -44,9 +44,12 @@ private Q_SLOTS:
     {
         QTemporaryDir dir;
         const QString path = dir.filePath(QStringLiteral("state/pending-alerts.json"));
-        const QList<PendingAlert> saved = {
+        QList<PendingAlert> saved = {
             alert(QStringLiteral("5C4E2F9A-3B1D-4E8F-9A2B-1C3D5E7F9A0B"), 1780000000.123),
             alert(QStringLiteral("5C4E2F9A-3B1D-4E8F-9A2B-1C3D5E7F9A0B.fiveMinutes"), 1779999700.123)};
+        saved[0].request.lateNotice = QStringLiteral("Due at 09:15 — shown late");
+        saved[0].request.lateAsleepNotice =
+            QStringLiteral("Due at 09:15 — shown late, the computer was asleep");
         const QList<ShownAlert> shown = {{4294967295u,
                                           QStringLiteral("7D1E"),
                                           {{QStringLiteral("entryID"), QStringLiteral("7D1E")}},
@@ -77,6 +80,8 @@ private Q_SLOTS:
             QCOMPARE(b.userInfo, a.userInfo);
             QCOMPARE(b.categoryIdentifier, a.categoryIdentifier);
             QCOMPARE(b.defaultSound, a.defaultSound);
+            QCOMPARE(b.lateNotice, a.lateNotice);
+            QCOMPARE(b.lateAsleepNotice, a.lateAsleepNotice);
             QCOMPARE(loaded.alerts.at(i).moment, saved.at(i).moment);
         }
         QCOMPARE(loaded.shown.size(), shown.size());
