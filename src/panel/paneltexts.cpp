@@ -25,7 +25,7 @@ constexpr Text texts[] = {
     {"rename", u"Rename"},
     {"repeat", u"Repeat"},
     // The form's Repeat picker; the same word as the card's action in every table.
-    {"repeatLabel", u"Repeat"},
+    {"repeatLabel", u"Repeats"},
     {"stopRepeating", u"Stop repeating"},
     {"remove", u"Delete"},
     {"markDone", u"Mark done"},

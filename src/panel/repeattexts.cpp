@@ -7,12 +7,12 @@ namespace RepeatTexts {
 
 QString interval(RepeatRule::Kind kind, int interval, const L10n& l10n)
 {
-    const QString number = DateTexts::numberText(interval, l10n.localeName());
+    // Plural messages: Russian, Polish and Ukrainian say 2, 5 and 21 minutes in three ways.
     if (kind == RepeatRule::Kind::EveryHours)
-        return interval == 1 ? l10n.string(QStringLiteral("Every hour"))
-                             : l10n.format(QStringLiteral("Every %@ hours"), number);
-    return interval == 1 ? l10n.string(QStringLiteral("Every minute"))
-                         : l10n.format(QStringLiteral("Every %@ minutes"), number);
+        return l10n.plural(QStringLiteral("{count, plural, one {Every hour} other {Every # hours}}"),
+                           interval);
+    return l10n.plural(QStringLiteral("{count, plural, one {Every minute} other {Every # minutes}}"),
+                       interval);
 }
 
 QString describe(const RepeatRule& rule, Moment due, const L10n& l10n)
@@ -44,9 +44,12 @@ QString describe(const RepeatRule& rule, Moment due, const L10n& l10n)
         return l10n.string(QStringLiteral("Repeats (set elsewhere)"));
     }
     if (const std::optional<int> count = rule.count()) {
-        return *count == 1 ? l10n.format(QStringLiteral("%@, for the last time"), text)
-                           : l10n.format(QStringLiteral("%1$@, %2$@ times"),
-                                         {text, DateTexts::numberText(*count, locale)});
+        return *count == 1
+                   ? l10n.format(QStringLiteral("%@, for the last time"), text)
+                   : fillPlaceholders(
+                         l10n.plural(QStringLiteral("{count, plural, one {%@, # time} other {%@, # times}}"),
+                                     *count),
+                         {text});
     }
     if (const std::optional<QDate> until = rule.until()) {
         const Moment lastDay = Moment::fromDateTime(QDateTime(*until, QTime(12, 0)));

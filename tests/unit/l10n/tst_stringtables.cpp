@@ -162,6 +162,17 @@ int placeholderCount(const QString& text)
     return count;
 }
 
+// The placeholders a text holds, once each: a plural message repeats them in each of its forms, and
+// a language has as many forms as its plural rules need.
+QSet<QString> placeholderKinds(const QString& text)
+{
+    static const QRegularExpression placeholder(QStringLiteral("%(?:\\d+\\$)?@"));
+    QSet<QString> kinds;
+    for (auto it = placeholder.globalMatch(text); it.hasNext();)
+        kinds.insert(it.next().captured());
+    return kinds;
+}
+
 } // namespace
 
 class TestStringTables : public QObject
@@ -217,7 +228,7 @@ private Q_SLOTS:
             QVERIFY2(!note.contains(u'\n'), qPrintable(u"context of more than one line: \""_s + key + u'"'));
             // Every placeholder of a text with several is told apart.
             if (placeholderCount(key) > 1)
-                QVERIFY2(note.contains(QStringLiteral("%@")),
+                QVERIFY2(note.contains(QStringLiteral("%@")) || note.contains(QStringLiteral("%1$@")),
                          qPrintable(u"placeholders unexplained: \""_s + key + u'"'));
         }
         // No note outlives its text.
@@ -281,7 +292,10 @@ private Q_SLOTS:
             for (auto it = table.cbegin(); it != table.cend(); ++it) {
                 const QString where = row.code + QStringLiteral(": ") + it.key();
                 QVERIFY2(!it.value().trimmed().isEmpty(), qPrintable(where));
-                QVERIFY2(placeholderCount(it.value()) == placeholderCount(it.key()), qPrintable(where));
+                if (it.key().contains(QStringLiteral(", plural,")))
+                    QVERIFY2(placeholderKinds(it.value()) == placeholderKinds(it.key()), qPrintable(where));
+                else
+                    QVERIFY2(placeholderCount(it.value()) == placeholderCount(it.key()), qPrintable(where));
                 QVERIFY2(it.value() == it.value().normalized(QString::NormalizationForm_C),
                          qPrintable(where));
             }

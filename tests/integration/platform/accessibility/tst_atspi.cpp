@@ -195,7 +195,7 @@ private Q_SLOTS:
         QVERIFY(!named(panel, [](const QString& name) { return name.startsWith(u"Deadline −1"); }));
         // The Repeat picker says what it sets and what it is set to.
         const std::optional<QJsonObject> repeat =
-            named(panel, [](const QString& name) { return name == u"Repeat"; });
+            named(panel, [](const QString& name) { return name == u"Repeats"; });
         QVERIFY2(repeat, "the form's Repeat picker is not named");
         QCOMPARE(repeat->value(QStringLiteral("role")).toString(), QStringLiteral("combo box"));
         QCOMPARE(repeat->value(QStringLiteral("description")).toString(), QStringLiteral("Never"));
