@@ -108,12 +108,13 @@ AppAssembly::AppAssembly(const AppAssemblyOptions& options)
         return module ? module->makeWindow() : nullptr;
     });
     // Qt Quick, QML and the module stay loaded (Qt never unloads them), but a closed panel need
-    // not keep their pages resident all day: the next opening reads them again.
+    // not keep the pages it read of them and of the libraries before them resident all day: the
+    // next opening reads them again.
     QObject::connect(&controller.panel(), &DeferredPanelWindow::released, &controller, [this] {
         if (m_panelModule)
             m_panelModule->releaseCaches();
-        if (!m_filesBeforePanel.isEmpty())
-            MappedFiles::releaseCleanPagesAllBut(m_filesBeforePanel);
+        if (!m_pagesBeforePanel.pages.isEmpty())
+            MappedFiles::releaseCleanPagesSince(m_pagesBeforePanel);
     });
     if (options.panelContent)
         m_content = options.panelContent;
@@ -220,7 +221,7 @@ void AppAssembly::makePanelViews(const AppAssemblyOptions& options)
 PanelModule* AppAssembly::panelModule()
 {
     if (!m_panelModule) {
-        m_filesBeforePanel = MappedFiles::current();
+        m_pagesBeforePanel = MappedFiles::residentPages();
         m_panelModule = loadPanelModule();
     }
     return m_panelModule;

@@ -1,10 +1,10 @@
 #pragma once
 
 #include "appinformation.h"
+#include "mappedfiles.h"
 #include "tray/traychoice.h"
 #include "updater.h"
 
-#include <QSet>
 #include <QStringList>
 #include <memory>
 #include <optional>
@@ -115,9 +115,9 @@ private:
     std::unique_ptr<PortalColorScheme> m_colorScheme;
     std::unique_ptr<PanelContent> m_views;
     PanelModule* m_panelModule = nullptr;
-    // What was mapped before the panel's module was loaded; what came with it is handed back to
-    // the kernel when the panel's engine goes.
-    QSet<QString> m_filesBeforePanel;
+    // What of the libraries was resident before the panel's module was loaded; what the panel
+    // read since leaves the resident set when its engine goes.
+    MappedFiles::ResidentPages m_pagesBeforePanel;
     PanelContent* m_content = nullptr;
     std::unique_ptr<InstanceCommands> m_commands;
     bool m_started = false;

@@ -1,17 +1,25 @@
 #pragma once
 
-#include <QSet>
+#include <QBitArray>
+#include <QHash>
 #include <QString>
 
-// The files the process has mapped (its libraries, fonts, caches), as /proc/self/maps names them.
+// The files the process has mapped (its libraries, fonts, caches), read from /proc/self.
 namespace MappedFiles {
 
-QSet<QString> current();
+// Which pages of each read-only file mapping are resident, by the mapping's start address.
+struct ResidentPages
+{
+    QHash<quintptr, QBitArray> pages;
+    QHash<quintptr, QString> files;
+};
 
-// Takes the resident pages of every file mapping but those of kept out of the process, where
-// nothing in the mapping was ever written (no page of it copied on write, no write permission):
-// such a page is the file's, and one touched again later is read back from the file (or the page
-// cache, where it stays for other processes). Returns the number of mappings let go.
-int releaseCleanPagesAllBut(const QSet<QString>& kept);
+ResidentPages residentPages();
+
+// Takes every page that has become resident since before out of the process, in the file
+// mappings nothing was ever written to (no page copied on write, no write permission): such a
+// page is the file's, and one touched again later is read back from the page cache, where it
+// stays for other processes. Returns the pages let go.
+qint64 releaseCleanPagesSince(const ResidentPages& before);
 
 } // namespace MappedFiles
