@@ -1,6 +1,7 @@
 // Opening the panel, from making its content (presentPanel) to the first frame shown, soon after
 // the last closing and once the closed panel gave its fonts back; and the process's resident
-// memory before the panel was ever opened, while open, after closing and once the fonts went.
+// memory before the panel was ever opened, while open, after closing and once the fonts went; and
+// with a new engine each time, as after the app let the closed panel's engine go.
 // panel-bench [rounds] [huge-title]; run it on a display (Xvfb is fine) for the window system's
 // share. With huge-title the store also holds an entry whose title is a megabyte long.
 #include "navigation.h"
@@ -23,6 +24,7 @@
 #include <cstdio>
 #include <ctime>
 #include <malloc.h>
+#include <memory>
 #include <optional>
 
 namespace {
@@ -207,6 +209,22 @@ int main(int argc, char** argv)
     }
     const double releasedAfterRounds = residentMegabytes();
 
+    // Every opening after the panel stayed closed so long that its window, engine and fonts went
+    // (the app's DeferredPanelWindow): a new engine each time.
+    QList<Opening> cold;
+    for (int round = 0; round < rounds; ++round) {
+        auto fresh = std::make_unique<AnchoredPanel>();
+        const std::optional<Opening> opening = openPanel(views, *fresh, 2 * rounds + 1 + round);
+        if (!opening)
+            return 1;
+        cold.append(*opening);
+        settle(200);
+        fresh->hide();
+        settle(200);
+        fresh.reset();
+        settle(200);
+    }
+
     // Once more through everything a user may visit: the form, the settings with the language list
     // (native names in five more scripts) and the appearance menu open, and the tips.
     views.setFontReleaseDelay(std::chrono::seconds(30));
@@ -247,6 +265,7 @@ int main(int argc, char** argv)
                 hugeTitle ? ", with a 1 MB title among the entries" : "");
     printOpenings("opened again soon after closing", soon);
     printOpenings("opened again after the fonts were given back", later);
+    printOpenings("opened with a new engine, as after the closed panel let it go", cold);
     std::printf("resident memory: before the first opening %.1f MB, open %.1f MB, closed %.1f MB, "
                 "after %d openings %.1f MB, fonts given back %.1f MB (after %d more openings %.1f MB)\n",
                 before, open, closed, rounds, afterRounds, released, rounds, releasedAfterRounds);

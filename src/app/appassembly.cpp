@@ -5,19 +5,20 @@
 #include "bellaccessibility.h"
 #include "caldavaccounts.h"
 #include "caldavsync.h"
+#include "deferredpanelcontent.h"
 #include "freedesktopnotificationcenter.h"
 #include "instancecommands.h"
 #include "l10n/l10n.h"
 #include "logcategories.h"
-#include "panelviews.h"
+#include "mappedfiles.h"
+#include "panelmodule.h"
+#include "panelmoduleloader.h"
 #include "plistdefaults.h"
 #include "portalcolorscheme.h"
 #include "reminderupdates.h"
 #include "store/clock.h"
 #include "store/preferences.h"
 #include "traycontroller.h"
-#include "trayview/anchoredpanel.h"
-#include "updatessection.h"
 #include "vdirreminders.h"
 #include "xdgautostart.h"
 #include "xdgfolders.h"
@@ -66,21 +67,24 @@ AppAssembly::AppAssembly(const AppAssemblyOptions& options)
     if (options.reminderFolders)
         m_reminders = std::make_unique<VdirReminders>(VdirReminders::defaultPath(), *m_l10n);
     if (m_reminders && options.calDav) {
-        // CalDAV accounts mirror their lists into folders of the same store.
+        // CalDAV accounts mirror their lists into folders of the same store. The sync, the
+        // keyring and the network's reachability are made once an account exists.
         m_accounts =
             std::make_unique<CalDavAccounts>(CalDavAccounts::defaultPath(), VdirReminders::defaultPath());
-        m_keyring = std::make_unique<AccountKeyring>();
-        m_calDav = std::make_unique<CalDavSync>(*m_accounts, *m_keyring, *m_l10n,
-                                                CalDavSync::defaultStateDirectory());
-        QObject::connect(m_reminders.get(), &RemindersDatabase::changed, m_calDav.get(),
-                         &CalDavSync::localChanged);
     }
+    m_panelModule = options.panelModule;
     if (options.updates) {
         UpdaterOptions updaterOptions;
         updaterOptions.newestFeedPath = XdgFolders::appStateFolder() + QStringLiteral("/newest-update-feed");
+        updaterOptions = options.updaterOptions.value_or(updaterOptions);
+        if (!updaterOptions.makeWindow) {
+            updaterOptions.makeWindow = [this](Updater& updater) -> QWindow* {
+                PanelModule* module = panelModule();
+                return module ? module->makeUpdateWindow(updater) : nullptr;
+            };
+        }
         m_updates = std::make_unique<ReminderUpdates>(
-            options.appInformation.value_or(AppInformation::fromBuild()), *m_l10n, *m_clock,
-            options.updaterOptions.value_or(updaterOptions));
+            options.appInformation.value_or(AppInformation::fromBuild()), *m_l10n, *m_clock, updaterOptions);
     }
     m_center = options.center;
     if (!m_center) {
@@ -97,19 +101,23 @@ AppAssembly::AppAssembly(const AppAssemblyOptions& options)
         controller.store().setRemindersDatabase(m_reminders.get());
     controller.setUpdates(m_updates.get());
     controller.setTrayMode(options.trayMode);
-    if (m_calDav) {
-        QObject::connect(m_calDav.get(), &CalDavSync::message, &controller.store(), &EntryStore::setMessage);
-        // Only the sync's own word is taken back, never a message said since by someone else.
-        EntryStore* store = &controller.store();
-        QObject::connect(m_calDav.get(), &CalDavSync::messageWithdrawn, store, [store](const QString& text) {
-            if (store->message() == text)
-                store->setMessage(QString());
-        });
-    }
     if (!controller.store().unreadableListCopy().isEmpty())
         qCWarning(lcApp, "the stored list could not be read in full; its bytes were kept in %s",
                   qPrintable(controller.store().unreadableListCopy()));
 
+    controller.panel().setMaker([this]() -> std::unique_ptr<PanelWindow> {
+        PanelModule* module = panelModule();
+        return module ? module->makeWindow() : nullptr;
+    });
+    // Qt Quick, QML and the module stay loaded (Qt never unloads them), but a closed panel need
+    // not keep the pages it read of them and of the libraries before them resident all day: the
+    // next opening reads them again.
+    QObject::connect(&controller.panel(), &DeferredPanelWindow::released, &controller, [this] {
+        if (m_panelModule)
+            m_panelModule->releaseCaches();
+        if (!m_pagesBeforePanel.pages.isEmpty())
+            MappedFiles::releaseCleanPagesSince(m_pagesBeforePanel);
+    });
     if (options.panelContent)
         m_content = options.panelContent;
     else if (options.panelViews)
@@ -123,18 +131,19 @@ AppAssembly::AppAssembly(const AppAssemblyOptions& options)
 
     // Later starts and the command line, handed over by the one instance.
     m_commands = std::make_unique<InstanceCommands>(controller, [] { QCoreApplication::quit(); });
-    if (m_calDav) {
-        CalDavSync* calDav = m_calDav.get();
+    if (m_accounts) {
         Preferences* preferences = m_preferences.get();
-        m_commands->syncNow = [calDav] { return calDav->requestRound(); };
-        m_commands->syncProblems = [calDav](quint64 round) { return calDav->problemsOfRound(round); };
-        m_commands->syncRoundKnown = [calDav](quint64 round) { return calDav->knowsRound(round); };
-        m_commands->useList = [&controller, calDav, preferences](const QString& folder) {
+        m_commands->syncNow = [this] { return ensureCalDav().requestRound(); };
+        m_commands->syncProblems = [this](quint64 round) { return ensureCalDav().problemsOfRound(round); };
+        m_commands->syncRoundKnown = [this](quint64 round) { return ensureCalDav().knowsRound(round); };
+        m_commands->useList = [this, &controller, preferences](const QString& folder) {
             // An account added from the command line, with its list for new reminders.
             preferences->setReminderList(folder);
             controller.store().setSyncEnabled(true);
-            calDav->syncNow();
+            ensureCalDav().syncNow();
         };
+        if (!m_accounts->accounts().isEmpty())
+            ensureCalDav();
     }
 
     if (options.bellAccessibility) {
@@ -155,24 +164,25 @@ void AppAssembly::makePanelViews(const AppAssemblyOptions& options)
     m_panelDurations = std::make_unique<DurationTexts>(l10n, *m_clock);
     PanelServices services;
     services.setSyncEnabled = [&controller](bool on) { controller.store().setSyncEnabled(on); };
-    if (m_calDav) {
+    if (m_accounts) {
         CalDavAccounts& accounts = *m_accounts;
-        AccountKeyring& keyring = *m_keyring;
-        CalDavSync& calDav = *m_calDav;
         services.caldavAccounts = [&accounts] {
             QList<CaldavAccountRow> rows;
             for (const CalDavAccount& account : accounts.accounts())
                 rows.append({account.id, account.label(), account.signInFailed});
             return rows;
         };
-        services.addCaldavAccount = [&calDav](const QString& server, const QString& user,
-                                              const QString& password,
-                                              std::function<void(const QString&)> done) {
-            calDav.setUpAccount(server, user, password, std::move(done));
+        services.addCaldavAccount = [this](const QString& server, const QString& user,
+                                           const QString& password,
+                                           std::function<void(const QString&)> done) {
+            ensureCalDav().setUpAccount(server, user, password, std::move(done));
         };
-        services.cancelCaldavAccount = [&calDav] { calDav.cancelAccountSetUp(); };
-        services.removeCaldavAccount = [&accounts, &keyring, &l10n](const QString& id) {
-            return removeAccount(accounts, keyring, l10n, id, CalDavSync::defaultStateDirectory());
+        services.cancelCaldavAccount = [this] {
+            if (m_calDav)
+                m_calDav->cancelAccountSetUp();
+        };
+        services.removeCaldavAccount = [this, &accounts, &l10n](const QString& id) {
+            return removeAccount(accounts, ensureKeyring(), l10n, id, CalDavSync::defaultStateDirectory());
         };
         services.accountOfList =
             [&accounts](const QString& folder) -> std::optional<ReminderListChoices::AccountOfList> {
@@ -183,8 +193,9 @@ void AppAssembly::makePanelViews(const AppAssemblyOptions& options)
         };
     }
     if (ReminderUpdates* updates = m_updates.get()) {
-        services.makeUpdatesSection = [updates, &l10n](QObject* parent) {
-            return new UpdatesSection(*updates, l10n, parent);
+        // Asked for by the settings page, so from within the panel's module.
+        services.makeUpdatesSection = [this, updates, &l10n](QObject* parent) {
+            return panelModule()->makeUpdatesSection(*updates, l10n, parent);
         };
     }
     if (options.desktopSettings) {
@@ -198,11 +209,24 @@ void AppAssembly::makePanelViews(const AppAssemblyOptions& options)
     services.closePanel = [&controller] { controller.panel().hide(); };
     services.pullDirection = [&controller] { return controller.pullDirection(); };
     services.bellCanBePulled = [&controller] { return controller.bellCanBePulled(); };
-    AnchoredPanel::chooseRenderer();
-    m_views = std::make_unique<PanelViews>(controller.store(), l10n, *m_panelDurations, services);
+    m_views = std::make_unique<DeferredPanelContent>([this, services]() -> std::unique_ptr<PanelContent> {
+        PanelModule* module = panelModule();
+        return module ? module->makeViews(m_controller->store(), *m_l10n, *m_panelDurations, services)
+                      : nullptr;
+    });
     m_content = m_views.get();
-    QObject::connect(&controller, &TrayController::compositorChanged, m_views.get(),
-                     &PanelViews::setCompositorRunning);
+    PanelContent* views = m_views.get();
+    QObject::connect(&controller, &TrayController::compositorChanged, &controller,
+                     [views](bool running) { views->setCompositorRunning(running); });
+}
+
+PanelModule* AppAssembly::panelModule()
+{
+    if (!m_panelModule) {
+        m_pagesBeforePanel = MappedFiles::residentPages();
+        m_panelModule = loadPanelModule();
+    }
+    return m_panelModule;
 }
 
 AppAssembly::~AppAssembly()
@@ -211,8 +235,36 @@ AppAssembly::~AppAssembly()
     m_controller->dropPanelContent();
 }
 
+AccountKeyring& AppAssembly::ensureKeyring()
+{
+    if (!m_keyring)
+        m_keyring = std::make_unique<AccountKeyring>();
+    return *m_keyring;
+}
+
+CalDavSync& AppAssembly::ensureCalDav()
+{
+    if (m_calDav)
+        return *m_calDav;
+    m_calDav = std::make_unique<CalDavSync>(*m_accounts, ensureKeyring(), *m_l10n,
+                                            CalDavSync::defaultStateDirectory());
+    QObject::connect(m_reminders.get(), &RemindersDatabase::changed, m_calDav.get(),
+                     &CalDavSync::localChanged);
+    EntryStore* store = &m_controller->store();
+    QObject::connect(m_calDav.get(), &CalDavSync::message, store, &EntryStore::setMessage);
+    // Only the sync's own word is taken back, never a message said since by someone else.
+    QObject::connect(m_calDav.get(), &CalDavSync::messageWithdrawn, store, [store](const QString& text) {
+        if (store->message() == text)
+            store->setMessage(QString());
+    });
+    if (m_started)
+        m_calDav->start();
+    return *m_calDav;
+}
+
 void AppAssembly::start()
 {
+    m_started = true;
     m_controller->start();
     if (m_calDav)
         m_calDav->start();

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "appinformation.h"
+#include "mappedfiles.h"
 #include "tray/traychoice.h"
 #include "updater.h"
 
@@ -17,7 +18,7 @@ class InstanceCommands;
 class L10n;
 class NotificationCenter;
 class PanelContent;
-class PanelViews;
+class PanelModule;
 class PortalColorScheme;
 class Preferences;
 class ReminderUpdates;
@@ -47,6 +48,9 @@ struct AppAssemblyOptions
     // The real panel views, or a stand-in given here; neither: the panel does not open.
     bool panelViews = true;
     PanelContent* panelContent = nullptr;
+    // What makes the panel's window, its views and the update window; null: the module beside
+    // the binary, loaded when the panel is first wanted.
+    PanelModule* panelModule = nullptr;
     // The login item and the desktop's colour scheme behind the settings page.
     bool desktopSettings = true;
     // The bell's accessible name and its announcements.
@@ -79,14 +83,17 @@ public:
     const Clock& clock() const { return *m_clock; }
     NotificationCenter& center() { return *m_center; }
     TrayController& controller() { return *m_controller; }
-    // Null when the options leave them out.
+    // Null when the options leave them out; the CalDAV sync also until an account exists.
     ReminderUpdates* updates() const { return m_updates.get(); }
     CalDavSync* calDav() const { return m_calDav.get(); }
-    PanelViews* views() const { return m_views.get(); }
     InstanceCommands& commands() { return *m_commands; }
 
 private:
     void makePanelViews(const AppAssemblyOptions& options);
+    // Made on first need: at start only when an account exists.
+    AccountKeyring& ensureKeyring();
+    CalDavSync& ensureCalDav();
+    PanelModule* panelModule();
 
     // In the order of their making: each is destroyed before what it uses.
     std::unique_ptr<UserDefaults> m_ownDefaults;
@@ -106,7 +113,12 @@ private:
     std::unique_ptr<DurationTexts> m_panelDurations;
     std::unique_ptr<XdgAutostart> m_loginItem;
     std::unique_ptr<PortalColorScheme> m_colorScheme;
-    std::unique_ptr<PanelViews> m_views;
+    std::unique_ptr<PanelContent> m_views;
+    PanelModule* m_panelModule = nullptr;
+    // What of the libraries was resident before the panel's module was loaded; what the panel
+    // read since leaves the resident set when its engine goes.
+    MappedFiles::ResidentPages m_pagesBeforePanel;
     PanelContent* m_content = nullptr;
     std::unique_ptr<InstanceCommands> m_commands;
+    bool m_started = false;
 };

@@ -20,9 +20,8 @@
 #include <QCursor>
 #include <QGuiApplication>
 #include <QPointer>
-#include <QQuickItem>
-#include <QQuickWindow>
 #include <QScreen>
+#include <QWindow>
 #include <cstdio>
 
 namespace {
@@ -36,7 +35,7 @@ PanelPresenter::PanelPresenter(TrayBell& bell, EntryStore& store, CountdownClock
                                PullGesture& gesture, QObject* parent)
     : QObject(parent), m_bell(bell), m_store(store), m_countdown(countdown), m_gesture(gesture)
 {
-    connect(&m_panel, &AnchoredPanel::sizeReported, this, [this](QSizeF size, qint64 generation) {
+    connect(&m_panel, &PanelWindow::sizeReported, this, [this](QSizeF size, qint64 generation) {
         if (generation == m_contentGeneration)
             place(size);
     });
@@ -46,7 +45,7 @@ PanelPresenter::~PanelPresenter() = default;
 
 void PanelPresenter::start()
 {
-    // The panel's window is configured when the panel first opens (AnchoredPanel); whether it
+    // The panel's window is configured when the panel first opens (DeferredPanelWindow); whether it
     // is translucent with a shadow or cut to its outline follows the compositor.
     m_panel.setShaper([](QWindow* window, const QRectF& sheet, double radius, bool cut) {
         const QRegion outline = WindowShape::roundedRegion(sheet, radius, window->devicePixelRatio());
@@ -116,8 +115,8 @@ void PanelPresenter::installOutsideClickMonitor()
         QList<std::uint32_t> windows;
         if (StatusItem* status = m_bell.status(); status && status->nativeWindow())
             windows.append(static_cast<std::uint32_t>(status->nativeWindow()));
-        if (m_panel.window())
-            windows.append(static_cast<std::uint32_t>(m_panel.window()->winId()));
+        if (QWindow* panel = m_panel.surface())
+            windows.append(static_cast<std::uint32_t>(panel->winId()));
         return windows;
     };
     m_outsideClickMonitor = std::make_unique<OutsideClickMonitor>(ownWindows);
@@ -134,8 +133,8 @@ void PanelPresenter::installOutsideClickMonitor()
         QMetaObject::invokeMethod(
             QCoreApplication::instance(),
             [handle] {
-                if (handle.panel)
-                    handle.panel->hide();
+                if (PanelWindow* panel = handle.panel.data())
+                    panel->hide();
             },
             Qt::QueuedConnection);
     });
@@ -148,6 +147,8 @@ void PanelPresenter::present(const std::optional<Entry>& entry, PanelPage page)
         qCWarning(lcApp, "the panel has no views to show.");
         return;
     }
+    if (!m_panel.prepare())
+        return;
     PanelContent& content = *m_content;
     QQmlEngine& engine = m_panel.engine();
     QPointer<PanelPresenter> self(this);
@@ -177,7 +178,7 @@ void PanelPresenter::host(QQuickItem* content)
     if (!m_gesture.display() || !m_gesture.anchor() || (hungAtTopCentre() && m_bell.bellRect())) {
         // Opened before any press (a click on an alert, --panel): hang it from the bell.
         if (!hangFromBell() && !hangAtTopCentre()) {
-            delete content;
+            m_panel.discard(content);
             return;
         }
     }

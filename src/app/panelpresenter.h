@@ -1,8 +1,8 @@
 #pragma once
 
+#include "deferredpanelwindow.h"
 #include "store/entry.h"
 #include "tray/panelcontent.h"
-#include "trayview/anchoredpanel.h"
 
 #include <QElapsedTimer>
 #include <QObject>
@@ -55,7 +55,7 @@ public:
     // Handed to the quick title prompt: names the new timer, or drops it when there is no title.
     void finish(const Entry& entry, const std::optional<QString>& title);
 
-    AnchoredPanel& panel() { return m_panel; }
+    DeferredPanelWindow& panel() { return m_panel; }
     bool lastActiveTitle() const { return m_lastActiveTitle; }
     qint64 contentGeneration() const { return m_contentGeneration; }
     bool compositorRunning() const;
@@ -80,7 +80,7 @@ private:
     EntryStore& m_store;
     CountdownClock& m_countdown;
     PullGesture& m_gesture;
-    AnchoredPanel m_panel;
+    DeferredPanelWindow m_panel;
     PanelContent* m_content = nullptr;
     qint64 m_contentGeneration = 0;
     bool m_lastActiveTitle = false;

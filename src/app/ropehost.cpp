@@ -12,7 +12,7 @@
 #include <QGuiApplication>
 #include <QKeyEvent>
 #include <QMouseEvent>
-#include <QQuickWindow>
+#include <QWindow>
 
 RopeHost::RopeHost(TrayBell& bell, PanelPresenter& presenter, CountdownClock& countdown, const Clock& clock,
                    QObject* parent)
@@ -27,7 +27,7 @@ RopeHost::~RopeHost() = default;
 
 bool RopeHost::eventFilter(QObject* watched, QEvent* event)
 {
-    if (watched != m_presenter.panel().window() || !m_gesture || !m_gesture->inProgress())
+    if (watched != m_presenter.panel().surface() || !m_gesture || !m_gesture->inProgress())
         return QObject::eventFilter(watched, event);
     switch (event->type()) {
     case QEvent::KeyPress:

@@ -70,7 +70,7 @@ public:
 
     EntryStore& store() { return m_store; }
     PullGesture& gesture() { return m_gesture; }
-    AnchoredPanel& panel() { return m_presenter.panel(); }
+    DeferredPanelWindow& panel() { return m_presenter.panel(); }
     StatusItem* status() const { return m_bell.status(); }
     RopeOverlay* overlay() const { return m_ropeHost.overlay(); }
     bool lastActiveTitle() const { return m_presenter.lastActiveTitle(); }

@@ -1,11 +1,11 @@
 #pragma once
 
-#include "trayview/anchoredpanel.h"
+#include "trayview/panelwindow.h"
 
 #include <QPointer>
 
 // Lets the outside-click monitor reach the panel without keeping it alive.
 struct WeakReminderPanelHandle
 {
-    QPointer<AnchoredPanel> panel;
+    QPointer<PanelWindow> panel;
 };

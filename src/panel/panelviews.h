@@ -43,7 +43,7 @@ public:
     static QUrl quickTitleUrl();
 
     // A compositor started or stopped: the views on screen change their sheet at once.
-    void setCompositorRunning(bool running);
+    void setCompositorRunning(bool running) override;
 
     // How long views stay closed before the fonts they drew with are given back.
     void setFontReleaseDelay(std::chrono::milliseconds delay) { m_fontRelease.setInterval(delay); }

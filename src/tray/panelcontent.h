@@ -29,4 +29,6 @@ public:
     // The quick title prompt for a timer just made. finish takes the title, or none to drop the timer.
     virtual QQuickItem* makeQuickTitle(QQmlEngine& engine, const Entry& entry,
                                        std::function<void(const std::optional<QString>&)> finish) = 0;
+    // A compositor started or stopped: the views on screen change their sheet at once.
+    virtual void setCompositorRunning(bool /*running*/) {}
 };

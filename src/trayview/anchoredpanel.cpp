@@ -9,7 +9,7 @@
 #include <QQuickWindow>
 #include <QSGRendererInterface>
 
-AnchoredPanel::AnchoredPanel(QObject* parent) : QObject(parent) {}
+AnchoredPanel::AnchoredPanel(QObject* parent) : PanelWindow(parent) {}
 
 AnchoredPanel::~AnchoredPanel()
 {
@@ -22,6 +22,11 @@ AnchoredPanel::~AnchoredPanel()
 void AnchoredPanel::chooseRenderer()
 {
     // The software renderer keeps a small panel small: a GL context alone costs more than the app.
+    // Once only: a window made again after the first took the choice already.
+    static bool chosen = false;
+    if (chosen)
+        return;
+    chosen = true;
     if (qEnvironmentVariableIsEmpty("QT_QUICK_BACKEND"))
         QQuickWindow::setGraphicsApi(QSGRendererInterface::Software);
 }
@@ -55,6 +60,11 @@ QQmlEngine& AnchoredPanel::engine()
     if (!m_engine)
         m_engine = std::make_unique<QQmlEngine>();
     return *m_engine;
+}
+
+QWindow* AnchoredPanel::surface() const
+{
+    return m_window.get();
 }
 
 void AnchoredPanel::setEventFilter(QObject* filter)

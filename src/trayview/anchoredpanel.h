@@ -1,11 +1,9 @@
 #pragma once
 
-#include <QObject>
+#include "trayview/panelwindow.h"
+
 #include <QPointer>
 #include <QQuickItem>
-#include <QRectF>
-#include <QSizeF>
-#include <functional>
 #include <memory>
 
 class PanelShadow;
@@ -17,7 +15,7 @@ class QWindow;
 // and the QML engine are made when the panel first opens, so a run that never opens it never
 // loads them. Where a compositor blends windows the window is translucent and wider than the
 // sheet by its shadow; where none does, it is cut to the sheet's rounded outline.
-class AnchoredPanel : public QObject
+class AnchoredPanel : public PanelWindow
 {
     Q_OBJECT
 public:
@@ -26,44 +24,27 @@ public:
     // its first window: the app calls it before any Qt Quick window, the panel before its own.
     static void chooseRenderer();
 
-    // Cuts window to the sheet (rect in the window, in points) when cut, else lets the pointer
-    // through everywhere but the sheet. The desktop's, given by the app.
-    using Shaper = std::function<void(QWindow* window, const QRectF& sheet, double radius, bool cut)>;
-
     explicit AnchoredPanel(QObject* parent = nullptr);
     ~AnchoredPanel() override;
 
-    QQmlEngine& engine();
-    // Null until the panel first opens.
-    QQuickWindow* window() const { return m_window.get(); }
-    // Sees the window's events before the window does, once the window exists.
-    void setEventFilter(QObject* filter);
-    void setShaper(Shaper shaper) { m_shaper = std::move(shaper); }
-    // Whether a compositor runs; the window follows at once, also while shown.
-    void setComposited(bool composited);
-    bool composited() const { return m_composited; }
+    QQmlEngine& engine() override;
+    QQuickWindow* window() const override { return m_window.get(); }
+    QWindow* surface() const override;
+    void setEventFilter(QObject* filter) override;
+    void setShaper(Shaper shaper) override { m_shaper = std::move(shaper); }
+    void setComposited(bool composited) override;
+    bool composited() const override { return m_composited; }
 
-    bool isVisible() const;
-    // Hides the window and lets its content go.
-    void hide();
-    // Replaces the whole content with item, which the panel owns from now on. Its size is reported
-    // at once and after every change, a turn of the event loop later, carrying generation.
-    void setContent(QQuickItem* item, qint64 generation);
-    // Deletes the hosted content, while the engine that made it still exists.
-    void dropContent() { delete m_content.data(); }
-    QQuickItem* content() const { return m_content; }
-    // The content's own size.
-    QSizeF fittingSize() const;
-    // The sheet on the screen: the content's rectangle, without the shadow around it.
-    QRectF frame() const;
-    // Moves and sizes the sheet, and the content with it (which scrolls what does not fit); does
-    // nothing when it is there already.
-    void setFrame(const QRectF& frame);
-    // Shows the window above the others and gives it the keyboard.
-    void show();
-
-Q_SIGNALS:
-    void sizeReported(QSizeF size, qint64 generation);
+    bool isVisible() const override;
+    void hide() override;
+    void setContent(QQuickItem* item, qint64 generation) override;
+    void dropContent() override { delete m_content.data(); }
+    void discard(QQuickItem* item) override { delete item; }
+    QQuickItem* content() const override { return m_content; }
+    QSizeF fittingSize() const override;
+    QRectF frame() const override;
+    void setFrame(const QRectF& frame) override;
+    void show() override;
 
 private Q_SLOTS:
     void followShadowColor();

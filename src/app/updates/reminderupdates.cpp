@@ -1,7 +1,6 @@
 #include "reminderupdates.h"
 
 #include "strictbase64.h"
-#include "updatewindow.h"
 
 #include <QUrl>
 
@@ -49,13 +48,10 @@ void ReminderUpdates::checkForUpdates()
 void ReminderUpdates::createController()
 {
     const QVersionNumber version = SignedFeed::parseVersion(m_information.version).value_or(QVersionNumber());
-    UpdaterOptions options = m_options;
-    if (!options.makeWindow)
-        options.makeWindow = [](Updater& updater) { return new UpdateWindow(updater); };
     m_controller =
         std::make_unique<Updater>(QUrl(m_information.updateFeedAddress, QUrl::StrictMode),
                                   decodeStrictBase64(m_information.updatePublicKey).value_or(QByteArray()),
-                                  version, m_l10n, m_clock, options);
+                                  version, m_l10n, m_clock, m_options);
     m_controller->startUpdater();
     Q_EMIT controllerCreated();
 }

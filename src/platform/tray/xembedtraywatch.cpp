@@ -67,9 +67,11 @@ bool proxyRunning()
         const quint32 pid = entry.toUInt(&number);
         if (!number)
             continue;
-        if (QFileInfo(QStringLiteral("/proc/") + entry).ownerId() != me)
+        // The name first: it rules out nearly every process, so few are asked for their owner.
+        if (processName(pid) != "xembedsniproxy" ||
+            QFileInfo(QStringLiteral("/proc/") + entry).ownerId() != me)
             continue;
-        if (processName(pid) == "xembedsniproxy" && displayOfProcess(pid) == ours)
+        if (displayOfProcess(pid) == ours)
             return true;
     }
     return false;

@@ -352,7 +352,8 @@ void Updater::showWindow()
         if (!m_options.makeWindow)
             return;
         m_window = m_options.makeWindow(*this);
-        m_window->show();
+        if (m_window)
+            m_window->show();
         return;
     }
     m_window->show();

@@ -1,11 +1,11 @@
 #include "desktopfixture.h"
 
 #include "appassembly.h"
+#include "panelmodule.h"
 #include "plistdefaults.h"
 #include "recordingnotificationcenter.h"
 #include "tray/panelcontent.h"
 #include "traycontroller.h"
-#include "trayview/anchoredpanel.h"
 
 #include <QDir>
 #include <QProcess>
@@ -57,6 +57,7 @@ DesktopApp::DesktopApp(const QString& home, TrayChoice::Mode mode)
     options.panelContent = m_content.get();
     options.desktopSettings = false;
     options.bellAccessibility = false;
+    options.panelModule = &builtInPanelModule();
     m_app = std::make_unique<AppAssembly>(options);
     m_app->controller().start();
 }

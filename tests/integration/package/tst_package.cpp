@@ -5,6 +5,7 @@
 
 #include <QDir>
 #include <QFile>
+#include <QImage>
 #include <QProcess>
 #include <QRegularExpression>
 #include <QTemporaryDir>
@@ -78,6 +79,7 @@ private Q_SLOTS:
     void holdsWhatADesktopLooksFor()
     {
         QStringList expected{"usr/bin/brisvale-reminder",
+                             "usr/lib/brisvale-reminder/brisvale-reminder-panel.so",
                              "usr/share/applications/brisvale-reminder.desktop",
                              "usr/share/icons/hicolor/scalable/apps/brisvale-reminder.svg",
                              "usr/share/icons/hicolor/symbolic/apps/brisvale-reminder-symbolic.svg",
@@ -191,6 +193,39 @@ private Q_SLOTS:
 
         const Output listed = run(binary, {"--list"}, 30000, environment);
         QVERIFY2(listed.exitCode == 0 && listed.text.endsWith("\tTea\n"), qPrintable(listed.text));
+
+        // The panel comes from the package's module, loaded only now: a top-level window of ours
+        // that has drawn its sheet.
+        QVERIFY(run(binary, {"--panel"}, 30000, environment).exitCode == 0);
+        QRect panel;
+        QTRY_VERIFY_WITH_TIMEOUT(
+            [&] {
+                const Output found =
+                    run("xdotool", {"search", "--onlyvisible", "--name", "^Brisvale Reminder"}, 10000,
+                        environment);
+                for (const QString& window : found.text.split('\n', Qt::SkipEmptyParts)) {
+                    const Output state = run("xwininfo", {"-id", window.trimmed()}, 10000, environment);
+                    auto field = [&state](const char* name) {
+                        return QRegularExpression(QStringLiteral("%1:\\s+(-?\\d+)").arg(QLatin1String(name)))
+                            .match(state.text)
+                            .captured(1)
+                            .toInt();
+                    };
+                    const QRect frame(field("Absolute upper-left X"), field("Absolute upper-left Y"),
+                                      field("Width"), field("Height"));
+                    if (state.text.contains("Map State: IsViewable") && frame.width() > 200) {
+                        panel = frame;
+                        return true;
+                    }
+                }
+                return false;
+            }(),
+            30000);
+        const QString panelShot = QDir::current().absoluteFilePath("package-panel.png");
+        QTRY_VERIFY_WITH_TIMEOUT(display.screenshot(panelShot) &&
+                                     QImage(panelShot).pixelColor(panel.center()).lightness() > 128,
+                                 10000);
+        qInfo("the unpacked app's panel: %s", qPrintable(panelShot));
     }
 };
 

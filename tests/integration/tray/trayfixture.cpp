@@ -1,12 +1,12 @@
 #include "trayfixture.h"
 
 #include "appassembly.h"
+#include "panelmodule.h"
 #include "plistdefaults.h"
 #include "recordingnotificationcenter.h"
 #include "store/entrylistcodec.h"
 #include "tray/statusitem.h"
 #include "traycontroller.h"
-#include "trayview/anchoredpanel.h"
 
 #include <QDir>
 #include <QGuiApplication>
@@ -44,6 +44,7 @@ bool TrayFixture::start(bool waitForTray)
     options.updates = false;
     options.desktopSettings = false;
     options.bellAccessibility = false;
+    options.panelModule = &builtInPanelModule();
     m_app = std::make_unique<AppAssembly>(options);
     m_app->start();
     return !waitForTray || waitUntilDocked();

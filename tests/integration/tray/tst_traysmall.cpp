@@ -7,6 +7,7 @@
 #include <QProcess>
 #include <QQuickItem>
 #include <QQuickWindow>
+#include <QScopeGuard>
 #include <algorithm>
 #include <cstdlib>
 #include <xcb/xcb.h>
@@ -155,6 +156,23 @@ private Q_SLOTS:
         QTRY_VERIFY(m_fixture.panelItem(QStringLiteral("titleField")));
         TrayFixture::settle(200);
         verifyCornersShowTheDesktop(m_desktop, picture(QStringLiteral("small-prompt-cut.png")));
+    }
+
+    void aPanelLeftClosedLetsItsEngineGoAndOpensAgain()
+    {
+        controller().panel().setReleaseDelay(std::chrono::milliseconds(50));
+        const auto restore =
+            qScopeGuard([this] { controller().panel().setReleaseDelay(std::chrono::seconds(30)); });
+        m_fixture.clickBell();
+        QTRY_VERIFY(panelShown());
+        m_fixture.clickBell();
+        QTRY_VERIFY(!controller().panel().holdsWindow());
+        // A new window and engine, drawn as the first were.
+        m_fixture.clickBell();
+        QTRY_VERIFY(panelShown());
+        QTRY_VERIFY(m_fixture.panelItem(QStringLiteral("pullHintCard")));
+        TrayFixture::settle(200);
+        verifyCornersShowTheDesktop(m_desktop, picture(QStringLiteral("small-panel-again.png")));
     }
 
     void compositorStartingAndStopping_data()

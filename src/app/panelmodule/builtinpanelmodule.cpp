@@ -1,0 +1,7 @@
+#include "panelplugin.h"
+
+PanelModule& builtInPanelModule()
+{
+    static PanelPlugin module;
+    return module;
+}
