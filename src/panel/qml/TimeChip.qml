@@ -37,6 +37,8 @@ Rectangle {
             symbol: "xmark.circle.fill"
             symbolSize: 12
             tooltip: chip.model.removeName
+            // Hidden with the chip, it has nothing to name.
+            Accessible.ignored: !chip.model.shown
             onClicked: chip.model.remove()
         }
     }
