@@ -1,5 +1,6 @@
 #pragma once
 
+#include <QList>
 #include <QObject>
 #include <QPointer>
 #include <QQuickItem>
@@ -23,17 +24,29 @@ public:
     QQuickItem* root() const { return m_root; }
     void setRoot(QQuickItem* root);
 
-    // Scrolls every scrolling area around item so that item shows.
-    static void reveal(QQuickItem* item);
-
 Q_SIGNALS:
     void rootChanged();
 
+private Q_SLOTS:
+    void areaResized();
+
 private:
+    // A scroll made to show the focused control, from where the area was before.
+    struct Scroll
+    {
+        QPointer<QQuickItem> area;
+        qreal from = 0;
+        qreal to = 0;
+    };
+
     void follow(QQuickWindow* window);
     void focusMoved();
+    void reveal(QQuickItem* item);
+    void forget();
 
     QPointer<QQuickItem> m_root;
     QPointer<QQuickWindow> m_window;
     QMetaObject::Connection m_focusConnection;
+    QPointer<QQuickItem> m_revealed;
+    QList<Scroll> m_scrolls; // innermost first
 };

@@ -463,6 +463,41 @@ private Q_SLOTS:
         QTRY_VERIFY(PanelHarness::shown(inCard(entries.at(7), "dueText")));
     }
 
+    // A first opening may give the focus to the first control while the page area has no height
+    // yet: the scroll that showed it then does not stay once the area has its height.
+    void aScrollForAPassingHeightDoesNotStay()
+    {
+        for (const QString& title : {u"tea"_s, u"stand up"_s, u"Standup"_s})
+            h->store.add(title, 600);
+        QVERIFY(h->openPanel());
+        h->settle();
+        QQuickItem* page = h->find(QStringLiteral("pageArea"));
+        QQuickItem* button = h->find(QStringLiteral("newReminderButton"));
+        QVERIFY(page && button);
+        const qreal natural = h->content->implicitHeight();
+        const qreal pageHeight = page->property("contentHeight").toReal();
+        h->find(QStringLiteral("settingsButton"))->forceActiveFocus();
+        h->content->setHeight(natural - pageHeight);
+        QCOMPARE(page->height(), 0.0);
+        button->forceActiveFocus();
+        QVERIFY(page->property("contentY").toReal() > 0);
+        // Then the screen's height: the page a little taller than its area, which scrolls.
+        h->content->setHeight(natural - 40);
+        QCOMPARE(page->property("contentY").toReal(), 0.0);
+
+        // A scroll the control still needs at the new height stays, as small as it can be.
+        h->find(QStringLiteral("settingsButton"))->forceActiveFocus();
+        h->content->setHeight(natural - pageHeight);
+        button->forceActiveFocus();
+        const qreal bottomInPage =
+            button->mapRectToItem(page, QRectF(QPointF(0, 0), button->size())).bottom() +
+            page->property("contentY").toReal();
+        h->content->setHeight(natural - pageHeight + bottomInPage - 10);
+        const QRectF now = button->mapRectToItem(page, QRectF(QPointF(0, 0), button->size()));
+        QVERIFY(now.top() >= 0 && now.bottom() <= page->height());
+        QCOMPARE(now.bottom(), page->height() - 4);
+    }
+
     // The appearance menu by keyboard: it opens on the chosen row, the arrows move, Return
     // chooses and gives the focus back to the button, Tab closes it.
     void appearanceMenuByKeyboard()
