@@ -1,7 +1,8 @@
 // A WebDAV multistatus answer as any server may send it, read as it arrives: any bytes, cut into
-// pieces anywhere, give the same result as when read whole, or are refused, without a crash.
+// pieces anywhere, are read as when they come whole, or refused both ways, without a crash.
 #include "davxml.h"
 
+#include <algorithm>
 #include <cstdint>
 #include <cstdlib>
 
@@ -51,11 +52,15 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     const QByteArray bytes(reinterpret_cast<const char*>(data + 1), qsizetype(size - 1));
     const Read whole = readInPieces(bytes, bytes.size() + 1);
     const Read pieces = readInPieces(bytes, piece);
-    if (whole.complete != pieces.complete || whole.resources.size() != pieces.resources.size())
+    if (whole.complete != pieces.complete)
         std::abort();
-    if (whole.complete && whole.syncToken != pieces.syncToken)
+    if (whole.complete &&
+        (whole.syncToken != pieces.syncToken || whole.resources.size() != pieces.resources.size()))
         std::abort();
-    for (qsizetype i = 0; i < whole.resources.size(); ++i)
+    // Broken further on, the two may stop at different points (an ill-encoded byte is found once
+    // its piece is decoded), but what both handed over is the same.
+    const qsizetype both = std::min(whole.resources.size(), pieces.resources.size());
+    for (qsizetype i = 0; i < both; ++i)
         if (!same(whole.resources.at(i), pieces.resources.at(i)))
             std::abort();
     return 0;

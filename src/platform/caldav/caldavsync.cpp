@@ -9,7 +9,8 @@
 #include <QPointer>
 #include <utility>
 
-AccountRoundResult runAccountRound(const AccountRound& round, const QList<QSslCertificate>& extraCa)
+AccountRoundResult runAccountRound(const AccountRound& round, const QList<QSslCertificate>& extraCa,
+                                   const FetchProgress& progress)
 {
     AccountRoundResult result;
     result.accountId = round.accountId;
@@ -20,6 +21,10 @@ AccountRoundResult runAccountRound(const AccountRound& round, const QList<QSslCe
     client.limitTo(collections);
     for (const AccountRound::List& list : round.lists) {
         CollectionSync sync(client, list.url, list.folderPath, list.statePath);
+        if (progress) {
+            const QString name = list.name.isEmpty() ? list.url.toDisplayString() : list.name;
+            sync.setProgress([&progress, name](int fetched, int total) { progress(name, fetched, total); });
+        }
         const SyncOutcome outcome = sync.run();
         result.lists.append(outcome);
         if (outcome.listGone) {
@@ -189,9 +194,15 @@ void CalDavSync::collectPasswords(QList<CalDavAccount> pending, QList<AccountRou
     if (pending.isEmpty()) {
         const QList<QSslCertificate> extraCa = m_extraCa + m_accounts.extraCaCertificates();
         QMetaObject::invokeMethod(m_worker, [this, ready, extraCa] {
+            // This object outlives the thread, which it stops and waits for when it goes.
+            const FetchProgress progress = [this](const QString& list, int fetched, int total) {
+                QMetaObject::invokeMethod(
+                    this, [this, list, fetched, total] { Q_EMIT fetchProgress(list, fetched, total); },
+                    Qt::QueuedConnection);
+            };
             QList<AccountRoundResult> results;
             for (const AccountRound& round : ready)
-                results.append(runAccountRound(round, extraCa));
+                results.append(runAccountRound(round, extraCa, progress));
             QMetaObject::invokeMethod(
                 this, [this, results] { finishRound(results); }, Qt::QueuedConnection);
         });

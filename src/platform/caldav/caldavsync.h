@@ -46,7 +46,10 @@ struct AccountRoundResult
 
 // Syncs every list of one account in turn, on the calling thread; stops at the first failure
 // that concerns the whole server.
-AccountRoundResult runAccountRound(const AccountRound& round, const QList<QSslCertificate>& extraCa = {});
+// progress hears, list by list, how many of the items to fetch have come.
+using FetchProgress = std::function<void(const QString& list, int fetched, int total)>;
+AccountRoundResult runAccountRound(const AccountRound& round, const QList<QSslCertificate>& extraCa = {},
+                                   const FetchProgress& progress = {});
 
 // Runs the rounds: at start, shortly after each local change, every five minutes, when the network
 // comes back, and on request. Rounds run on a thread of their own; everything else on the main one.
@@ -97,6 +100,8 @@ Q_SIGNALS:
     // The last text said is no longer true: a round went through without a problem.
     void messageWithdrawn(const QString& text);
     void roundFinished(const QList<AccountRoundResult>& results);
+    // After each batch of items a list fetched: how many of those it has to fetch have come.
+    void fetchProgress(const QString& list, int fetched, int total);
 
 private:
     void beginRound();

@@ -42,7 +42,7 @@ MultistatusReader::MultistatusReader(ResponseHandler onResponse, qsizetype maxTe
 
 void MultistatusReader::addData(const QByteArray& bytes)
 {
-    if (m_done || m_failed)
+    if (m_failed)
         return;
     m_xml.addData(bytes);
     parse();
@@ -56,7 +56,9 @@ bool MultistatusReader::finish()
 
 void MultistatusReader::parse()
 {
-    while (!m_done && !m_failed) {
+    // Read on past the end of the multistatus element: whatever follows must be well formed too,
+    // however the bytes were cut.
+    while (!m_failed && !m_xml.atEnd()) {
         switch (m_xml.readNext()) {
         case QXmlStreamReader::Invalid:
             // Out of bytes for now: the rest comes with the next piece.
