@@ -166,7 +166,7 @@ DavReply DavClient::sendOnce(const QByteArray& method, const QUrl& url, const QB
     };
     qint64 passed = 0;
     const auto pass = [this, &streamed, &tooLarge, &passed, sink, reply] {
-        if (tooLarge || !streamed() || reply->bytesAvailable() <= 0)
+        if (tooLarge || !reply->isOpen() || !streamed() || reply->bytesAvailable() <= 0)
             return;
         const QByteArray piece = reply->readAll();
         passed += piece.size();
