@@ -1,8 +1,8 @@
 #pragma once
 
+#include "folderwatcher.h"
 #include "store/remindersdatabase.h"
 
-#include <QFileSystemWatcher>
 #include <QHash>
 #include <QMap>
 #include <QTimer>
@@ -91,6 +91,6 @@ private:
     QHash<QString, QString> m_byUid; // path of each readable item
     QStringList m_unlistable;        // why list folders that exist could not be listed
     QStringList m_unconfirmed;
-    QFileSystemWatcher m_watcher;
+    FolderWatcher m_watcher;
     QTimer m_coalesce;
 };
