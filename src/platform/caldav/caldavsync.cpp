@@ -7,6 +7,7 @@
 
 #include <QNetworkInformation>
 #include <QPointer>
+#include <malloc.h>
 #include <utility>
 
 AccountRoundResult runAccountRound(const AccountRound& round, const QList<QSslCertificate>& extraCa,
@@ -149,23 +150,24 @@ void CalDavSync::keepSetUpAccount(quint64 attempt, const AccountDiscovery& disco
     const QString id = CalDavAccounts::accountId(discovery.server, user);
     const QPointer<CalDavSync> self(this);
     m_keyring.store(id, password, [self, attempt, discovery, user, id, answer](const QString& error) {
-        if (!self)
+        CalDavSync* const sync = self.data();
+        if (!sync)
             return;
-        if (attempt != self->m_setUpAttempt) {
+        if (attempt != sync->m_setUpAttempt) {
             // Cancelled while the keyring wrote: a password no account uses goes again.
-            if (!self->m_accounts.account(id))
-                self->m_keyring.remove(id, [](const QString&) {});
+            if (!sync->m_accounts.account(id))
+                sync->m_keyring.remove(id, [](const QString&) {});
             return;
         }
         if (!error.isEmpty()) {
-            answer(keyringRefusedText(self->m_l10n, error));
+            answer(keyringRefusedText(sync->m_l10n, error));
             return;
         }
         const AccountSetupResult kept =
-            keepAccount(self->m_accounts, self->m_l10n, discovery.server, user, discovery.found.lists);
+            keepAccount(sync->m_accounts, sync->m_l10n, discovery.server, user, discovery.found.lists);
         answer(kept.error);
         if (kept.error.isEmpty())
-            self->syncNow();
+            sync->syncNow();
     });
 }
 
@@ -203,6 +205,9 @@ void CalDavSync::collectPasswords(QList<CalDavAccount> pending, QList<AccountRou
             QList<AccountRoundResult> results;
             for (const AccountRound& round : ready)
                 results.append(runAccountRound(round, extraCa, progress));
+            // A round over a long list reads and writes its whole sync state on this thread, whose
+            // heap would otherwise keep those megabytes between rounds.
+            ::malloc_trim(0);
             QMetaObject::invokeMethod(
                 this, [this, results] { finishRound(results); }, Qt::QueuedConnection);
         });

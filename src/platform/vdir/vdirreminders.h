@@ -65,7 +65,8 @@ private:
         // When not readable: the UIDs the file held when it last read, none when it never did.
         QStringList uids;
         QString list;
-        QHash<QString, Item> items; // by UID
+        // By UID. Nearly always one: a hash would cost kilobytes a file, a map a node an item.
+        QMap<QString, Item> items;
         QString error;
     };
 
