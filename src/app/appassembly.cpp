@@ -27,6 +27,26 @@
 #include <QTimer>
 #include <cstdio>
 
+namespace {
+
+// The accounts as the settings page lists them, with the lists their server deleted.
+QList<CaldavAccountRow> caldavAccountRows(const CalDavAccounts& accounts, const CalDavSync& calDav)
+{
+    QList<CaldavAccountRow> rows;
+    for (const CalDavAccount& account : accounts.accounts()) {
+        CaldavAccountRow row{account.id, account.label(), account.signInFailed, account.server.host(), {},
+                             {}};
+        for (const CalDavList& list : calDav.goneLists(account.id)) {
+            row.goneLists.append(list.name);
+            row.goneListUrls.append(list.url.toString());
+        }
+        rows.append(row);
+    }
+    return rows;
+}
+
+} // namespace
+
 AppAssemblyOptions AppAssemblyOptions::controllerOnly(UserDefaults& defaults, const Clock& clock,
                                                       NotificationCenter& center)
 {
@@ -157,16 +177,18 @@ void AppAssembly::makePanelViews(const AppAssemblyOptions& options)
         CalDavAccounts& accounts = *m_accounts;
         AccountKeyring& keyring = *m_keyring;
         CalDavSync& calDav = *m_calDav;
-        services.caldavAccounts = [&accounts] {
-            QList<CaldavAccountRow> rows;
-            for (const CalDavAccount& account : accounts.accounts())
-                rows.append({account.id, account.label(), account.signInFailed});
-            return rows;
-        };
+        services.caldavAccounts = [&accounts, &calDav] { return caldavAccountRows(accounts, calDav); };
         services.addCaldavAccount = [&calDav](const QString& server, const QString& user,
-                                              const QString& password,
-                                              std::function<void(const QString&)> done) {
-            calDav.setUpAccount(server, user, password, std::move(done));
+                                              const QString& password, bool trustRedirect,
+                                              std::function<void(const QString&, const QString&)> done) {
+            calDav.setUpAccount(server, user, password, trustRedirect,
+                                [done = std::move(done)](const QString& error, const QUrl& redirect) {
+                                    done(error, redirect.toDisplayString());
+                                });
+        };
+        services.recreateCaldavList = [&calDav](const QString& accountId, const QString& listUrl,
+                                                std::function<void(const QString&)> done) {
+            calDav.recreateList(accountId, QUrl(listUrl), std::move(done));
         };
         services.cancelCaldavAccount = [&calDav] { calDav.cancelAccountSetUp(); };
         services.removeCaldavAccount = [&accounts, &keyring, &l10n](const QString& id) {
