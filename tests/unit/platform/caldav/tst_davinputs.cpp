@@ -54,7 +54,8 @@ private Q_SLOTS:
                                 "<d:status>HTTP/1.1 200 OK</d:status></d:propstat></d:response>"
                                 "<d:sync-token>t9</d:sync-token></d:multistatus>";
         QList<DavResource> handed;
-        MultistatusReader reader([&handed](DavResource&& resource) { handed.append(std::move(resource)); }, 8);
+        MultistatusReader reader([&handed](DavResource&& resource) { handed.append(std::move(resource)); },
+                                 8);
         const QByteArray all = first + rest;
         for (qsizetype at = 0; at < all.size(); ++at) {
             reader.addData(all.mid(at, 1));
