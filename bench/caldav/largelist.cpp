@@ -1,6 +1,7 @@
 // A list of 5,000 to-dos on Radicale, for the whole app: how long the first sync takes through
 // --add-account, how soon after start --list answers, and, once the app's own round is done, its
-// resident memory against the same app with an empty list, its CPU time and its inotify watches.
+// resident memory against the same app with an empty list, its CPU time and its inotify watches;
+// then the same first sync done by the running app, with the CPU time it takes there.
 // Usage: bench_largelist [items]; options starting with -- are ignored, so it runs beside the
 // Google Benchmark programs.
 
@@ -50,8 +51,9 @@ struct Measured
 class Run
 {
 public:
-    Run(RadicaleServer& server, PrivateSessionBus& bus, int items, const QString& list)
-        : m_server(server), m_bus(bus), m_items(items), m_list(list)
+    // inApp: the running app does the first sync, not the command.
+    Run(RadicaleServer& server, PrivateSessionBus& bus, int items, const QString& list, bool inApp = false)
+        : m_server(server), m_bus(bus), m_items(items), m_list(list), m_inApp(inApp)
     {
         QDir(m_home.path()).mkpath(QStringLiteral("runtime"));
         // The server's own certificate, trusted as a user trusts a private server's.
@@ -76,6 +78,14 @@ public:
 
         QElapsedTimer clock;
         clock.start();
+        QProcess app;
+        app.setProcessEnvironment(environment());
+        if (m_inApp) {
+            // The app runs first; the command hands it the first sync, and --sync-now waits for it.
+            if (!startApp(app, out))
+                return false;
+            clock.restart();
+        }
         const double childCpuBefore = childrenCpuSeconds();
         QProcess add;
         add.setProcessEnvironment(environment());
@@ -86,23 +96,18 @@ public:
         add.closeWriteChannel();
         if (!add.waitForFinished(600000) || add.exitCode() != 0)
             return fail(QString::fromUtf8(add.readAllStandardError()));
-        out.firstSyncSeconds = clock.nsecsElapsed() / 1e9;
-        out.firstSyncCpuSeconds = childrenCpuSeconds() - childCpuBefore;
-
-        QProcess app;
-        app.setProcessEnvironment(environment());
-        clock.restart();
-        app.start(QStringLiteral(BRISVALE_APP_BINARY), {});
-        if (!app.waitForStarted())
-            return fail(app.errorString());
-        const QDeadlineTimer deadline(60000);
-        while (!deadline.hasExpired() && command({QStringLiteral("--list")}) != 0)
-            QThread::msleep(10);
-        out.listAnsweredMs = clock.nsecsElapsed() / 1e6;
-        out.rssAtListMb = statusField(app.processId(), "VmRSS:") / 1024.0;
+        if (!m_inApp) {
+            out.firstSyncSeconds = clock.nsecsElapsed() / 1e9;
+            out.firstSyncCpuSeconds = childrenCpuSeconds() - childCpuBefore;
+            clock.restart();
+            if (!startApp(app, out))
+                return false;
+        }
         // A round of its own, asked for and waited on: the app has read and synced everything.
         if (command({QStringLiteral("--sync-now")}) != 0)
             return fail(QStringLiteral("--sync-now failed"));
+        if (m_inApp)
+            out.firstSyncSeconds = clock.nsecsElapsed() / 1e9;
         const qint64 pid = app.processId();
 
         out.rssMb = statusField(pid, "VmRSS:") / 1024.0;
@@ -120,6 +125,21 @@ public:
     QString error() const { return m_error; }
 
 private:
+    bool startApp(QProcess& app, Measured& out)
+    {
+        QElapsedTimer clock;
+        clock.start();
+        app.start(QStringLiteral(BRISVALE_APP_BINARY), {});
+        if (!app.waitForStarted())
+            return fail(app.errorString());
+        const QDeadlineTimer deadline(60000);
+        while (!deadline.hasExpired() && command({QStringLiteral("--list")}) != 0)
+            QThread::msleep(10);
+        out.listAnsweredMs = clock.nsecsElapsed() / 1e6;
+        out.rssAtListMb = statusField(app.processId(), "VmRSS:") / 1024.0;
+        return true;
+    }
+
     bool fail(const QString& why)
     {
         m_error = why;
@@ -204,6 +224,7 @@ private:
     PrivateSessionBus& m_bus;
     int m_items;
     QString m_list;
+    bool m_inApp;
     QTemporaryDir m_home;
     QString m_error;
 };
@@ -248,6 +269,12 @@ int main(int argc, char** argv)
         std::fprintf(stderr, "%d items: %s\n", items, qPrintable(fullRun.error()));
         return 1;
     }
+    Measured inApp;
+    Run inAppRun(server, keyring.bus(), items, QStringLiteral("inapp"), true);
+    if (!inAppRun.measure(inApp)) {
+        std::fprintf(stderr, "%d items, synced by the app: %s\n", items, qPrintable(inAppRun.error()));
+        return 1;
+    }
     const double added = full.rssMb - empty.rssMb;
     std::printf("first sync of %d to-dos via --add-account: %.1f s, %.1f s of it CPU in the command\n", items,
                 full.firstSyncSeconds, full.firstSyncCpuSeconds);
@@ -260,5 +287,8 @@ int main(int argc, char** argv)
     std::printf("CPU time of the app until then: %.2f s (empty list: %.2f s)\n", full.cpuSeconds,
                 empty.cpuSeconds);
     std::printf("inotify watches: %d for %d list folder(s) and the root\n", full.watches, full.files);
+    std::printf(
+        "first sync done by the running app: %.1f s, %.2f s of CPU in the app, %.1f MB resident after\n",
+        inApp.firstSyncSeconds, inApp.cpuSeconds, inApp.rssMb);
     return 0;
 }

@@ -207,9 +207,6 @@ void CalDavSync::collectPasswords(QList<CalDavAccount> pending, QList<AccountRou
             QList<AccountRoundResult> results;
             for (const AccountRound& round : ready)
                 results.append(runAccountRound(round, extraCa, progress));
-            // A round over a long list reads and writes its whole sync state on this thread, whose
-            // heap would otherwise keep those megabytes between rounds.
-            ::malloc_trim(0);
             QMetaObject::invokeMethod(
                 this, [this, results] { finishRound(results); }, Qt::QueuedConnection);
         });
@@ -256,8 +253,10 @@ void CalDavSync::finishRound(const QList<AccountRoundResult>& results)
         const QSet<QUrl> wasGone = gone;
         if (result.failure == DavFailure::None)
             gone.clear();
+        // One made again while this round ran was gone when the round looked, no more.
         for (const QUrl& url : result.goneListUrls)
-            gone.insert(url);
+            if (!m_remadeDuringRound.contains(url))
+                gone.insert(url);
         if (gone != wasGone)
             goneChanged = true;
         for (const QString& list : result.goneLists) {
@@ -288,10 +287,15 @@ void CalDavSync::finishRound(const QList<AccountRoundResult>& results)
     }
     if (m_roundProblems.isEmpty() && !m_said.isEmpty())
         Q_EMIT messageWithdrawn(std::exchange(m_said, QString()));
+    // A round over a long list reads and writes its whole sync state on the sync thread, and the
+    // store reads the files it wrote again here: both heaps would keep those megabytes between
+    // rounds. This gives every thread's back.
+    ::malloc_trim(0);
     m_running = false;
     m_finishedProblems = m_roundProblems;
     m_roundsFinished = m_roundsStarted;
     Q_EMIT roundFinished(results);
+    m_remadeDuringRound.clear();
     if (goneChanged)
         Q_EMIT goneListsChanged();
     if (m_again)
@@ -355,6 +359,8 @@ void CalDavSync::recreateList(const QString& accountId, const QUrl& url,
                         return;
                     }
                     sync->m_gone[account.id].remove(list.url);
+                    if (sync->m_running)
+                        sync->m_remadeDuringRound.insert(list.url);
                     Q_EMIT sync->goneListsChanged();
                     answer(QString());
                     sync->syncNow();

@@ -145,4 +145,5 @@ private:
     int m_failures = 0;
     quint64 m_setUpAttempt = 0;
     QHash<QString, QSet<QUrl>> m_gone; // by account
+    QSet<QUrl> m_remadeDuringRound;
 };

@@ -177,6 +177,9 @@ private Q_SLOTS:
 
     void cleanup()
     {
+        // A round an added account started asks the keyring; its answer must not come to a
+        // keyring already gone (libsecret would call back into the deleted job).
+        QTRY_VERIFY_WITH_TIMEOUT(!sync->running(), 60000);
         sync.reset();
         passwords.reset();
         accounts.reset();
@@ -288,7 +291,12 @@ private Q_SLOTS:
                    "DTSTAMP:20260101T000000Z\r\nSUMMARY:Milk\r\nEND:VTODO\r\nEND:VCALENDAR\r\n");
         milk.close();
         QSignalSpy rounds(sync.get(), &CalDavSync::roundFinished);
+        // A round of its own, begun after what came before: the one the added account started
+        // is over first.
         const auto round = [&] {
+            const QDeadlineTimer idle(30000);
+            while (sync->running() && !idle.hasExpired())
+                QTest::qWait(20);
             rounds.clear();
             sync->syncNow();
             return rounds.wait(30000);
