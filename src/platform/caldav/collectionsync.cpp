@@ -376,6 +376,9 @@ void CollectionSync::takeNew(const QString& href, Fetched&& theirs, QHash<QStrin
     item.etag = theirs.etag;
     item.base = theirs.text;
     if (!pairedFile.isEmpty()) {
+        // Pairing may need the server again: after it went away, the next round does it.
+        if (m_outcome.failure != DavFailure::None)
+            return;
         untrackedByUid.remove(identity->uid);
         item.file = pairedFile;
         const LocalFile& local = files[pairedFile];
@@ -655,9 +658,10 @@ SyncOutcome CollectionSync::run()
         fetchBatch(toFetch.mid(start, multigetBatch), batch);
         m_client.countFetchedItems(static_cast<int>(batch.size()));
         for (auto it = batch.begin(); it != batch.end(); ++it) {
+            // Also what came of a batch the server stopped halfway.
             if (m_items.contains(it.key()))
                 fetched.insert(it.key(), std::move(it.value()));
-            else if (m_outcome.failure == DavFailure::None)
+            else
                 takeNew(it.key(), std::move(it.value()), files, untrackedByUid, toWrite, newTexts);
         }
         if (toWrite.size() >= newItemsPerSave)

@@ -83,10 +83,25 @@ void StallingProxy::readRequests(Connection* connection)
             request.remove(encoding, request.indexOf("\r\n", encoding + 2) - encoding);
         ++m_requests;
         if (request.contains("calendar-multiget")) {
-            m_multigetSizes.append(static_cast<int>(request.count("<D:href>")));
-            const int number = static_cast<int>(m_multigetSizes.size());
-            if (m_stalled.contains(number) || (m_stallFrom > 0 && number >= m_stallFrom))
+            QSet<QByteArray> hrefs;
+            for (qsizetype at = request.indexOf("<D:href>"); at >= 0;
+                 at = request.indexOf("<D:href>", at + 1))
+                hrefs.insert(request.mid(at, request.indexOf("</D:href>", at) - at));
+            Multiget multiget;
+            multiget.items = static_cast<int>(hrefs.size());
+            for (qsizetype i = 0; i < m_batches.size() && multiget.batch == 0; ++i)
+                if (m_batches.at(i).contains(hrefs))
+                    multiget.batch = static_cast<int>(i + 1);
+            multiget.retry = multiget.batch > 0;
+            if (!multiget.retry) {
+                m_batches.append(hrefs);
+                multiget.batch = static_cast<int>(m_batches.size());
+            }
+            multiget.stalled = (m_stalled.contains(multiget.batch) && !multiget.retry) ||
+                               (m_stallFrom > 0 && multiget.batch >= m_stallFrom);
+            if (multiget.stalled)
                 connection->passOnly = stalledAnswerBytes;
+            m_multigets.append(multiget);
         }
         connection->upstream->write(request);
     }

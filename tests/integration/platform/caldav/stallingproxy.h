@@ -20,13 +20,22 @@ public:
     bool listen() { return m_server.listen(QHostAddress::LocalHost); }
     QUrl url(const QString& path) const;
 
-    // Multigets counted from 1 since the proxy started; each of these numbers stalls.
-    void stallMultigets(const QSet<int>& numbers) { m_stalled = numbers; }
-    // From number on, every multiget stalls.
-    void stallMultigetsFrom(int number) { m_stallFrom = number; }
+    // Batches are numbered from 1 in the order they are first asked for; a multiget asking for
+    // some of a batch's items again (a retry) belongs to that batch. The first request of each of
+    // these batches stalls, its retries do not.
+    void stallBatches(const QSet<int>& numbers) { m_stalled = numbers; }
+    // From this batch on, every request stalls, retries too.
+    void stallBatchesFrom(int number) { m_stallFrom = number; }
     void stallNothing();
-    // How many items each multiget so far asked for, in order.
-    const QList<int>& multigetSizes() const { return m_multigetSizes; }
+
+    struct Multiget
+    {
+        int batch = 0;      // its number
+        int items = 0;      // how many it asked for
+        bool retry = false; // of a batch asked for before
+        bool stalled = false;
+    };
+    const QList<Multiget>& multigets() const { return m_multigets; }
     int requestCount() const { return m_requests; }
 
 private:
@@ -38,6 +47,7 @@ private:
     quint16 m_upstream;
     QSet<int> m_stalled;
     int m_stallFrom = 0;
-    QList<int> m_multigetSizes;
+    QList<QSet<QByteArray>> m_batches; // the hrefs of each
+    QList<Multiget> m_multigets;
     int m_requests = 0;
 };

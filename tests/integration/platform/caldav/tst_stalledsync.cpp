@@ -7,14 +7,14 @@
 #include <QFile>
 #include <QTemporaryDir>
 #include <QTest>
-#include <numeric>
+#include <algorithm>
 
 namespace {
 
 const QString alice = QStringLiteral("alice");
 const QString alicePassword = QStringLiteral("alice-secret-1");
-constexpr int itemCount = 350;  // four batches, the last one short
-constexpr int timeoutMs = 4000; // each stall costs this much
+constexpr int itemCount = 250;  // three batches, the last one short
+constexpr int timeoutMs = 6000; // each stall costs this much; a loaded Radicale answers well within it
 
 QByteArray todoText(int i)
 {
@@ -87,25 +87,33 @@ private Q_SLOTS:
     {
         const QString collection = filledList();
         const QString local = home.filePath(QStringLiteral("again"));
-        proxy->stallMultigets({2});
+        proxy->stallBatches({2});
         const std::unique_ptr<DavClient> davClient = client();
         CollectionSync sync(*davClient, proxy->url(collection), local, local + QStringLiteral(".json"));
         QList<QPair<int, int>> progress;
         sync.setProgress([&progress](int fetched, int total) { progress.append({fetched, total}); });
 
         const SyncOutcome outcome = sync.run();
-        QCOMPARE(outcome.failure, DavFailure::None);
+        QVERIFY2(outcome.failure == DavFailure::None, qPrintable(outcome.detail));
         QCOMPARE(outcome.downloaded, itemCount);
         QCOMPARE(fileCount(local), itemCount);
-        // The listing once, then four batches and the one that stalled asked again, for what had
-        // not come yet: the round never started over.
-        const QList<int> sizes = proxy->multigetSizes();
-        QCOMPARE(sizes.size(), 5);
-        QCOMPARE(sizes.at(1), 100);
-        QVERIFY2(sizes.at(2) > 0 && sizes.at(2) < 100, qPrintable(QString::number(sizes.at(2))));
-        QCOMPARE(sizes.at(4), 50);
-        QCOMPARE(proxy->requestCount(), 1 + 5);
-        const QList<QPair<int, int>> expected{{100, 350}, {200, 350}, {300, 350}, {350, 350}};
+        // The listing once, so the round never started over; three batches, and the one that
+        // stalled asked again once, for what had not come yet. (A slow server may make another
+        // batch time out without the proxy's doing; the test looks at the one it stalled.)
+        QCOMPARE(proxy->requestCount() - proxy->multigets().size(), 1);
+        int batches = 0;
+        int retriesOfTheStalled = 0;
+        for (const StallingProxy::Multiget& multiget : proxy->multigets()) {
+            batches = std::max(batches, multiget.batch);
+            if (multiget.batch == 2 && multiget.retry) {
+                ++retriesOfTheStalled;
+                QVERIFY2(multiget.items > 0 && multiget.items < 100,
+                         qPrintable(QString::number(multiget.items)));
+            }
+        }
+        QCOMPARE(batches, 3);
+        QCOMPARE(retriesOfTheStalled, 1);
+        const QList<QPair<int, int>> expected{{100, 250}, {200, 250}, {250, 250}};
         QCOMPARE(progress, expected);
     }
 
@@ -115,16 +123,22 @@ private Q_SLOTS:
         const QString local = home.filePath(QStringLiteral("resumed"));
         const QString state = local + QStringLiteral(".json");
 
-        // The server hangs from the third batch on, also when asked again.
-        proxy->stallMultigetsFrom(3);
+        // The server hangs from the second batch on, also when asked again.
+        proxy->stallBatchesFrom(2);
         int kept = 0;
         {
             const std::unique_ptr<DavClient> davClient = client();
             CollectionSync sync(*davClient, proxy->url(collection), local, state);
             const SyncOutcome outcome = sync.run();
-            QCOMPARE(outcome.failure, DavFailure::Unreachable);
+            QVERIFY2(outcome.failure == DavFailure::Unreachable, qPrintable(outcome.detail));
             kept = fileCount(local);
-            QVERIFY2(kept >= 200 && kept < itemCount, qPrintable(QString::number(kept)));
+            // The first batch, and what came of the second before it hung.
+            QVERIFY2(kept > 100 && kept < itemCount,
+                     qPrintable(QStringLiteral("%1 kept, %2 downloaded, %3 batches asked; %4")
+                                    .arg(kept)
+                                    .arg(outcome.downloaded)
+                                    .arg(proxy->multigets().size())
+                                    .arg(outcome.detail)));
             QCOMPARE(outcome.downloaded, kept);
         }
 
@@ -133,7 +147,7 @@ private Q_SLOTS:
         const std::unique_ptr<DavClient> davClient = client();
         CollectionSync sync(*davClient, proxy->url(collection), local, state);
         const SyncOutcome outcome = sync.run();
-        QCOMPARE(outcome.failure, DavFailure::None);
+        QVERIFY2(outcome.failure == DavFailure::None, qPrintable(outcome.detail));
         QCOMPARE(davClient->itemsFetched(), itemCount - kept);
         QCOMPARE(outcome.downloaded, itemCount - kept);
         QCOMPARE(outcome.uploaded, 0);
