@@ -17,11 +17,13 @@
 #include <QJsonArray>
 #include <QJsonDocument>
 #include <QJsonObject>
+#include <QLocale>
 #include <QThread>
 #include <QUuid>
 #include <cstdio>
 #include <termios.h>
 #include <unistd.h>
+#include <utility>
 
 namespace {
 
@@ -56,19 +58,39 @@ QString readPassword()
     return QString::fromUtf8(line);
 }
 
-// One round over every account, in this process; 0 when every server answered.
+// One round over every account, in this process; 0 when every server answered. On a terminal, a
+// long first fetch shows how far it is, on one line that is written over.
 int syncHere(CalDavAccounts& accounts, AccountKeyring& keyring, const L10n& l10n)
 {
     CalDavSync sync(accounts, keyring, l10n, CalDavSync::defaultStateDirectory());
     int status = 0;
-    QObject::connect(&sync, &CalDavSync::message, &sync, [&status](const QString& text) {
+    bool progressShown = false;
+    const auto endProgressLine = [&progressShown] {
+        if (std::exchange(progressShown, false))
+            std::fprintf(stderr, "\n");
+    };
+    QObject::connect(&sync, &CalDavSync::message, &sync, [&status, &endProgressLine](const QString& text) {
+        endProgressLine();
         say(text);
         status = 1;
     });
+    if (::isatty(STDERR_FILENO)) {
+        QObject::connect(&sync, &CalDavSync::fetchProgress, &sync,
+                         [&l10n, &progressShown](const QString&, int fetched, int total) {
+                             const QLocale locale(l10n.localeName());
+                             const QString text =
+                                 l10n.format(QStringLiteral("Fetched %@ of %@ to-dos…"),
+                                             {locale.toString(fetched), locale.toString(total)});
+                             std::fprintf(stderr, "\r%s", qPrintable(text));
+                             std::fflush(stderr);
+                             progressShown = true;
+                         });
+    }
     QEventLoop loop;
     QObject::connect(&sync, &CalDavSync::roundFinished, &loop, &QEventLoop::quit);
     sync.syncNow();
     loop.exec();
+    endProgressLine();
     return status;
 }
 

@@ -28,6 +28,26 @@
 #include <QTimer>
 #include <cstdio>
 
+namespace {
+
+// The accounts as the settings page lists them, with the lists their server deleted.
+QList<CaldavAccountRow> caldavAccountRows(const CalDavAccounts& accounts, const CalDavSync* calDav)
+{
+    QList<CaldavAccountRow> rows;
+    for (const CalDavAccount& account : accounts.accounts()) {
+        CaldavAccountRow row{account.id, account.label(), account.signInFailed, account.server.host(), {},
+                             {}};
+        for (const CalDavList& list : calDav ? calDav->goneLists(account.id) : QList<CalDavList>()) {
+            row.goneLists.append(list.name);
+            row.goneListUrls.append(list.url.toString());
+        }
+        rows.append(row);
+    }
+    return rows;
+}
+
+} // namespace
+
 AppAssemblyOptions AppAssemblyOptions::controllerOnly(UserDefaults& defaults, const Clock& clock,
                                                       NotificationCenter& center)
 {
@@ -166,16 +186,19 @@ void AppAssembly::makePanelViews(const AppAssemblyOptions& options)
     services.setSyncEnabled = [&controller](bool on) { controller.store().setSyncEnabled(on); };
     if (m_accounts) {
         CalDavAccounts& accounts = *m_accounts;
-        services.caldavAccounts = [&accounts] {
-            QList<CaldavAccountRow> rows;
-            for (const CalDavAccount& account : accounts.accounts())
-                rows.append({account.id, account.label(), account.signInFailed});
-            return rows;
-        };
+        // The sync is made on first use; until then no list can have been found gone.
+        services.caldavAccounts = [this, &accounts] { return caldavAccountRows(accounts, m_calDav.get()); };
         services.addCaldavAccount = [this](const QString& server, const QString& user,
-                                           const QString& password,
-                                           std::function<void(const QString&)> done) {
-            ensureCalDav().setUpAccount(server, user, password, std::move(done));
+                                           const QString& password, bool trustRedirect,
+                                           std::function<void(const QString&, const QString&)> done) {
+            ensureCalDav().setUpAccount(server, user, password, trustRedirect,
+                                        [done = std::move(done)](const QString& error, const QUrl& redirect) {
+                                            done(error, redirect.toDisplayString());
+                                        });
+        };
+        services.recreateCaldavList = [this](const QString& accountId, const QString& listUrl,
+                                             std::function<void(const QString&)> done) {
+            ensureCalDav().recreateList(accountId, QUrl(listUrl), std::move(done));
         };
         services.cancelCaldavAccount = [this] {
             if (m_calDav)

@@ -32,6 +32,14 @@ class AccountsSection : public QObject
     Q_PROPERTY(QString confirmLabel READ confirmLabel NOTIFY textsChanged)
     Q_PROPERTY(QString cancelLabel READ cancelLabel NOTIFY textsChanged)
     Q_PROPERTY(QString removeLabel READ removeLabel NOTIFY textsChanged)
+    // Lists the server deleted, a text each, and the button that makes one again.
+    Q_PROPERTY(QStringList goneLists READ goneLists NOTIFY accountsChanged)
+    Q_PROPERTY(QString recreateLabel READ recreateLabel NOTIFY textsChanged)
+    Q_PROPERTY(bool recreating READ recreating NOTIFY listsProblemChanged)
+    Q_PROPERTY(QString listsProblem READ listsProblem NOTIFY listsProblemChanged)
+    // Where the server sent the sign-in, when that is another origin: a button signs in there.
+    Q_PROPERTY(QString redirect READ redirect NOTIFY formChanged)
+    Q_PROPERTY(QString redirectLabel READ redirectLabel NOTIFY formChanged)
 
 public:
     AccountsSection(const L10n& l10n, PanelServices services, QObject* parent = nullptr);
@@ -53,6 +61,12 @@ public:
     QString confirmLabel() const;
     QString cancelLabel() const;
     QString removeLabel() const;
+    QStringList goneLists() const;
+    QString recreateLabel() const;
+    bool recreating() const { return m_recreating; }
+    QString listsProblem() const { return m_listsProblem; }
+    QString redirect() const { return m_redirect; }
+    QString redirectLabel() const;
 
     Q_INVOKABLE void openForm();
     Q_INVOKABLE void closeForm();
@@ -61,6 +75,10 @@ public:
     // Adding signs in and finds the lists; the form stays open with the reason when it fails.
     Q_INVOKABLE void add(const QString& server, const QString& user, const QString& password);
     Q_INVOKABLE void remove(int index);
+    // The user trusts the address the server sent the sign-in to: signs in there instead.
+    Q_INVOKABLE void signInThere(const QString& user, const QString& password);
+    // Makes the deleted list numbered index in goneLists again.
+    Q_INVOKABLE void recreate(int index);
     // Whether the form can be sent: something in each field and no request under way.
     Q_INVOKABLE bool canAdd(const QString& server, const QString& user, const QString& password) const;
 
@@ -71,6 +89,7 @@ Q_SIGNALS:
     void accountsChanged();
     void formChanged();
     void textsChanged();
+    void listsProblemChanged();
 
 private:
     const L10n& m_l10n;
@@ -80,4 +99,10 @@ private:
     bool m_busy = false;
     QString m_busyServer;
     QString m_problem;
+    QString m_typedServer; // of the latest sign-in
+    QString m_redirect;
+    bool m_recreating = false;
+    QString m_listsProblem;
+
+    void signIn(const QString& server, const QString& user, const QString& password, bool trustRedirect);
 };

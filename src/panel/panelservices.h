@@ -3,6 +3,7 @@
 #include "reminderlistchoices.h"
 #include "tray/pulldirection.h"
 
+#include <QStringList>
 #include <functional>
 
 class ColorSchemeSource;
@@ -16,6 +17,9 @@ struct CaldavAccountRow
     QString id;
     QString label; // "alice@dav.example.org"
     bool signInFailed = false;
+    QString host;             // of the server, as messages name it
+    QStringList goneLists;    // names of its lists the server said were deleted
+    QStringList goneListUrls; // the same lists, by address
 };
 
 // The services of other layers that the panel's controls call. A control whose service is not
@@ -24,11 +28,21 @@ struct PanelServices
 {
     // Turns the mirror into the reminders database on or off (the store's setSyncEnabled).
     std::function<void(bool)> setSyncEnabled;
-    // The CalDAV accounts; adding signs in and reports "" or why it failed, later, through done.
+    // The CalDAV accounts; adding signs in and reports "" or why it failed, later, through done,
+    // with where the server sent the sign-in when that is another origin. With trustRedirect
+    // (the user said so) the sign-in follows it.
     std::function<QList<CaldavAccountRow>()> caldavAccounts;
     std::function<void(const QString& server, const QString& user, const QString& password,
-                       std::function<void(const QString& error)> done)>
+                       bool trustRedirect,
+                       std::function<void(const QString& error, const QString& redirect)> done)>
         addCaldavAccount;
+    // Makes a list the server deleted again; its local copies go up to it. "" or why not, later.
+    std::function<void(const QString& accountId, const QString& listUrl,
+                       std::function<void(const QString& error)> done)>
+        recreateCaldavList;
+    // Calls changed, while context lives, whenever what caldavAccounts gives may have changed
+    // without the panel doing anything (a round found a list deleted).
+    std::function<void(QObject* context, std::function<void()> changed)> watchCaldavAccounts;
     // Forgets the account being added: its answer will not come.
     std::function<void()> cancelCaldavAccount;
     // "" or why the account could not be removed.

@@ -2,8 +2,8 @@ import QtQuick
 import QtQuick.Layouts
 import Brisvale.Panel
 
-// The CalDAV accounts under the sync switch: one row per account with its remove button, and the
-// form that adds one.
+// The CalDAV accounts under the sync switch: one row per account with its remove button, a row
+// for each list the server deleted with a button that makes it again, and the form that adds one.
 ColumnLayout {
     id: section
 
@@ -49,6 +49,40 @@ ColumnLayout {
                 onClicked: section.accounts.remove(index)
             }
         }
+    }
+    Repeater {
+        model: section.accounts.goneLists
+        RowLayout {
+            required property int index
+            required property string modelData
+            Layout.fillWidth: true
+            Text {
+                Layout.fillWidth: true
+                text: modelData
+                color: section.theme.secondary
+                font.pixelSize: 11
+                wrapMode: Text.Wrap
+            }
+            GlassButton {
+                objectName: "recreateListButton"
+                theme: section.theme
+                radius: 8
+                implicitWidth: implicitContentWidth + 24
+                implicitHeight: 28
+                text: section.accounts.recreateLabel
+                enabled: !section.accounts.recreating
+                onClicked: section.accounts.recreate(index)
+            }
+        }
+    }
+    Text {
+        objectName: "listsProblem"
+        visible: text.length > 0
+        Layout.fillWidth: true
+        text: section.accounts.listsProblem
+        color: section.theme.secondary
+        font.pixelSize: 11
+        wrapMode: Text.Wrap
     }
     GlassButton {
         objectName: "addAccountButton"
@@ -96,6 +130,17 @@ ColumnLayout {
             color: section.theme.secondary
             font.pixelSize: 11
             wrapMode: Text.Wrap
+        }
+        GlassButton {
+            objectName: "signInThereButton"
+            visible: section.accounts.redirect.length > 0
+            theme: section.theme
+            radius: 8
+            implicitWidth: implicitContentWidth + 24
+            implicitHeight: 28
+            text: section.accounts.redirectLabel
+            enabled: !section.accounts.busy
+            onClicked: section.accounts.signInThere(userField.text, passwordField.text)
         }
         Text {
             objectName: "accountProgress"

@@ -7,9 +7,11 @@
 
 #include <QNetworkInformation>
 #include <QPointer>
+#include <malloc.h>
 #include <utility>
 
-AccountRoundResult runAccountRound(const AccountRound& round, const QList<QSslCertificate>& extraCa)
+AccountRoundResult runAccountRound(const AccountRound& round, const QList<QSslCertificate>& extraCa,
+                                   const FetchProgress& progress)
 {
     AccountRoundResult result;
     result.accountId = round.accountId;
@@ -20,10 +22,15 @@ AccountRoundResult runAccountRound(const AccountRound& round, const QList<QSslCe
     client.limitTo(collections);
     for (const AccountRound::List& list : round.lists) {
         CollectionSync sync(client, list.url, list.folderPath, list.statePath);
+        if (progress) {
+            const QString name = list.name.isEmpty() ? list.url.toDisplayString() : list.name;
+            sync.setProgress([&progress, name](int fetched, int total) { progress(name, fetched, total); });
+        }
         const SyncOutcome outcome = sync.run();
         result.lists.append(outcome);
         if (outcome.listGone) {
             result.goneLists.append(list.name.isEmpty() ? list.url.toDisplayString() : list.name);
+            result.goneListUrls.append(list.url);
             continue;
         }
         if (outcome.failure != DavFailure::None && result.failure == DavFailure::None) {
@@ -113,12 +120,13 @@ std::optional<QStringList> CalDavSync::problemsOfRound(quint64 round) const
 }
 
 void CalDavSync::setUpAccount(const QString& server, const QString& user, const QString& password,
-                              std::function<void(const QString& error)> answer)
+                              bool trustRedirect, SetUpAnswer answer)
 {
     const quint64 attempt = ++m_setUpAttempt;
     const QList<QSslCertificate> extraCa = m_extraCa + m_accounts.extraCaCertificates();
-    QMetaObject::invokeMethod(m_worker, [this, attempt, server, user, password, extraCa, answer] {
-        const AccountDiscovery discovery = discoverAccount(server, user, password, extraCa);
+    QMetaObject::invokeMethod(m_worker, [this, attempt, server, user, password, trustRedirect, extraCa,
+                                         answer] {
+        const AccountDiscovery discovery = discoverAccount(server, user, password, extraCa, trustRedirect);
         QMetaObject::invokeMethod(
             this,
             [this, attempt, discovery, user, password, answer] {
@@ -129,38 +137,39 @@ void CalDavSync::setUpAccount(const QString& server, const QString& user, const 
 }
 
 void CalDavSync::keepSetUpAccount(quint64 attempt, const AccountDiscovery& discovery, const QString& user,
-                                  const QString& password, const std::function<void(const QString&)>& answer)
+                                  const QString& password, const SetUpAnswer& answer)
 {
     if (attempt != m_setUpAttempt)
         return;
     if (const QString error = discoveryError(m_l10n, discovery); !error.isEmpty()) {
-        answer(error);
+        answer(error, discovery.found.elsewhere);
         return;
     }
     if (discovery.found.lists.isEmpty()) {
-        answer(noListsText(m_l10n, discovery.server));
+        answer(noListsText(m_l10n, discovery.server), QUrl());
         return;
     }
     const QString id = CalDavAccounts::accountId(discovery.server, user);
     const QPointer<CalDavSync> self(this);
     m_keyring.store(id, password, [self, attempt, discovery, user, id, answer](const QString& error) {
-        if (!self)
+        CalDavSync* const sync = self.data();
+        if (!sync)
             return;
-        if (attempt != self->m_setUpAttempt) {
+        if (attempt != sync->m_setUpAttempt) {
             // Cancelled while the keyring wrote: a password no account uses goes again.
-            if (!self->m_accounts.account(id))
-                self->m_keyring.remove(id, [](const QString&) {});
+            if (!sync->m_accounts.account(id))
+                sync->m_keyring.remove(id, [](const QString&) {});
             return;
         }
         if (!error.isEmpty()) {
-            answer(keyringRefusedText(self->m_l10n, error));
+            answer(keyringRefusedText(sync->m_l10n, error), QUrl());
             return;
         }
         const AccountSetupResult kept =
-            keepAccount(self->m_accounts, self->m_l10n, discovery.server, user, discovery.found.lists);
-        answer(kept.error);
+            keepAccount(sync->m_accounts, sync->m_l10n, discovery.server, user, discovery.found.lists);
+        answer(kept.error, QUrl());
         if (kept.error.isEmpty())
-            self->syncNow();
+            sync->syncNow();
     });
 }
 
@@ -189,9 +198,15 @@ void CalDavSync::collectPasswords(QList<CalDavAccount> pending, QList<AccountRou
     if (pending.isEmpty()) {
         const QList<QSslCertificate> extraCa = m_extraCa + m_accounts.extraCaCertificates();
         QMetaObject::invokeMethod(m_worker, [this, ready, extraCa] {
+            // This object outlives the thread, which it stops and waits for when it goes.
+            const FetchProgress progress = [this](const QString& list, int fetched, int total) {
+                QMetaObject::invokeMethod(
+                    this, [this, list, fetched, total] { Q_EMIT fetchProgress(list, fetched, total); },
+                    Qt::QueuedConnection);
+            };
             QList<AccountRoundResult> results;
             for (const AccountRound& round : ready)
-                results.append(runAccountRound(round, extraCa));
+                results.append(runAccountRound(round, extraCa, progress));
             QMetaObject::invokeMethod(
                 this, [this, results] { finishRound(results); }, Qt::QueuedConnection);
         });
@@ -228,10 +243,22 @@ QString CalDavSync::failureText(const CalDavAccount& account, DavFailure failure
 void CalDavSync::finishRound(const QList<AccountRoundResult>& results)
 {
     bool retry = false;
+    bool goneChanged = false;
     for (const AccountRoundResult& result : results) {
         const std::optional<CalDavAccount> account = m_accounts.account(result.accountId);
         if (!account)
             continue;
+        // A round stopped early did not reach every list: what it found gone adds to what was.
+        QSet<QUrl>& gone = m_gone[result.accountId];
+        const QSet<QUrl> wasGone = gone;
+        if (result.failure == DavFailure::None)
+            gone.clear();
+        // One made again while this round ran was gone when the round looked, no more.
+        for (const QUrl& url : result.goneListUrls)
+            if (!m_remadeDuringRound.contains(url))
+                gone.insert(url);
+        if (gone != wasGone)
+            goneChanged = true;
         for (const QString& list : result.goneLists) {
             const QString text = m_l10n.format(
                 QStringLiteral("The list %@ was deleted on %@; its to-dos stay on this computer."),
@@ -260,10 +287,85 @@ void CalDavSync::finishRound(const QList<AccountRoundResult>& results)
     }
     if (m_roundProblems.isEmpty() && !m_said.isEmpty())
         Q_EMIT messageWithdrawn(std::exchange(m_said, QString()));
+    // A round over a long list reads and writes its whole sync state on the sync thread, and the
+    // store reads the files it wrote again here: both heaps would keep those megabytes between
+    // rounds. This gives every thread's back.
+    ::malloc_trim(0);
     m_running = false;
     m_finishedProblems = m_roundProblems;
     m_roundsFinished = m_roundsStarted;
     Q_EMIT roundFinished(results);
+    m_remadeDuringRound.clear();
+    if (goneChanged)
+        Q_EMIT goneListsChanged();
     if (m_again)
         syncNow();
+}
+
+QList<CalDavList> CalDavSync::goneLists(const QString& accountId) const
+{
+    QList<CalDavList> lists;
+    const std::optional<CalDavAccount> account = m_accounts.account(accountId);
+    if (!account)
+        return lists;
+    const QSet<QUrl> gone = m_gone.value(accountId);
+    for (const CalDavList& list : account->lists)
+        if (gone.contains(list.url))
+            lists.append(list);
+    return lists;
+}
+
+void CalDavSync::recreateList(const QString& accountId, const QUrl& url,
+                              std::function<void(const QString&)> answer)
+{
+    const std::optional<CalDavAccount> account = m_accounts.account(accountId);
+    const auto list = [&]() -> std::optional<CalDavList> {
+        if (account)
+            for (const CalDavList& known : account->lists)
+                if (known.url.toString() == url.toString())
+                    return known;
+        return std::nullopt;
+    }();
+    if (!list) {
+        answer(QString());
+        return;
+    }
+    const QList<QSslCertificate> extraCa = m_extraCa + m_accounts.extraCaCertificates();
+    const QPointer<CalDavSync> self(this);
+    m_keyring.read(accountId, [self, account = *account, list = *list, extraCa,
+                               answer](const QString& password, const QString& error) {
+        CalDavSync* const sync = self.data();
+        if (!sync)
+            return;
+        if (!error.isEmpty()) {
+            answer(sync->m_l10n.format(QStringLiteral("The keyring did not give the password for %@: %@"),
+                                       {account.label(), error}));
+            return;
+        }
+        QMetaObject::invokeMethod(sync->m_worker, [sync, account, list, password, extraCa, answer] {
+            DavClient client(account.server, account.user, password, extraCa);
+            client.limitTo({list.url});
+            const DavReply reply = makeTaskListAt(client, list.url, list.name);
+            QMetaObject::invokeMethod(
+                sync,
+                [sync, account, list, reply, answer] {
+                    if (!reply.ok()) {
+                        const QString why =
+                            reply.failure == DavFailure::None || reply.failure == DavFailure::Protocol
+                                ? QStringLiteral("HTTP %1").arg(reply.status)
+                                : sync->failureText(account, reply.failure, reply.detail);
+                        answer(sync->m_l10n.format(QStringLiteral("Could not make the list %@ again: %@"),
+                                                   {list.name, why}));
+                        return;
+                    }
+                    sync->m_gone[account.id].remove(list.url);
+                    if (sync->m_running)
+                        sync->m_remadeDuringRound.insert(list.url);
+                    Q_EMIT sync->goneListsChanged();
+                    answer(QString());
+                    sync->syncNow();
+                },
+                Qt::QueuedConnection);
+        });
+    });
 }

@@ -4,8 +4,10 @@
 #include "caldavaccounts.h"
 #include "collectionsync.h"
 
+#include <QHash>
 #include <QList>
 #include <QObject>
+#include <QSet>
 #include <QSslCertificate>
 #include <QStringList>
 #include <QThread>
@@ -39,14 +41,18 @@ struct AccountRoundResult
     DavFailure failure = DavFailure::None; // the first that stopped the round
     QString detail;
     QList<SyncOutcome> lists;
-    QStringList goneLists; // by name: deleted on the server, their local copies kept
+    QStringList goneLists;    // by name: deleted on the server, their local copies kept
+    QList<QUrl> goneListUrls; // the same lists, by address
     int requests = 0;
     int itemsFetched = 0;
 };
 
 // Syncs every list of one account in turn, on the calling thread; stops at the first failure
 // that concerns the whole server.
-AccountRoundResult runAccountRound(const AccountRound& round, const QList<QSslCertificate>& extraCa = {});
+// progress hears, list by list, how many of the items to fetch have come.
+using FetchProgress = std::function<void(const QString& list, int fetched, int total)>;
+AccountRoundResult runAccountRound(const AccountRound& round, const QList<QSslCertificate>& extraCa = {},
+                                   const FetchProgress& progress = {});
 
 // Runs the rounds: at start, shortly after each local change, every five minutes, when the network
 // comes back, and on request. Rounds run on a thread of their own; everything else on the main one.
@@ -82,11 +88,20 @@ public:
     bool knowsRound(quint64 round) const { return round <= m_roundsStarted + (m_again ? 1 : 0); }
     // Adds an account as the panel does, without holding up its thread: signing in runs on the
     // sync thread, the keyring is asked without waiting, and answer hears "" or why not, on this
-    // thread, unless the attempt was cancelled first. The caller guards what answer touches.
-    void setUpAccount(const QString& server, const QString& user, const QString& password,
-                      std::function<void(const QString& error)> answer);
+    // thread, unless the attempt was cancelled first. The caller guards what answer touches. When
+    // the server sent the sign-in to another origin, redirect says where; with trustRedirect
+    // (the user said so) it is followed.
+    using SetUpAnswer = std::function<void(const QString& error, const QUrl& redirect)>;
+    void setUpAccount(const QString& server, const QString& user, const QString& password, bool trustRedirect,
+                      SetUpAnswer answer);
     // The attempt under way is forgotten: what it finds later is not kept.
     void cancelAccountSetUp() { ++m_setUpAttempt; }
+    // Lists of the account the server said were deleted, in the latest round that reached them.
+    QList<CalDavList> goneLists(const QString& accountId) const;
+    // Makes a deleted list again at its address, with the password from the keyring; its local
+    // copies go up to it with the next round, which starts at once. answer hears "" or why not.
+    void recreateList(const QString& accountId, const QUrl& list,
+                      std::function<void(const QString& error)> answer);
     void localChanged();
     bool running() const { return m_running; }
     int consecutiveFailures() const { return m_failures; }
@@ -97,13 +112,17 @@ Q_SIGNALS:
     // The last text said is no longer true: a round went through without a problem.
     void messageWithdrawn(const QString& text);
     void roundFinished(const QList<AccountRoundResult>& results);
+    // What goneLists answers has changed.
+    void goneListsChanged();
+    // After each batch of items a list fetched: how many of those it has to fetch have come.
+    void fetchProgress(const QString& list, int fetched, int total);
 
 private:
     void beginRound();
     void collectPasswords(QList<CalDavAccount> pending, QList<AccountRound> ready);
     void finishRound(const QList<AccountRoundResult>& results);
     void keepSetUpAccount(quint64 attempt, const AccountDiscovery& discovery, const QString& user,
-                          const QString& password, const std::function<void(const QString&)>& answer);
+                          const QString& password, const SetUpAnswer& answer);
     QString failureText(const CalDavAccount& account, DavFailure failure, const QString& detail) const;
 
     CalDavAccounts& m_accounts;
@@ -125,4 +144,6 @@ private:
     QString m_said;                 // the latest message, until a round without problems
     int m_failures = 0;
     quint64 m_setUpAttempt = 0;
+    QHash<QString, QSet<QUrl>> m_gone; // by account
+    QSet<QUrl> m_remadeDuringRound;
 };

@@ -193,7 +193,20 @@ std::optional<CollectionSync::Listing> CollectionSync::listBySyncCollection(cons
                             xmlEscaped(token) +
                             "</D:sync-token><D:sync-level>1</D:sync-level>"
                             "<D:prop><D:getetag/></D:prop></D:sync-collection>";
-    const DavReply reply = m_client.send("REPORT", m_collection, body, {}, 0);
+    Listing listing;
+    listing.complete = token.isEmpty();
+    // Taken only once the whole answer is read: a listing cut short would announce deletions.
+    MultistatusReader reader([this, &listing](DavResource&& resource) {
+        const std::optional<QString> href = itemHref(resource.href);
+        if (!href)
+            return;
+        if (resource.status == 404)
+            listing.removed.insert(*href);
+        else if (const DavProperty* etag = resource.property(davns::dav, "getetag"))
+            listing.etags.insert(*href, etag->text.toUtf8());
+    });
+    const DavReply reply = m_client.stream("REPORT", m_collection, body, {}, 0,
+                                           [&reader](const QByteArray& piece) { reader.addData(piece); });
     if (fatal(reply))
         return std::nullopt;
     if (reply.tooLarge) {
@@ -206,25 +219,12 @@ std::optional<CollectionSync::Listing> CollectionSync::listBySyncCollection(cons
             problem(m_collectionPath, reply);
         return std::nullopt;
     }
-    const std::optional<DavMultistatus> answer = parseMultistatus(reply.body);
-    if (!answer || answer->syncToken.isEmpty()) {
+    if (!reader.finish() || reader.syncToken().isEmpty()) {
         m_outcome.failure = DavFailure::Protocol;
         m_outcome.detail = QStringLiteral("unreadable sync-collection answer");
         return std::nullopt;
     }
-    Listing listing;
-    listing.complete = token.isEmpty();
-    listing.syncToken = answer->syncToken;
-    for (const DavResource& resource : answer->resources) {
-        const std::optional<QString> href = itemHref(resource.href);
-        if (!href)
-            continue;
-        if (resource.status == 404) {
-            listing.removed.insert(*href);
-        } else if (const DavProperty* etag = resource.property(davns::dav, "getetag")) {
-            listing.etags.insert(*href, etag->text.toUtf8());
-        }
-    }
+    listing.syncToken = reader.syncToken();
     return listing;
 }
 
@@ -252,7 +252,16 @@ std::optional<CollectionSync::Listing> CollectionSync::listByCtag()
         return listing; // nothing changed on the server
     const QByteArray body = "<?xml version=\"1.0\" encoding=\"utf-8\"?>"
                             "<D:propfind xmlns:D=\"DAV:\"><D:prop><D:getetag/></D:prop></D:propfind>";
-    const DavReply reply = m_client.send("PROPFIND", m_collection, body, {}, 1);
+    QHash<QString, QByteArray> etags;
+    MultistatusReader reader([this, &etags](DavResource&& resource) {
+        const std::optional<QString> href = itemHref(resource.href);
+        if (!href)
+            return;
+        if (const DavProperty* etag = resource.property(davns::dav, "getetag"))
+            etags.insert(*href, etag->text.toUtf8());
+    });
+    const DavReply reply = m_client.stream("PROPFIND", m_collection, body, {}, 1,
+                                           [&reader](const QByteArray& piece) { reader.addData(piece); });
     if (fatal(reply))
         return std::nullopt;
     if (reply.tooLarge) {
@@ -260,21 +269,13 @@ std::optional<CollectionSync::Listing> CollectionSync::listByCtag()
         m_outcome.detail = reply.detail;
         return std::nullopt;
     }
-    const std::optional<DavMultistatus> answer =
-        reply.status == 207 ? parseMultistatus(reply.body) : std::nullopt;
-    if (!answer) {
+    if (reply.status != 207 || !reader.finish()) {
         m_outcome.failure = DavFailure::Protocol;
         m_outcome.detail = QStringLiteral("unreadable listing (HTTP %1)").arg(reply.status);
         return std::nullopt;
     }
     listing.complete = true;
-    for (const DavResource& resource : answer->resources) {
-        const std::optional<QString> href = itemHref(resource.href);
-        if (!href)
-            continue;
-        if (const DavProperty* etag = resource.property(davns::dav, "getetag"))
-            listing.etags.insert(*href, etag->text.toUtf8());
-    }
+    listing.etags = std::move(etags);
     return listing;
 }
 
@@ -288,7 +289,7 @@ QHash<QString, CollectionSync::Fetched> CollectionSync::fetch(const QStringList&
     return fetched;
 }
 
-void CollectionSync::fetchBatch(const QStringList& hrefs, QHash<QString, Fetched>& fetched)
+void CollectionSync::fetchBatch(const QStringList& hrefs, QHash<QString, Fetched>& fetched, bool again)
 {
     QByteArray body = "<?xml version=\"1.0\" encoding=\"utf-8\"?>"
                       "<C:calendar-multiget xmlns:D=\"DAV:\" xmlns:C=\"urn:ietf:params:xml:ns:caldav\">"
@@ -297,70 +298,125 @@ void CollectionSync::fetchBatch(const QStringList& hrefs, QHash<QString, Fetched
         body += "<D:href>" + xmlEscaped(QString::fromUtf8(urlOf(href).path(QUrl::FullyEncoded).toUtf8())) +
                 "</D:href>";
     body += "</C:calendar-multiget>";
-    const DavReply reply = m_client.send("REPORT", m_collection, body, {}, 1);
+    const QSet<QString> asked(hrefs.cbegin(), hrefs.cend());
+    QSet<QString> answered;
+    // Each item is taken as soon as its part of the answer is in: what came before a fault stays.
+    MultistatusReader reader([&](DavResource&& resource) { takeFetched(resource, asked, answered, fetched); },
+                             maxItemBytes + 1);
+    const DavReply reply = m_client.stream("REPORT", m_collection, body, {}, 1,
+                                           [&reader](const QByteArray& piece) { reader.addData(piece); });
+    QStringList rest;
+    for (const QString& href : hrefs)
+        if (!answered.contains(href))
+            rest.append(href);
+    // A request that stalled or lost its connection is asked again on its own, for what it had not
+    // brought yet, before the round gives up on the server.
+    const bool serverSaidSo = reply.status >= 500 || reply.status == 429;
+    if (reply.failure == DavFailure::Unreachable && !serverSaidSo && !again) {
+        qCInfo(lcCalDav) << "Asking again for" << rest.size() << "items of" << m_collection.toDisplayString()
+                         << "-" << reply.detail;
+        if (!rest.isEmpty())
+            fetchBatch(rest, fetched, true);
+        return;
+    }
     if (fatal(reply))
         return;
-    const std::optional<DavMultistatus> answer =
-        reply.status == 207 ? parseMultistatus(reply.body) : std::nullopt;
-    if (!answer && (reply.status == 207 || reply.tooLarge)) {
-        if (hrefs.size() > 1) {
-            // One item the answer cannot carry (a NUL, say) or a few huge ones spoil the whole
+    const bool complete = reply.status == 207 && reader.finish();
+    if (!complete && (reply.status == 207 || reply.tooLarge)) {
+        if (rest.size() > 1) {
+            // One item the answer cannot carry (a NUL, say) or a few huge ones spoil the rest of the
             // answer: the halves are asked for again until such an item stands alone, and the rest
             // comes in.
-            const qsizetype half = hrefs.size() / 2;
-            fetchBatch(hrefs.first(half), fetched);
+            const qsizetype half = rest.size() / 2;
+            fetchBatch(rest.first(half), fetched);
             if (m_outcome.failure == DavFailure::None)
-                fetchBatch(hrefs.sliced(half), fetched);
+                fetchBatch(rest.sliced(half), fetched);
             return;
         }
+        if (rest.isEmpty())
+            return;
         const QString why = reply.tooLarge ? reply.detail : QStringLiteral("unreadable answer");
-        qCWarning(lcCalDav) << "Skipped" << hrefs.constFirst() << "in" << m_collection.toDisplayString()
-                            << "-" << why;
-        m_outcome.itemProblems.append(hrefs.constFirst() + QStringLiteral(": ") + why);
+        qCWarning(lcCalDav) << "Skipped" << rest.constFirst() << "in" << m_collection.toDisplayString() << "-"
+                            << why;
+        m_outcome.itemProblems.append(rest.constFirst() + QStringLiteral(": ") + why);
         return;
     }
-    if (!answer) {
+    if (!complete)
         problem(m_collectionPath, reply);
-        return;
-    }
-    const QSet<QString> asked(hrefs.cbegin(), hrefs.cend());
-    for (const DavResource& resource : answer->resources) {
-        // Only what was asked for: an answer about anything else is no item of this list.
-        const std::optional<QString> href = itemHref(resource.href);
-        if (!href || !asked.contains(*href))
-            continue;
-        const DavProperty* etag = resource.property(davns::dav, "getetag");
-        const DavProperty* data = resource.property(davns::caldav, "calendar-data");
-        // An item that cannot be read now is left for a later round, never taken as gone.
-        if (data && data->text.size() > maxItemBytes) {
-            m_outcome.itemProblems.append(*href +
-                                          QStringLiteral(": larger than %1 MB").arg(maxItemBytes >> 20));
-            continue;
-        }
-        if (!etag || !data || !identifyTodo(data->text.toUtf8()))
-            continue;
-        fetched.insert(*href, Fetched{etag->text.toUtf8(), data->text.toUtf8()});
-    }
 }
 
-void CollectionSync::writeNewItems(const QStringList& hrefs, const QHash<QString, Fetched>& fetched)
+void CollectionSync::takeFetched(const DavResource& resource, const QSet<QString>& asked,
+                                 QSet<QString>& answered, QHash<QString, Fetched>& fetched)
+{
+    // Only what was asked for: an answer about anything else is no item of this list.
+    const std::optional<QString> href = itemHref(resource.href);
+    if (!href || !asked.contains(*href))
+        return;
+    answered.insert(*href);
+    const DavProperty* etag = resource.property(davns::dav, "getetag");
+    const DavProperty* data = resource.property(davns::caldav, "calendar-data");
+    // An item that cannot be read now is left for a later round, never taken as gone.
+    if (data && (data->oversized || data->text.size() > maxItemBytes)) {
+        m_outcome.itemProblems.append(*href + QStringLiteral(": larger than %1 MB").arg(maxItemBytes >> 20));
+        return;
+    }
+    if (!etag || !data || !identifyTodo(data->text.toUtf8()))
+        return;
+    fetched.insert(*href, Fetched{etag->text.toUtf8(), data->text.toUtf8()});
+}
+
+void CollectionSync::takeNew(const QString& href, Fetched&& theirs, QHash<QString, LocalFile>& files,
+                             QHash<QString, QString>& untrackedByUid, QStringList& toWrite,
+                             QHash<QString, Fetched>& newTexts)
+{
+    const std::optional<TodoIdentity> identity = identifyTodo(theirs.text);
+    const QString pairedFile = identity ? untrackedByUid.value(identity->uid) : QString();
+    Item item;
+    item.href = href;
+    item.etag = theirs.etag;
+    item.base = theirs.text;
+    if (!pairedFile.isEmpty()) {
+        // Pairing may need the server again: after it went away, the next round does it.
+        if (m_outcome.failure != DavFailure::None)
+            return;
+        untrackedByUid.remove(identity->uid);
+        item.file = pairedFile;
+        const LocalFile& local = files[pairedFile];
+        // Until the two agree, the file counts as changed here.
+        item.hash = local.text == theirs.text ? local.hash : QByteArray();
+        m_items.insert(item.href, item);
+        if (local.text != theirs.text)
+            handleConflict(m_items[item.href], local.text, local.hash);
+        return;
+    }
+    item.file = newFileName(item.href, files);
+    item.hash = hashOf(theirs.text);
+    item.pending = true;
+    // Only the name is needed from here on; the text waits in newTexts until it is written.
+    files.insert(item.file, LocalFile{QByteArray(), item.hash});
+    m_items.insert(item.href, item);
+    toWrite.append(item.href);
+    newTexts.insert(href, std::move(theirs));
+}
+
+void CollectionSync::writeNewItems(QStringList& hrefs, QHash<QString, Fetched>& fetched)
 {
     // The state names each file before it is written: a round cut short (a kill, a crash) leaves
-    // files the next round knows as the server's, never as new ones of ours to upload.
-    for (qsizetype start = 0; start < hrefs.size(); start += newItemsPerSave) {
-        const QStringList chunk = hrefs.mid(start, newItemsPerSave);
-        if (m_outcome.failure == DavFailure::None)
-            if (QString reason; !saveState(&reason))
-                localFailure(m_statePath, reason);
-        for (const QString& href : chunk) {
-            Item& item = m_items[href];
-            if (m_outcome.failure == DavFailure::None &&
-                writeLocal(item, fetched.value(href).text, std::nullopt))
-                item.pending = false;
-            else
-                m_items.remove(href);
-        }
+    // files the next round knows as the server's, never as new ones of ours to upload. After the
+    // server went away, what came before is still written.
+    const auto writable = [this] { return m_outcome.failure != DavFailure::LocalFolder; };
+    if (!hrefs.isEmpty() && writable())
+        if (QString reason; !saveState(&reason))
+            localFailure(m_statePath, reason);
+    for (const QString& href : std::as_const(hrefs)) {
+        Item& item = m_items[href];
+        if (writable() && writeLocal(item, fetched.value(href).text, std::nullopt))
+            item.pending = false;
+        else
+            m_items.remove(href);
     }
+    hrefs.clear();
+    fetched.clear();
 }
 
 QHash<QString, CollectionSync::LocalFile> CollectionSync::scanFolder()
@@ -574,20 +630,6 @@ SyncOutcome CollectionSync::run()
                (listing->complete && !listing->etags.contains(item.href));
     };
 
-    // What to fetch: items changed on the server and items new to us.
-    QStringList toFetch;
-    for (auto it = listing->etags.cbegin(); it != listing->etags.cend(); ++it) {
-        const auto known = m_items.constFind(it.key());
-        if (known == m_items.cend() || known->etag != it.value())
-            toFetch.append(it.key());
-    }
-    QHash<QString, Fetched> fetched;
-    if (!toFetch.isEmpty()) {
-        fetched = fetch(toFetch);
-        if (m_outcome.failure != DavFailure::None)
-            return m_outcome;
-    }
-
     // Local files nobody tracks yet, by UID, so an item both sides made (or an upload whose answer
     // was lost) pairs up instead of doubling.
     QHash<QString, QString> untrackedByUid;
@@ -597,9 +639,45 @@ SyncOutcome CollectionSync::run()
         if (const std::optional<TodoIdentity> identity = identifyTodo(it->text))
             untrackedByUid.insert(identity->uid, it.key());
     }
+    const QStringList knownHrefs = m_items.keys();
+
+    // What to fetch: items changed on the server and items new to us. New items are kept batch by
+    // batch as they come, so a round the server stops halfway resumes where it stopped.
+    QStringList toFetch;
+    for (auto it = listing->etags.cbegin(); it != listing->etags.cend(); ++it) {
+        const auto known = m_items.constFind(it.key());
+        if (known == m_items.cend() || known->etag != it.value())
+            toFetch.append(it.key());
+    }
+    QHash<QString, Fetched> fetched; // of items we know
+    QStringList toWrite;
+    QHash<QString, Fetched> newTexts;
+    for (qsizetype start = 0; start < toFetch.size() && m_outcome.failure == DavFailure::None;
+         start += multigetBatch) {
+        QHash<QString, Fetched> batch;
+        fetchBatch(toFetch.mid(start, multigetBatch), batch);
+        m_client.countFetchedItems(static_cast<int>(batch.size()));
+        for (auto it = batch.begin(); it != batch.end(); ++it) {
+            // Also what came of a batch the server stopped halfway.
+            if (m_items.contains(it.key()))
+                fetched.insert(it.key(), std::move(it.value()));
+            else
+                takeNew(it.key(), std::move(it.value()), files, untrackedByUid, toWrite, newTexts);
+        }
+        if (toWrite.size() >= newItemsPerSave)
+            writeNewItems(toWrite, newTexts);
+        if (m_progress)
+            m_progress(static_cast<int>(std::min(start + multigetBatch, toFetch.size())),
+                       static_cast<int>(toFetch.size()));
+    }
+    writeNewItems(toWrite, newTexts);
+    if (m_outcome.failure != DavFailure::None) {
+        if (QString reason; !saveState(&reason))
+            localFailure(m_statePath, reason);
+        return m_outcome;
+    }
 
     // Items we know.
-    const QStringList knownHrefs = m_items.keys();
     for (const QString& href : knownHrefs) {
         if (m_outcome.failure != DavFailure::None)
             break;
@@ -656,37 +734,6 @@ SyncOutcome CollectionSync::run()
         if (put(item, local->text, false, local->hash) == PutResult::Conflict)
             handleConflict(item, local->text, local->hash);
     }
-
-    // Items new on the server.
-    QStringList toWrite;
-    for (auto it = fetched.cbegin(); it != fetched.cend() && m_outcome.failure == DavFailure::None; ++it) {
-        if (m_items.contains(it.key()))
-            continue;
-        const std::optional<TodoIdentity> identity = identifyTodo(it->text);
-        const QString pairedFile = identity ? untrackedByUid.value(identity->uid) : QString();
-        Item item;
-        item.href = it.key();
-        item.etag = it->etag;
-        item.base = it->text;
-        if (!pairedFile.isEmpty()) {
-            untrackedByUid.remove(identity->uid);
-            item.file = pairedFile;
-            const LocalFile& local = files[pairedFile];
-            // Until the two agree, the file counts as changed here.
-            item.hash = local.text == it->text ? local.hash : QByteArray();
-            m_items.insert(item.href, item);
-            if (local.text != it->text)
-                handleConflict(m_items[item.href], local.text, local.hash);
-            continue;
-        }
-        item.file = newFileName(item.href, files);
-        item.hash = hashOf(it->text);
-        item.pending = true;
-        files.insert(item.file, LocalFile{it->text, item.hash});
-        m_items.insert(item.href, item);
-        toWrite.append(item.href);
-    }
-    writeNewItems(toWrite, fetched);
 
     // Items new here.
     for (auto it = untrackedByUid.cbegin();

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "davclient.h"
+#include "davxml.h"
 
 #include <QByteArray>
 #include <QHash>
@@ -8,6 +9,7 @@
 #include <QSet>
 #include <QString>
 #include <QUrl>
+#include <functional>
 #include <optional>
 
 // What one round did to one list, and why it stopped early if it did.
@@ -35,6 +37,11 @@ public:
                    const QString& statePath);
 
     SyncOutcome run();
+    // Told after each batch of items fetched: how many of those to fetch this round have come.
+    void setProgress(std::function<void(int fetched, int total)> progress)
+    {
+        m_progress = std::move(progress);
+    }
 
 private:
     struct Item
@@ -74,9 +81,18 @@ private:
     std::optional<Listing> listBySyncCollection(const QString& token);
     std::optional<Listing> listByCtag();
     QHash<QString, Fetched> fetch(const QStringList& hrefs);
-    void fetchBatch(const QStringList& hrefs, QHash<QString, Fetched>& fetched);
+    // again: this is the one retry of a request that stalled.
+    void fetchBatch(const QStringList& hrefs, QHash<QString, Fetched>& fetched, bool again = false);
+    void takeFetched(const DavResource& resource, const QSet<QString>& asked, QSet<QString>& answered,
+                     QHash<QString, Fetched>& fetched);
     QHash<QString, LocalFile> scanFolder();
-    void writeNewItems(const QStringList& hrefs, const QHash<QString, Fetched>& fetched);
+    // An item new on the server: paired with an untracked local file of the same UID, or named and
+    // queued in toWrite.
+    void takeNew(const QString& href, Fetched&& theirs, QHash<QString, LocalFile>& files,
+                 QHash<QString, QString>& untrackedByUid, QStringList& toWrite,
+                 QHash<QString, Fetched>& newTexts);
+    // Writes the queued items and empties the queue.
+    void writeNewItems(QStringList& hrefs, QHash<QString, Fetched>& texts);
 
     // Puts text at href; when done, the item holds the new ETag (and the server's text when it
     // changed it) and localHash, the hash of the local file the text stands for.
@@ -106,4 +122,5 @@ private:
     QMap<QString, Item> m_items; // by href
     QByteArray m_savedState;
     SyncOutcome m_outcome;
+    std::function<void(int, int)> m_progress;
 };

@@ -69,6 +69,20 @@ bool DavClient::inScope(const QUrl& url) const
 DavReply DavClient::send(const QByteArray& method, const QUrl& url, const QByteArray& body,
                          const QList<QPair<QByteArray, QByteArray>>& headers, int depth)
 {
+    return sendFollowing(method, url, body, headers, depth, nullptr);
+}
+
+DavReply DavClient::stream(const QByteArray& method, const QUrl& url, const QByteArray& body,
+                           const QList<QPair<QByteArray, QByteArray>>& headers, int depth,
+                           const BodySink& sink)
+{
+    return sendFollowing(method, url, body, headers, depth, &sink);
+}
+
+DavReply DavClient::sendFollowing(const QByteArray& method, const QUrl& url, const QByteArray& body,
+                                  const QList<QPair<QByteArray, QByteArray>>& headers, int depth,
+                                  const BodySink* sink)
+{
     QUrl target = url;
     for (int hop = 0;; ++hop) {
         if (!inScope(target)) {
@@ -79,7 +93,7 @@ DavReply DavClient::send(const QByteArray& method, const QUrl& url, const QByteA
                 QStringLiteral("%1 is outside the account's lists").arg(target.toDisplayString());
             return refused;
         }
-        DavReply reply = sendOnce(method, target, body, headers, depth);
+        DavReply reply = sendOnce(method, target, body, headers, depth, sink);
         const bool redirect = reply.status == 301 || reply.status == 302 || reply.status == 303 ||
                               reply.status == 307 || reply.status == 308;
         if (!redirect || reply.failure != DavFailure::None)
@@ -103,7 +117,8 @@ DavReply DavClient::send(const QByteArray& method, const QUrl& url, const QByteA
 }
 
 DavReply DavClient::sendOnce(const QByteArray& method, const QUrl& url, const QByteArray& body,
-                             const QList<QPair<QByteArray, QByteArray>>& headers, int depth)
+                             const QList<QPair<QByteArray, QByteArray>>& headers, int depth,
+                             const BodySink* sink)
 {
     DavReply result;
     result.url = url;
@@ -140,11 +155,30 @@ DavReply DavClient::sendOnce(const QByteArray& method, const QUrl& url, const QB
         for (const QSslError& error : errors)
             tlsProblems.append(error.errorString());
     });
-    // The answer is held in memory: past the limit it is dropped, and a server that sends a byte now
-    // and then, which the transfer timeout never catches, meets the deadline.
+    // Past the limit the answer is dropped, and a server that sends a byte now and then, which the
+    // transfer timeout never catches, meets the deadline.
     bool tooLarge = false;
     bool overdue = false;
     QObject watch; // ends the connections below with this call
+    const auto streamed = [sink, reply] {
+        const int status = reply->attribute(QNetworkRequest::HttpStatusCodeAttribute).toInt();
+        return sink && status >= 200 && status < 300;
+    };
+    qint64 passed = 0;
+    const auto pass = [this, &streamed, &tooLarge, &passed, sink, reply] {
+        if (tooLarge || !reply->isOpen() || !streamed() || reply->bytesAvailable() <= 0)
+            return;
+        const QByteArray piece = reply->readAll();
+        passed += piece.size();
+        if (passed > m_maxReplyBytes) {
+            tooLarge = true;
+            reply->abort();
+            return;
+        }
+        (*sink)(piece);
+    };
+    if (sink)
+        QObject::connect(reply, &QNetworkReply::readyRead, &watch, pass);
     QObject::connect(reply, &QNetworkReply::downloadProgress, &watch,
                      [this, reply, &tooLarge](qint64 received, qint64 total) {
                          if (!tooLarge && (received > m_maxReplyBytes || total > m_maxReplyBytes)) {
@@ -164,9 +198,12 @@ DavReply DavClient::sendOnce(const QByteArray& method, const QUrl& url, const QB
     if (!reply->isFinished())
         loop.exec(QEventLoop::ExcludeUserInputEvents);
     deadline.stop();
+    if (!overdue)
+        pass();
 
     result.status = reply->attribute(QNetworkRequest::HttpStatusCodeAttribute).toInt();
-    result.body = reply->readAll();
+    if (!streamed())
+        result.body = reply->readAll();
     result.etag = reply->rawHeader("ETag");
     if (reply->hasRawHeader("Location"))
         result.url = url.resolved(QUrl::fromEncoded(reply->rawHeader("Location")));
@@ -190,9 +227,14 @@ DavReply DavClient::sendOnce(const QByteArray& method, const QUrl& url, const QB
         result.failure = DavFailure::SignIn;
         result.detail = errorText;
     } else if (result.status >= 500 || result.status == 429 ||
-               (result.status == 0 && error != QNetworkReply::NoError)) {
+               (result.status == 0 && error != QNetworkReply::NoError) ||
+               (error != QNetworkReply::NoError && error < QNetworkReply::ProxyConnectionRefusedError)) {
+        // The last case: the connection failed or stalled after the answer had begun, so what came
+        // is not all of it.
         result.failure = DavFailure::Unreachable;
-        result.detail = result.status ? QStringLiteral("HTTP %1").arg(result.status) : errorText;
+        result.detail = result.status >= 500 || result.status == 429
+                            ? QStringLiteral("HTTP %1").arg(result.status)
+                            : errorText;
     }
     return result;
 }

@@ -7,6 +7,7 @@
 #include <QSslCertificate>
 #include <QString>
 #include <QUrl>
+#include <functional>
 
 // Why a request did not give an answer the caller can use.
 enum class DavFailure {
@@ -46,6 +47,11 @@ public:
 
     DavReply send(const QByteArray& method, const QUrl& url, const QByteArray& body = QByteArray(),
                   const QList<QPair<QByteArray, QByteArray>>& headers = {}, int depth = -1);
+    // As send, but the body of a 2xx answer goes to sink piece by piece as it arrives, and not
+    // into the reply: a long multistatus is read while it comes, never held whole.
+    using BodySink = std::function<void(const QByteArray& piece)>;
+    DavReply stream(const QByteArray& method, const QUrl& url, const QByteArray& body,
+                    const QList<QPair<QByteArray, QByteArray>>& headers, int depth, const BodySink& sink);
 
     // From now on, requests (and the redirects they meet) go only to these collections and their
     // items; anything else fails as a protocol error without being sent.
@@ -67,8 +73,11 @@ public:
     void countFetchedItems(int n) { m_itemsFetched += n; }
 
 private:
+    DavReply sendFollowing(const QByteArray& method, const QUrl& url, const QByteArray& body,
+                           const QList<QPair<QByteArray, QByteArray>>& headers, int depth,
+                           const BodySink* sink);
     DavReply sendOnce(const QByteArray& method, const QUrl& url, const QByteArray& body,
-                      const QList<QPair<QByteArray, QByteArray>>& headers, int depth);
+                      const QList<QPair<QByteArray, QByteArray>>& headers, int depth, const BodySink* sink);
     bool inScope(const QUrl& url) const;
 
     QNetworkAccessManager m_network;

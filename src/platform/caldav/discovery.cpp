@@ -139,6 +139,17 @@ DiscoveryResult discoverLists(DavClient& client, const QUrl& address)
     return result;
 }
 
+DavReply makeTaskListAt(DavClient& client, const QUrl& url, const QString& name)
+{
+    const QByteArray body = "<?xml version=\"1.0\" encoding=\"utf-8\"?>"
+                            "<C:mkcalendar xmlns:D=\"DAV:\" xmlns:C=\"urn:ietf:params:xml:ns:caldav\">"
+                            "<D:set><D:prop><D:displayname>" +
+                            name.toHtmlEscaped().toUtf8() +
+                            "</D:displayname><C:supported-calendar-component-set><C:comp name=\"VTODO\"/>"
+                            "</C:supported-calendar-component-set></D:prop></D:set></C:mkcalendar>";
+    return client.send("MKCALENDAR", url, body);
+}
+
 QUrl makeTaskList(DavClient& client, const QUrl& home, const QString& name, DavReply& reply)
 {
     QUrl url = home;
@@ -153,17 +164,11 @@ QUrl makeTaskList(DavClient& client, const QUrl& home, const QString& name, DavR
     if (segment.isEmpty() || segment.size() > 40)
         segment = QUuid::createUuid().toString(QUuid::WithoutBraces);
     url.setPath(path + segment + u'/', QUrl::DecodedMode);
-    const QByteArray body = "<?xml version=\"1.0\" encoding=\"utf-8\"?>"
-                            "<C:mkcalendar xmlns:D=\"DAV:\" xmlns:C=\"urn:ietf:params:xml:ns:caldav\">"
-                            "<D:set><D:prop><D:displayname>" +
-                            name.toHtmlEscaped().toUtf8() +
-                            "</D:displayname><C:supported-calendar-component-set><C:comp name=\"VTODO\"/>"
-                            "</C:supported-calendar-component-set></D:prop></D:set></C:mkcalendar>";
-    reply = client.send("MKCALENDAR", url, body);
+    reply = makeTaskListAt(client, url, name);
     if (reply.status == 405 || reply.status == 409) {
         // Something already has that address: a fresh one.
         url.setPath(path + QUuid::createUuid().toString(QUuid::WithoutBraces) + u'/', QUrl::DecodedMode);
-        reply = client.send("MKCALENDAR", url, body);
+        reply = makeTaskListAt(client, url, name);
     }
     return reply.ok() ? url : QUrl();
 }

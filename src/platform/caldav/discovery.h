@@ -33,5 +33,7 @@ QUrl serverAddress(const QString& typed);
 // collections there that hold VTODO. A redirect of /.well-known/caldav to another origin stops it.
 DiscoveryResult discoverLists(DavClient& client, const QUrl& address);
 
+// Makes a task list at url (MKCALENDAR); the server's answer.
+DavReply makeTaskListAt(DavClient& client, const QUrl& url, const QString& name);
 // Makes a task list in the home set; its address, or an empty URL on failure (reply says why).
 QUrl makeTaskList(DavClient& client, const QUrl& home, const QString& name, DavReply& reply);

@@ -84,8 +84,7 @@ VdirReminders::VdirReminders(const QString& rootPath, const L10n& l10n, QObject*
         watch();
         Q_EMIT changed();
     });
-    connect(&m_watcher, &QFileSystemWatcher::directoryChanged, this, &VdirReminders::onWatchedChange);
-    connect(&m_watcher, &QFileSystemWatcher::fileChanged, this, &VdirReminders::onWatchedChange);
+    connect(&m_watcher, &FolderWatcher::changed, this, &VdirReminders::onWatchedChange);
     QFile unconfirmed(unconfirmedPath());
     if (unconfirmed.open(QIODevice::ReadOnly)) {
         for (const QByteArray& line : unconfirmed.readAll().split('\n')) {
@@ -649,20 +648,7 @@ void VdirReminders::watch()
         folders.append(m_root);
     for (const ReminderCalendar& list : std::as_const(m_lists))
         folders.append(listPath(list.identifier));
-    const QStringList watchedFolders = m_watcher.directories();
-    if (QSet<QString>(watchedFolders.cbegin(), watchedFolders.cend()) !=
-        QSet<QString>(folders.cbegin(), folders.cend())) {
-        if (!watchedFolders.isEmpty())
-            m_watcher.removePaths(watchedFolders);
-        if (!folders.isEmpty())
-            m_watcher.addPaths(folders);
-    }
-    // Files too, since an editor that writes in place changes no folder. A file replaced by a
-    // rename is a new file: watch every one afresh.
-    if (!m_watcher.files().isEmpty())
-        m_watcher.removePaths(m_watcher.files());
-    if (!m_files.isEmpty())
-        m_watcher.addPaths(m_files.keys());
+    m_watcher.setFolders(folders);
 }
 
 void VdirReminders::onWatchedChange()

@@ -1,8 +1,8 @@
 #pragma once
 
+#include "folderwatcher.h"
 #include "store/remindersdatabase.h"
 
-#include <QFileSystemWatcher>
 #include <QHash>
 #include <QMap>
 #include <QTimer>
@@ -69,7 +69,8 @@ private:
         // When not readable: the UIDs the file held when it last read, none when it never did.
         QStringList uids;
         QString list;
-        QHash<QString, Item> items; // by UID
+        // By UID. Nearly always one: a hash would cost kilobytes a file, a map a node an item.
+        QMap<QString, Item> items;
         QString error;
     };
 
@@ -109,7 +110,7 @@ private:
     QHash<QString, QString> m_byUid; // path of each readable item
     QStringList m_unlistable;        // why list folders that exist could not be listed
     QStringList m_unconfirmed;
-    QFileSystemWatcher m_watcher;
+    FolderWatcher m_watcher;
     QTimer m_coalesce;
     int m_batches = 0;
     bool m_rescannedInBatch = false;

@@ -11,7 +11,7 @@
 #include <QTimer>
 #include <cstdio>
 
-RadicaleServer::RadicaleServer()
+RadicaleServer::RadicaleServer(Transport transport) : m_transport(transport)
 {
     m_network.setProxy(QNetworkProxy::NoProxy);
     // Radicale's log tells the port it bound; the rest of the log is passed on, requests aside.
@@ -38,7 +38,8 @@ void RadicaleServer::addUser(const QString& user, const QString& password)
 
 QUrl RadicaleServer::root() const
 {
-    return QUrl(QStringLiteral("https://127.0.0.1:%1/").arg(m_port));
+    const QString scheme = m_transport == Transport::Tls ? QStringLiteral("https") : QStringLiteral("http");
+    return QUrl(QStringLiteral("%1://127.0.0.1:%2/").arg(scheme).arg(m_port));
 }
 
 QUrl RadicaleServer::url(const QString& path) const
@@ -53,7 +54,7 @@ QString RadicaleServer::collectionFolder(const QString& path) const
 
 bool RadicaleServer::start()
 {
-    if (m_port == 0) {
+    if (m_port == 0 && m_transport == Transport::Tls) {
         QProcess openssl;
         openssl.setWorkingDirectory(m_dir.path());
         openssl.start(QStringLiteral("openssl"),
@@ -69,20 +70,23 @@ bool RadicaleServer::start()
             return false;
         }
         m_certificates = QSslCertificate::fromPath(certificatePath());
-        if (m_users.isEmpty())
-            writeFile(QStringLiteral("users"), QByteArray());
     }
+    if (m_port == 0 && m_users.isEmpty())
+        writeFile(QStringLiteral("users"), QByteArray());
+    const QString tls = m_transport == Transport::Tls
+                            ? QStringLiteral("ssl = True\ncertificate = %1\nkey = %2\n")
+                                  .arg(certificatePath(), m_dir.filePath(QStringLiteral("key.pem")))
+                            : QStringLiteral("ssl = False\n");
     // Port 0 the first time: Radicale binds a free port itself and says which. Started again, it
     // binds the same port, so the clients find it where they left it.
     writeFile(
         QStringLiteral("radicale.conf"),
-        QStringLiteral("[server]\nhosts = 127.0.0.1:%1\nssl = True\ncertificate = %2\nkey = %3\n"
-                       "[auth]\ntype = htpasswd\nhtpasswd_filename = %4\nhtpasswd_encryption = plain\n"
-                       "[rights]\ntype = owner_only\n[storage]\nfilesystem_folder = %5\n[web]\ntype = none\n"
+        QStringLiteral("[server]\nhosts = 127.0.0.1:%1\n%2"
+                       "[auth]\ntype = htpasswd\nhtpasswd_filename = %3\nhtpasswd_encryption = plain\n"
+                       "[rights]\ntype = owner_only\n[storage]\nfilesystem_folder = %4\n[web]\ntype = none\n"
                        "[logging]\nlevel = info\n")
             .arg(m_port)
-            .arg(certificatePath(), m_dir.filePath(QStringLiteral("key.pem")),
-                 m_dir.filePath(QStringLiteral("users")), m_dir.filePath(QStringLiteral("storage")))
+            .arg(tls, m_dir.filePath(QStringLiteral("users")), m_dir.filePath(QStringLiteral("storage")))
             .toUtf8());
     QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
     environment.insert(QStringLiteral("HOME"), m_dir.path());
@@ -138,9 +142,11 @@ RadicaleServer::Answer RadicaleServer::request(const QByteArray& verb, const QSt
                                                const QList<QPair<QByteArray, QByteArray>>& headers)
 {
     QNetworkRequest request(url(path));
-    QSslConfiguration tls = QSslConfiguration::defaultConfiguration();
-    tls.addCaCertificates(m_certificates);
-    request.setSslConfiguration(tls);
+    if (m_transport == Transport::Tls) {
+        QSslConfiguration tls = QSslConfiguration::defaultConfiguration();
+        tls.addCaCertificates(m_certificates);
+        request.setSslConfiguration(tls);
+    }
     request.setRawHeader("Authorization", "Basic " + (user + u':' + password).toUtf8().toBase64());
     for (const auto& [name, value] : headers)
         request.setRawHeader(name, value);

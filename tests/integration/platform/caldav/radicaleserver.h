@@ -12,10 +12,13 @@
 
 // Radicale on 127.0.0.1 with htpasswd sign-in and TLS, under a certificate made for the test and
 // trusted by nothing but the test. Stopping and starting it again keeps its port and its data.
+// Plain http instead, for a test that stands between the client and the server and reads what
+// passes.
 class RadicaleServer
 {
 public:
-    RadicaleServer();
+    enum class Transport { Tls, PlainHttp };
+    explicit RadicaleServer(Transport transport = Transport::Tls);
     ~RadicaleServer();
 
     bool start(); // makes the certificate and the configuration on first use
@@ -48,6 +51,7 @@ private:
     bool writeFile(const QString& name, const QByteArray& text);
     void readLog();
 
+    Transport m_transport;
     QTemporaryDir m_dir;
     QProcess m_process;
     quint16 m_port = 0;

@@ -9,12 +9,15 @@
 #include "store/preferences.h"
 
 #include <QDeadlineTimer>
+#include <QDir>
 #include <QPointer>
+#include <QSignalSpy>
 #include <QTcpServer>
 #include <QTcpSocket>
 #include <QTemporaryDir>
 #include <QTest>
 #include <QTimer>
+#include <algorithm>
 
 namespace {
 
@@ -102,14 +105,31 @@ class TestAccountSetup : public QObject
         PanelServices services;
         services.caldavAccounts = [this] {
             QList<CaldavAccountRow> rows;
-            for (const CalDavAccount& account : accounts->accounts())
-                rows.append({account.id, account.label(), account.signInFailed});
+            for (const CalDavAccount& account : accounts->accounts()) {
+                CaldavAccountRow row{
+                    account.id, account.label(), account.signInFailed, account.server.host(), {}, {}};
+                for (const CalDavList& list : sync->goneLists(account.id)) {
+                    row.goneLists.append(list.name);
+                    row.goneListUrls.append(list.url.toString());
+                }
+                rows.append(row);
+            }
             return rows;
         };
         services.addCaldavAccount = [this](const QString& address, const QString& user,
-                                           const QString& password,
-                                           std::function<void(const QString&)> done) {
-            sync->setUpAccount(address, user, password, std::move(done));
+                                           const QString& password, bool trustRedirect,
+                                           std::function<void(const QString&, const QString&)> done) {
+            sync->setUpAccount(address, user, password, trustRedirect,
+                               [done = std::move(done)](const QString& error, const QUrl& redirect) {
+                                   done(error, redirect.toDisplayString());
+                               });
+        };
+        services.recreateCaldavList = [this](const QString& accountId, const QString& listUrl,
+                                             std::function<void(const QString&)> done) {
+            sync->recreateList(accountId, QUrl(listUrl), std::move(done));
+        };
+        services.watchCaldavAccounts = [this](QObject* context, std::function<void()> changed) {
+            QObject::connect(sync.get(), &CalDavSync::goneListsChanged, context, std::move(changed));
         };
         services.cancelCaldavAccount = [this] { sync->cancelAccountSetUp(); };
         return services;
@@ -157,6 +177,9 @@ private Q_SLOTS:
 
     void cleanup()
     {
+        // A round an added account started asks the keyring; its answer must not come to a
+        // keyring already gone (libsecret would call back into the deleted job).
+        QTRY_VERIFY_WITH_TIMEOUT(!sync->running(), 60000);
         sync.reset();
         passwords.reset();
         accounts.reset();
@@ -202,6 +225,103 @@ private Q_SLOTS:
         QTRY_VERIFY_WITH_TIMEOUT(!section.busy(), 30000);
         QCOMPARE(section.problem(), QString());
         QCOMPARE(accounts->accounts().size(), 1);
+    }
+
+    // A server whose /.well-known/caldav sends the sign-in to another origin (Radicale on its own
+    // port): the section says where, and signs in there once the user presses the button.
+    void aSignInSentElsewhereIsFollowedWhenTheUserSaysSo()
+    {
+        QTcpServer redirector;
+        QVERIFY(redirector.listen(QHostAddress::LocalHost));
+        const QByteArray moved = "HTTP/1.1 301 Moved Permanently\r\nLocation: " + server.root().toEncoded() +
+                                 "\r\nContent-Length: 0\r\nConnection: close\r\n\r\n";
+        connect(&redirector, &QTcpServer::newConnection, &redirector, [&redirector, moved] {
+            while (QTcpSocket* socket = redirector.nextPendingConnection()) {
+                connect(socket, &QTcpSocket::readyRead, socket, [socket, moved] {
+                    if (socket->readAll().size() > 0) {
+                        socket->write(moved);
+                        socket->disconnectFromHost();
+                    }
+                });
+                connect(socket, &QTcpSocket::disconnected, socket, &QObject::deleteLater);
+            }
+        });
+        const QString typed = QStringLiteral("http://127.0.0.1:%1/").arg(redirector.serverPort());
+
+        AccountsSection section(l10n, services());
+        section.openForm();
+        section.add(typed, alice, alicePassword);
+        QTRY_VERIFY_WITH_TIMEOUT(!section.busy(), 30000);
+        QVERIFY2(section.problem().contains(server.root().toDisplayString()), qPrintable(section.problem()));
+        QCOMPARE(section.redirect(), server.root().toDisplayString());
+        QCOMPARE(section.redirectLabel(),
+                 QStringLiteral("Sign in at %1").arg(server.root().toDisplayString()));
+        QVERIFY(accounts->accounts().isEmpty());
+
+        section.signInThere(alice, alicePassword);
+        QVERIFY(section.busy());
+        QTRY_VERIFY_WITH_TIMEOUT(!section.busy(), 30000);
+        QCOMPARE(section.problem(), QString());
+        QVERIFY(section.redirect().isEmpty());
+        QCOMPARE(accounts->accounts().size(), 1);
+        QCOMPARE(accounts->accounts().first().server.port(), server.root().port());
+    }
+
+    // A list deleted on the server: the section offers to make it again, and the to-dos kept on
+    // this computer go up to it.
+    void aListDeletedOnTheServerIsOfferedToBeMadeAgain()
+    {
+        const QString shopping = QStringLiteral("/alice/shopping/");
+        QVERIFY(server.makeCalendar(shopping, QStringLiteral("Shopping"), {QStringLiteral("VTODO")}, alice,
+                                    alicePassword));
+        AccountsSection section(l10n, services());
+        section.openForm();
+        section.add(server.root().toString(), alice, alicePassword);
+        QTRY_VERIFY_WITH_TIMEOUT(!section.busy(), 30000);
+        QCOMPARE(section.problem(), QString());
+        const CalDavAccount account = accounts->accounts().value(0);
+        const auto list = std::find_if(account.lists.cbegin(), account.lists.cend(),
+                                       [&](const CalDavList& known) { return known.url.path() == shopping; });
+        QVERIFY(list != account.lists.cend());
+        const QString folder = accounts->remindersRoot() + u'/' + list->folder;
+        QVERIFY(QDir().mkpath(folder));
+        QFile milk(folder + QStringLiteral("/milk.ics"));
+        QVERIFY(milk.open(QIODevice::WriteOnly));
+        milk.write("BEGIN:VCALENDAR\r\nVERSION:2.0\r\nPRODID:-//Test//EN\r\nBEGIN:VTODO\r\nUID:milk\r\n"
+                   "DTSTAMP:20260101T000000Z\r\nSUMMARY:Milk\r\nEND:VTODO\r\nEND:VCALENDAR\r\n");
+        milk.close();
+        QSignalSpy rounds(sync.get(), &CalDavSync::roundFinished);
+        // A round of its own, begun after what came before: the one the added account started
+        // is over first.
+        const auto round = [&] {
+            const QDeadlineTimer idle(30000);
+            while (sync->running() && !idle.hasExpired())
+                QTest::qWait(20);
+            rounds.clear();
+            sync->syncNow();
+            return rounds.wait(30000);
+        };
+        QVERIFY(round());
+        QTRY_COMPARE_WITH_TIMEOUT(
+            QDir(server.collectionFolder(shopping)).entryList({QStringLiteral("*.ics")}).size(), 1, 10000);
+
+        // Another client deletes the list; the next round finds it gone.
+        QCOMPARE(server.request("DELETE", shopping, alice, alicePassword).status, 200);
+        QVERIFY(round());
+        QCOMPARE(section.goneLists(),
+                 QStringList{QStringLiteral(
+                     "The list Shopping was deleted on 127.0.0.1; its to-dos stay on this computer.")});
+        QVERIFY(QFileInfo::exists(milk.fileName()));
+
+        // Made again: the to-do kept here goes up to it.
+        section.recreate(0);
+        QVERIFY(section.recreating());
+        QTRY_VERIFY_WITH_TIMEOUT(!section.recreating(), 30000);
+        QCOMPARE(section.listsProblem(), QString());
+        QVERIFY(section.goneLists().isEmpty());
+        QTRY_COMPARE_WITH_TIMEOUT(
+            QDir(server.collectionFolder(shopping)).entryList({QStringLiteral("*.ics")}).size(), 1, 30000);
+        QVERIFY(QFileInfo::exists(milk.fileName()));
     }
 };
 

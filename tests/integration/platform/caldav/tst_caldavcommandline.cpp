@@ -150,6 +150,8 @@ private Q_SLOTS:
                  qPrintable(QStringLiteral("status %1: %2").arg(synced.status).arg(synced.err)));
         QVERIFY(QFileInfo::exists(home.filePath(QStringLiteral("data/brisvale-reminder/reminders/") + folder +
                                                 QStringLiteral("/one.ics"))));
+        // Not on a terminal: no progress line in what a script reads.
+        QVERIFY2(!synced.err.contains(QStringLiteral("Fetched")), qPrintable(synced.err));
 
         // The password is in no file.
         for (QDirIterator it(home.path(), QDir::Files | QDir::Hidden, QDirIterator::Subdirectories);
@@ -166,6 +168,45 @@ private Q_SLOTS:
         const Run again =
             run(keyring.bus().address(), {QStringLiteral("--remove-account"), server.root().toString()});
         QCOMPARE(again.status, 1);
+    }
+
+    // On a terminal, the first sync of a long list says how far it is, batch by batch.
+    void onATerminalTheFirstSyncSaysHowFarItIs()
+    {
+        KeyringDaemon keyring;
+        QVERIFY2(keyring.start(), qPrintable(keyring.errorString()));
+        const QString collection = QStringLiteral("/alice/errands/");
+        QVERIFY(server.makeCalendar(collection, QStringLiteral("Errands"), {QStringLiteral("VTODO")},
+                                    QStringLiteral("alice"), QStringLiteral("alice-secret-1")));
+        server.stop();
+        for (int i = 0; i < 150; ++i) {
+            QFile file(server.collectionFolder(collection) + QStringLiteral("e%1.ics").arg(i));
+            QVERIFY(file.open(QIODevice::WriteOnly));
+            file.write("BEGIN:VCALENDAR\r\nVERSION:2.0\r\nPRODID:-//Test//EN\r\nBEGIN:VTODO\r\nUID:e" +
+                       QByteArray::number(i) +
+                       "\r\nDTSTAMP:20260101T000000Z\r\nSUMMARY:Errand\r\nEND:VTODO\r\nEND:VCALENDAR\r\n");
+        }
+        QVERIFY2(server.start(), qPrintable(server.errorString()));
+
+        // script(1) gives the command a terminal of its own and passes the password on to it.
+        QProcess terminal;
+        terminal.setProcessEnvironment(environment(keyring.bus().address()));
+        terminal.start(QStringLiteral("script"),
+                       {QStringLiteral("-qec"),
+                        QStringLiteral("%1 --add-account %2 --user alice --list Errands")
+                            .arg(QStringLiteral(BRISVALE_APP_BINARY), server.root().toString()),
+                        QStringLiteral("/dev/null")});
+        QVERIFY(terminal.waitForStarted());
+        terminal.write("alice-secret-1\n");
+        QVERIFY(terminal.waitForFinished(90000));
+        const QString shown = QString::fromUtf8(terminal.readAllStandardOutput());
+        QCOMPARE(terminal.exitCode(), 0);
+        QVERIFY2(shown.contains(QStringLiteral("Fetched 100 of 150 to-dos…")), qPrintable(shown));
+        QVERIFY2(shown.contains(QStringLiteral("Fetched 150 of 150 to-dos…")), qPrintable(shown));
+
+        const Run removed =
+            run(keyring.bus().address(), {QStringLiteral("--remove-account"), server.root().toString()});
+        QVERIFY2(removed.status == 0, qPrintable(removed.err));
     }
 
     // With the app running, --sync-now waits for the round it asked for and reports its result.

@@ -40,6 +40,44 @@ private Q_SLOTS:
         QVERIFY(!answer->resources.at(2).property(davns::dav, "getetag"));
     }
 
+    // Read as it arrives, a byte at a time: each response is handed over once its end is in, not
+    // when the document ends, and a text past the limit is cut and said to be.
+    void aMultistatusReadWhileItArrives()
+    {
+        const QByteArray first = "<?xml version='1.0'?><d:multistatus xmlns:d=\"DAV:\" "
+                                 "xmlns:c=\"urn:ietf:params:xml:ns:caldav\"><d:response><d:href>/a/b/1.ics</"
+                                 "d:href><d:propstat><d:prop><d:getetag>\"e1\"</d:getetag><c:calendar-data>"
+                                 "0123456789</c:calendar-data></d:prop><d:status>HTTP/1.1 200 OK</d:status>"
+                                 "</d:propstat></d:response>";
+        const QByteArray rest = "<d:response><d:href>/a/b/2.ics</d:href><d:propstat><d:prop><d:getetag>"
+                                "\"e2\"</d:getetag><c:calendar-data>01234</c:calendar-data></d:prop>"
+                                "<d:status>HTTP/1.1 200 OK</d:status></d:propstat></d:response>"
+                                "<d:sync-token>t9</d:sync-token></d:multistatus>";
+        QList<DavResource> handed;
+        MultistatusReader reader([&handed](DavResource&& resource) { handed.append(std::move(resource)); },
+                                 8);
+        const QByteArray all = first + rest;
+        for (qsizetype at = 0; at < all.size(); ++at) {
+            reader.addData(all.mid(at, 1));
+            if (at + 1 == first.size())
+                QCOMPARE(handed.size(), 1);
+        }
+        QVERIFY(reader.finish());
+        QCOMPARE(reader.syncToken(), QStringLiteral("t9"));
+        QCOMPARE(handed.size(), 2);
+        const DavProperty* cut = handed.at(0).property(davns::caldav, "calendar-data");
+        QVERIFY(cut && cut->oversized);
+        QCOMPARE(cut->text, QStringLiteral("01234567"));
+        const DavProperty* whole = handed.at(1).property(davns::caldav, "calendar-data");
+        QVERIFY(whole && !whole->oversized);
+        QCOMPARE(handed.at(1).property(davns::dav, "getetag")->text, QStringLiteral("\"e2\""));
+
+        // Cut short: what was whole was handed over, but the document is no answer.
+        MultistatusReader shortened([](DavResource&&) {});
+        shortened.addData(first);
+        QVERIFY(!shortened.finish());
+    }
+
     void brokenDocumentsAreNoAnswer_data()
     {
         QTest::addColumn<QByteArray>("body");

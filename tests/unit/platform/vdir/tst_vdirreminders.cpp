@@ -52,6 +52,21 @@ DueDateComponents floating(int year, int month, int day, int hour, int minute, i
 
 Q_DECLARE_METATYPE(CalendarItem::Kind)
 
+// The inotify watches this process holds, as the kernel counts them.
+int inotifyWatches()
+{
+    int watches = 0;
+    const QDir descriptors(QStringLiteral("/proc/self/fd"));
+    for (const QString& fd : descriptors.entryList(QDir::AllEntries | QDir::System | QDir::NoDotAndDotDot)) {
+        if (!QFile::symLinkTarget(descriptors.filePath(fd)).endsWith(QLatin1String("anon_inode:inotify")))
+            continue;
+        QFile info(QStringLiteral("/proc/self/fdinfo/") + fd);
+        if (info.open(QIODevice::ReadOnly))
+            watches += static_cast<int>(info.readAll().count("inotify wd:"));
+    }
+    return watches;
+}
+
 class TestVdirReminders : public QObject
 {
     Q_OBJECT
@@ -710,11 +725,15 @@ private Q_SLOTS:
         QVERIFY(changed.wait());
         QCOMPARE(database->calendarItem(QStringLiteral("a")).reminder.title, QStringLiteral("B"));
 
+        // One watch for the root and one for the list, however many files it holds.
+        QCOMPARE(inotifyWatches(), 2);
+
         // A list made by a sync tool.
         changed.clear();
         QVERIFY(QDir(root).mkdir(QStringLiteral("work")));
         QVERIFY(changed.wait());
         QCOMPARE(database->calendarsForReminders().size(), 2);
+        QCOMPARE(inotifyWatches(), 3);
     }
 };
 
