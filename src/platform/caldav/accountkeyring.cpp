@@ -5,9 +5,12 @@
 
 namespace {
 
-template <typename Job> Job* newJob(QObject* parent, const QString& account)
+// A job lives until the keyring answers, then deletes itself; owned by the AccountKeyring it would
+// be deleted under a call still pending in libsecret, which answers into it later. Its completion
+// is connected with the AccountKeyring as context, so none runs once that is gone.
+template <typename Job> Job* newJob(const QString& account)
 {
-    auto* job = new Job(AccountKeyring::service, parent);
+    auto* job = new Job(AccountKeyring::service);
     job->setAutoDelete(true);
     // Never a plain-text file in place of a missing keyring.
     job->setInsecureFallback(false);
@@ -25,7 +28,7 @@ QString failure(const QKeychain::Job* job)
 void AccountKeyring::store(const QString& account, const QString& password,
                            std::function<void(const QString&)> done)
 {
-    auto* job = newJob<QKeychain::WritePasswordJob>(this, account);
+    auto* job = newJob<QKeychain::WritePasswordJob>(account);
     job->setTextData(password);
     connect(job, &QKeychain::Job::finished, this,
             [done](QKeychain::Job* finished) { done(failure(finished)); });
@@ -34,7 +37,7 @@ void AccountKeyring::store(const QString& account, const QString& password,
 
 void AccountKeyring::read(const QString& account, std::function<void(const QString&, const QString&)> done)
 {
-    auto* job = newJob<QKeychain::ReadPasswordJob>(this, account);
+    auto* job = newJob<QKeychain::ReadPasswordJob>(account);
     connect(job, &QKeychain::Job::finished, this, [done](QKeychain::Job* finished) {
         done(static_cast<QKeychain::ReadPasswordJob*>(finished)->textData(), failure(finished));
     });
@@ -43,7 +46,7 @@ void AccountKeyring::read(const QString& account, std::function<void(const QStri
 
 void AccountKeyring::remove(const QString& account, std::function<void(const QString&)> done)
 {
-    auto* job = newJob<QKeychain::DeletePasswordJob>(this, account);
+    auto* job = newJob<QKeychain::DeletePasswordJob>(account);
     connect(job, &QKeychain::Job::finished, this, [done](QKeychain::Job* finished) {
         done(finished->error() == QKeychain::EntryNotFound ? QString() : failure(finished));
     });
