@@ -188,8 +188,12 @@ void finish(pid_t pid)
 void writeOneTimer(const QString& home)
 {
     const Moment now = Moment::fromDateTime(QDateTime::currentDateTimeUtc());
-    const EntryList entries = {
-        Entry{QUuid::createUuid(), QStringLiteral("Tea"), 7200, now + 7200, false, std::nullopt}};
+    Entry tea;
+    tea.id = QUuid::createUuid();
+    tea.title = QStringLiteral("Tea");
+    tea.duration = 7200;
+    tea.due = now + 7200;
+    const EntryList entries = {tea};
     qputenv("XDG_CONFIG_HOME", (home + QStringLiteral("/config")).toLocal8Bit());
     PlistDefaults(PlistDefaults::defaultPath())
         .setObject(PreferenceKeys::entries, EntryListCodec::encode(entries));
