@@ -64,7 +64,8 @@ private Q_SLOTS:
         const QByteArray whole = mapped.bytes();
         QCOMPARE(mapped.resident().count(true), pages);
 
-        QCOMPARE(MappedFiles::releaseCleanPagesSince(before), pages - then.count(true));
+        // Pages of the test's own libraries read meanwhile go too; this file's are known exactly.
+        QVERIFY(MappedFiles::releaseCleanPagesSince(before) >= pages - then.count(true));
         QCOMPARE(mapped.resident(), then);
         // Read again, from the file.
         QCOMPARE(mapped.data[0], first);
