@@ -19,14 +19,19 @@ template <typename T> Reply<T> reply(T* raw)
     return Reply<T>(raw, &std::free);
 }
 
+Reply<xcb_query_pointer_reply_t> queryPointer()
+{
+    xcb_connection_t* c = X11::connection();
+    if (!c)
+        return reply<xcb_query_pointer_reply_t>(nullptr);
+    return reply(xcb_query_pointer_reply(c, xcb_query_pointer(c, X11::rootWindow(c)), nullptr));
+}
+
 } // namespace
 
 std::optional<PointerSample> sample()
 {
-    xcb_connection_t* c = X11::connection();
-    if (!c)
-        return std::nullopt;
-    auto pointer = reply(xcb_query_pointer_reply(c, xcb_query_pointer(c, X11::rootWindow(c)), nullptr));
+    const auto pointer = queryPointer();
     if (!pointer)
         return std::nullopt;
     PointerSample result;
@@ -38,13 +43,8 @@ std::optional<PointerSample> sample()
 
 std::optional<QPointF> knownPosition()
 {
-    xcb_connection_t* c = X11::connection();
-    if (!c)
-        return std::nullopt;
-    auto pointer = reply(xcb_query_pointer_reply(c, xcb_query_pointer(c, X11::rootWindow(c)), nullptr));
-    if (!pointer)
-        return std::nullopt;
-    if (pointer->child == XCB_NONE && qEnvironmentVariableIsSet("WAYLAND_DISPLAY"))
+    const auto pointer = queryPointer();
+    if (!pointer || (pointer->child == XCB_NONE && qEnvironmentVariableIsSet("WAYLAND_DISPLAY")))
         return std::nullopt;
     return toLogical(QPointF(pointer->root_x, pointer->root_y));
 }
