@@ -116,6 +116,18 @@ QProcessEnvironment PrivateSessionBus::peerEnvironment() const
     return environment;
 }
 
+QProcessEnvironment PrivateSessionBus::appEnvironment(const QString& home) const
+{
+    QProcessEnvironment environment = peerEnvironment();
+    environment.insert(QStringLiteral("HOME"), home);
+    environment.insert(QStringLiteral("XDG_CONFIG_HOME"), home + QStringLiteral("/config"));
+    environment.insert(QStringLiteral("XDG_STATE_HOME"), home + QStringLiteral("/state"));
+    environment.insert(QStringLiteral("XDG_DATA_HOME"), home + QStringLiteral("/data"));
+    environment.insert(QStringLiteral("XDG_RUNTIME_DIR"), home + QStringLiteral("/runtime"));
+    environment.insert(QStringLiteral("QT_QPA_PLATFORM"), QStringLiteral("offscreen"));
+    return environment;
+}
+
 QProcess* PrivateSessionBus::startPeer(const QString& program, const QStringList& arguments,
                                        const QString& busName, int timeoutMs)
 {

@@ -28,6 +28,9 @@ public:
     QDBusConnection connection(const QString& name = QStringLiteral("test"));
     // The environment for a peer: this bus as the session bus, no display.
     QProcessEnvironment peerEnvironment() const;
+    // The same for the app itself, living in home: its XDG folders (config, state, data,
+    // runtime) below it, and no display but Qt's offscreen one.
+    QProcessEnvironment appEnvironment(const QString& home) const;
 
     // Starts a peer and waits until it owns busName (when given). Owned by the bus helper.
     QProcess* startPeer(const QString& program, const QStringList& arguments,

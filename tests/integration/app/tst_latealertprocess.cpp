@@ -24,17 +24,7 @@ class TestLateAlertProcess : public QObject
     QTemporaryDir m_home;
     PrivateSessionBus m_bus;
 
-    QProcessEnvironment environment() const
-    {
-        QProcessEnvironment env = m_bus.peerEnvironment();
-        env.insert("HOME", m_home.path());
-        env.insert("XDG_CONFIG_HOME", m_home.filePath("config"));
-        env.insert("XDG_STATE_HOME", m_home.filePath("state"));
-        env.insert("XDG_DATA_HOME", m_home.filePath("data"));
-        env.insert("XDG_RUNTIME_DIR", m_home.filePath("runtime"));
-        env.insert("QT_QPA_PLATFORM", "offscreen");
-        return env;
-    }
+    QProcessEnvironment environment() const { return m_bus.appEnvironment(m_home.path()); }
 
     int run(const QStringList& arguments) const
     {

@@ -26,13 +26,7 @@ class TestTimeZoneRestart : public QObject
 
     QProcessEnvironment environment(const QString& zone) const
     {
-        QProcessEnvironment env = m_bus.peerEnvironment();
-        env.insert("HOME", m_home.path());
-        env.insert("XDG_CONFIG_HOME", m_home.filePath("config"));
-        env.insert("XDG_STATE_HOME", m_home.filePath("state"));
-        env.insert("XDG_DATA_HOME", m_home.filePath("data"));
-        env.insert("XDG_RUNTIME_DIR", m_home.filePath("runtime"));
-        env.insert("QT_QPA_PLATFORM", "offscreen");
+        QProcessEnvironment env = m_bus.appEnvironment(m_home.path());
         env.insert("TZ", zone);
         return env;
     }
@@ -86,7 +80,8 @@ private Q_SLOTS:
         QVERIFY(QDir().mkpath(m_home.filePath("config/brisvale-reminder")));
         // Its own runtime folder, so that no other instance of the app on this machine answers.
         QVERIFY(QDir().mkpath(m_home.filePath("runtime")));
-        QFile::setPermissions(m_home.filePath("runtime"), QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner);
+        QFile::setPermissions(m_home.filePath("runtime"),
+                              QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner);
         QFile defaults(m_home.filePath("config/brisvale-reminder/defaults.plist"));
         QVERIFY(defaults.open(QIODevice::WriteOnly));
         defaults.write(PlistFormat::write({{PreferenceKeys::sync, true}}));
